@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Nurbs.h"
+#include "VexaTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+// The global curve of a path object: its point records, the quadratic curve interpolating them,
+// sample tables (1024 samples per record over t in [0, 1]) and a bounding box.
+//
+// Public interface is fixed; the implementation may add private members (caches for speed).
+class SP_NurbsCurve final : public Nurbs
+{
+public:
+    SP_NurbsCurve(int order, unsigned pointCount, bool closed);
+    ~SP_NurbsCurve();
+    SP_NurbsCurve(const SP_NurbsCurve&) = delete;
+    SP_NurbsCurve& operator=(const SP_NurbsCurve&) = delete;
+
+    // Point of the curve nearest to the line {linePoint + u lineDir} (lineDir of unit length)
+    // within range (null: [0, 1]); false when the line fails the quick rejection.
+    virtual bool ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, double* tOut,
+                              Vec3d* pointOut, double maxDistance, const ParamInterval* range);
+    virtual void SetPoint(int index, const Vec3d& p);
+    virtual Vec3d GetPoint(int index);
+    virtual int PointCount();
+    virtual void GetPointInfo(int index, GlobalPointInfo& info);
+    virtual double TotalLength();
+    virtual int IntervalLength(double* out, double tolerance, const ParamInterval* range);
+
+    void Rebuild();
+
+    void EvaluateD1(double t, Vec3d& point, Vec3d& d1, int side, int* hint) const;
+    void EvaluateD2(double t, Vec3d& point, Vec3d& d1, Vec3d& d2, int side, int* hint) const;
+    bool LookupSample(double t, int& lo, int& hi);
+    double LengthAt(double t);
+    Vec3d SampleAt(double t, Vec3d& tangent, Vec3d& bend);
+    Vec3d SamplePointAt(double t);
+    double ParameterAtLength(double s, Vec3d& point, Vec3d& tangent, Vec3d& bend);
+
+    std::uint32_t SampleCount() const { return m_sampleCount; }
+    double SampleStep() const { return m_sampleStep; }
+    const BBox3d& Bounds() const { return m_bounds; }
+    bool Closed() const { return m_closed; }
+
+private:
+    friend struct SP_NurbsCurveTestPeer;
+
+    void AllocateSamples();
+    void BuildSampleTables();
+
+    BBox3d m_bounds;
+    std::vector<Vec3d> m_samplePoints;   // m_sampleCount + 10
+    std::vector<Vec3d> m_sampleTangents; // m_sampleCount + 10, first derivative (not normalised)
+    std::vector<Vec3d> m_sampleBends;    // m_sampleCount + 10
+    std::vector<double> m_sampleLengths; // m_sampleCount + 10, arc length from t = 0, scene units
+    std::vector<std::uint8_t> m_sampleReady; // m_sampleCount + 10; 1 when computed
+    std::uint32_t m_sampleCount; // 1024 per point record
+    double m_sampleStep;         // 1 / (m_sampleCount - 1)
+    std::uint32_t m_userPointCount;
+    std::uint32_t m_pointCount; // m_userPointCount + m_extraPoints
+    std::vector<GlobalPointInfo> m_points; // m_pointCount + 10 records
+    std::int32_t m_degree;      // order - 1
+    bool m_closed;
+    std::int32_t m_firstUserPoint; // 1 when closed, else 0
+    std::int32_t m_extraPoints;    // 2 when closed, else 0
+};

@@ -1,0 +1,3 @@
+#include "Integrator.h"
+
+void Integrator::CosineTransform(int, double, double, double*) {}

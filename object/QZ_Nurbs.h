@@ -1,0 +1,131 @@
+#pragma once
+
+#include "SP_NurbsCurve.h"
+#include "VexaCore.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The path object: a smooth quadratic curve through 4 to 64 user points placed and edited in the
+// host's views, used by the host's animation system as a path.
+//
+// Points are stored in object space, only in m_globalCurve. While m_numPoints < 4 (only a stored
+// object can bring that about) the curve is made for 4 records: user point i is record i + 1 and
+// the first and last points are doubled at the ends.
+class QZ_Nurbs : public PreviewObject
+{
+public:
+    QZ_Nurbs();
+    QZ_Nurbs(const QZ_Nurbs& other);
+    QZ_Nurbs& operator=(const QZ_Nurbs& other);
+
+    // Host interface, in the host's slot order.
+    unsigned UniqueID() override;
+    OTYPE ObjectType() override;
+    unsigned ObjectTypeFamily() override;
+    std::string ClassName() override;
+    int Load(VexaInputStream& s) override;
+    int Save(VexaOutputStream& s) override;
+    int PostLoad(TList<Plugged*>* objects) override;
+    ~QZ_Nurbs() override;
+    Plugged* Clone(int a, int b) override;
+    void Update(int which, FunContext* context) override;
+    void AnimationStart() override;
+    void AnimationUpdate() override;
+    void AnimationEnd() override;
+    SPWidgetType SubPlugWidgetType(int index) override;
+    void SubPlugType(int index, std::vector<OTYPEFamilyPair>& types) override;
+    int SubPlugCreate(int index) override;
+    int ParamVersion() override;
+    int OldVersionParamLoad(int version, VexaInputStream& s) override;
+    int OldVersionNumParams(int version) override;
+    int ParamVersionConvert(int version, int index) override;
+    void ParamPostLoad(int version, int index, Param* param) override;
+    void Translate(Vec3d v, Matrix* start, Matrix* startInverse) override;
+    void Scale(Vec3d factors, Matrix* start, Matrix* startInverse) override;
+    void Rotate(Vec3d axis, double angle, Matrix* start, Matrix* startInverse) override;
+    void SetUnitScale() override;
+    void TransformEnd() override;
+    int AddToPluginMenu() override;
+    void OnDefaultWireDraw(DrawingContext* context) override;
+    void OnDefaultTextureDraw(DrawingContext* context) override;
+    bool DontUseScaleBBox() override;
+    int MouseDown(Vec3d position, FunContext* context, const Matrix& transform) override;
+    int MouseDrag(Vec3d position, FunContext* context) override;
+    int MouseUp(Vec3d position, FunContext* context) override;
+    void PreparePreview(Camera* camera, FunContext* context) override;
+    int UpdatePreview(Camera* camera, FunContext* context) override;
+    void DeletePreview() override;
+    void WireDraw(DrawingContext* context) override;
+    void ShadeDraw(DrawingContext* context) override;
+    void TextureDraw(DrawingContext* context) override;
+    void Draw2DUI(DrawingContext* context) override;
+    void DropToGround() override;
+    int QuickHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit) override;
+    BBox3d PrimBoundBox(FunContext* context) override;
+    bool WantDefaultRTRDrawing() override;
+    Vec3d FindTransformCentre() override;
+    bool WantOwnUIMode() override;
+    bool IsCentrePointMovable() override;
+    bool HandleUIMouseEvent(VexaMouseEvent event) override;
+    bool WantUIHandling() override;
+    bool DoClickChangeToolThing() override;
+
+private:
+    // Point access through the host interface (object space; indices not checked).
+    void SetGlobalPoint(int index, const Vec3d& p) override;
+    Vec3d GetGlobalPoint(int index) override;
+    void GetGlobalPointInfo(int index, GlobalPointInfo& info) override;
+
+public:
+    double CurveLength(double a, double b) const override;
+    double CurveLength() const override;
+    bool Valid() override;
+    bool EvaluatePoint(double t, Vec3d& point, Vec3d& tangent, Vec3d& bend) const override;
+    double EvaluatePointAtMetricPosition(double s, Vec3d& point, Vec3d& tangent,
+                                         Vec3d& bend) const override;
+    bool GetClosestPoint(const Vec3d& p, Vec3d& closest, double& t, double maxDistance,
+                         double rangeStart, double rangeEnd) const override;
+    bool GetClosestPoint(const Vec3d& p, Vec3d& closest, double& t) const override;
+    void SetPreviewQuality(double quality) override;
+
+    static constexpr int kPreviewCount = 1001; // polyline samples, t from point 0 to 1
+
+private:
+    friend struct QZ_NurbsTestPeer;
+
+    SP_NurbsCurve* NewGlobalCurve();
+    int FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, int& pointIndex,
+                int& insertIndex);
+    void AddNewPoint(const Vec3d& p);
+    void DeleteActivePoint();
+    void FlipDirection();
+
+    std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
+    std::uint32_t m_numPoints;   // user points; mirrors "Num Points"
+    Vec3d m_createStart;         // creation drag start (world, then object space)
+    Vec3d m_createEnd;           // creation drag end (world, then object space)
+    Vec3d m_storedVector;        // kept in the stored form and by clones; nothing reads it
+    bool m_closed;               // closed curve; set only by loading and copying
+    int m_activePoint;           // point an insertion or deletion works on, -1 for none
+    int m_hitPoint;              // user point under the cursor, -1 for none
+    int m_hitSegment;            // insertion index from the last hover test
+    Vec3d m_hitPosition;         // world position of the last hit
+    Vec2d m_markerScreenPos;     // viewport position (fractions) of the feedback marker
+    double m_dragDistance;       // eye to dragged point, scene units
+    double m_dragRadiusSq;       // squared distance of the dragged point from the planet centre
+    bool m_dragFailed;           // the last sphere-drag step found no position
+    bool m_mouseOver;            // the last hover test hit the curve or a point
+    bool m_dragging;             // button went down over the curve and is still down
+    bool m_creating;             // not yet placed by the creation drag
+    bool m_structureChanged;     // set by Update on a new point count, a flip or a drop
+    bool m_flipRequested;        // a flip of the point order is pending
+    bool m_dropRequested;        // a drop to the ground is pending
+    Color m_curveColor;          // cached "Curve Color"
+    Color m_pointsColor;         // cached "Points Color"
+    Vec3d m_previewPoints[kPreviewCount]; // object space
+    std::unique_ptr<Vec3d[]> m_pointMarkers; // 5 per point: base corners c0..c3, tip c4
+    std::uint32_t m_markerCount; // points the marker buffer was built for
+};

@@ -1,0 +1,3 @@
+#include "QZ_Nurbs.h"
+
+void QZ_Nurbs::Draw2DUI(DrawingContext*) {}
