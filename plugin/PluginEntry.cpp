@@ -1,6 +1,7 @@
-#include "PluginEntry.h"
-
+// The host's class Plugin must be declared before the entry point of the same name hides it.
 #include "QZ_NurbsPlug.h"
+
+#include "PluginEntry.h"
 
 #include <new>
 
@@ -14,13 +15,25 @@ constexpr int kPlugCount = 1;
 
 extern "C" {
 
-const char* AboutString() { return kAboutText; }
+const char* AboutString()
+{
+    return kAboutText;
+}
 
-const char* VersionString() { return kVersionText; }
+const char* VersionString()
+{
+    return kVersionText;
+}
 
-float Version() { return kVersion; }
+float Version()
+{
+    return kVersion;
+}
 
-int NumPlugs() { return kPlugCount; }
+int NumPlugs()
+{
+    return kPlugCount;
+}
 
 class Plugin* Plugin(int index)
 {

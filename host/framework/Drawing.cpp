@@ -1,0 +1,106 @@
+#include "VexaCore.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+
+Camera* CameraOf(const DrawingContext* context)
+{
+    return context->camera != nullptr ? context->camera : globalCore.currentCamera;
+}
+
+// Perspective projection of the camera, column-major as OpenGL reads it; the eye looks down -z.
+void LoadProjection(const Camera& camera)
+{
+    double nearDistance = 0.0;
+    double farDistance = 0.0;
+    camera.ClipRange(nearDistance, farDistance);
+    const double f = 1.0 / std::tan(0.5 * camera.FieldOfView() * kDegreesToRadians);
+    double p[16] = {};
+    p[0] = f / camera.Aspect();
+    p[5] = f;
+    p[10] = (farDistance + nearDistance) / (nearDistance - farDistance);
+    p[11] = -1.0;
+    p[14] = 2.0 * farDistance * nearDistance / (nearDistance - farDistance);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixd(p);
+}
+
+// A row-vector matrix laid out row by row is exactly OpenGL's column-major layout.
+void LoadModelView(const Camera& camera, const Matrix& objectToWorld)
+{
+    const Matrix modelView = objectToWorld * camera.ViewMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixd(&modelView.m[0][0]);
+}
+
+void SetViewport(const DrawingContext& context)
+{
+    if (context.viewportWidth > 0 && context.viewportHeight > 0)
+        glViewport(0, 0, context.viewportWidth, context.viewportHeight);
+}
+
+void RestoreMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+} // namespace
+
+// Without any camera the hook draws with the matrices the caller has set up.
+void PreviewObject::DoDefaultWireDraw(DrawingContext* context)
+{
+    if (context == nullptr)
+        return;
+    Camera* camera = CameraOf(context);
+    if (camera == nullptr) {
+        OnDefaultWireDraw(context);
+        return;
+    }
+    SetViewport(*context);
+    LoadProjection(*camera);
+    LoadModelView(*camera, m_transform);
+    OnDefaultWireDraw(context);
+    RestoreMatrices();
+}
+
+void PreviewObject::DoDefaultShadeDraw(DrawingContext* context)
+{
+    if (context == nullptr)
+        return;
+    Camera* camera = CameraOf(context);
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_LIGHTING);
+    if (camera == nullptr) {
+        OnDefaultTextureDraw(context);
+        glPopAttrib();
+        return;
+    }
+    SetViewport(*context);
+    LoadProjection(*camera);
+    LoadModelView(*camera, m_transform);
+    OnDefaultTextureDraw(context);
+    RestoreMatrices();
+    glPopAttrib();
+}
+
+void BeginOverlay(const DrawingContext& context)
+{
+    // An empty view still gets a valid (one-pixel) projection.
+    const int width = context.viewportWidth > 0 ? context.viewportWidth : 1;
+    const int height = context.viewportHeight > 0 ? context.viewportHeight : 1;
+    SetViewport(context);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+}
