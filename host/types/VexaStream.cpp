@@ -65,6 +65,10 @@ VexaOutputStream& VexaOutputStream::operator<<(double value)
 
 VexaOutputStream& VexaOutputStream::operator<<(const std::string& value)
 {
+    if (value.size() > kMaxStringBytes) { // could not be read back: refuse rather than truncate
+        MarkFailed();
+        return *this;
+    }
     *this << static_cast<unsigned>(value.size());
     WriteBytes(value.data(), value.size());
     return *this;
@@ -104,7 +108,10 @@ VexaFileOutputStream::VexaFileOutputStream(const std::string& path)
         MarkFailed();
 }
 
-VexaFileOutputStream::~VexaFileOutputStream() { Close(); }
+VexaFileOutputStream::~VexaFileOutputStream()
+{
+    Close();
+}
 
 bool VexaFileOutputStream::Close()
 {
@@ -129,8 +136,7 @@ bool VexaFileOutputStream::Put(const void* data, std::size_t size)
 VexaInputStream::VexaInputStream() = default;
 VexaInputStream::VexaInputStream(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
 VexaInputStream::VexaInputStream(const void* data, std::size_t size)
-    : m_bytes(static_cast<const std::uint8_t*>(data),
-              static_cast<const std::uint8_t*>(data) + size)
+    : m_bytes(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size)
 {
 }
 VexaInputStream::~VexaInputStream() = default;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Binary little-endian streams. Encodings: unsigned and int 4 bytes, bool 1 byte (0 or 1),
-// double 8 bytes (IEEE 754), Vec3d and Color three doubles, string a 4-byte length then bytes.
+// double 8 bytes (IEEE 754), Vec3d and Color three doubles, string a 4-byte length then bytes
+// (at most 1 MiB: longer strings fail on writing and are refused as damage on reading).
 //
 // An output stream records a failure once any write fails and writes nothing after it.
 class VEXAUTIL_API VexaOutputStream

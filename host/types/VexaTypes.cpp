@@ -1,6 +1,7 @@
 #include "VexaTypes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr double kSingularPivot = 1e-300; // absolute; a pivot this small means no inverse
@@ -87,7 +88,10 @@ Matrix Matrix::operator*(const Matrix& o) const
     return r;
 }
 
-Vec3d Matrix::operator*(const Vec3d& p) const { return p * *this; }
+Vec3d Matrix::operator*(const Vec3d& p) const
+{
+    return p * *this;
+}
 
 bool Matrix::Invert()
 {
@@ -119,6 +123,11 @@ bool Matrix::Invert()
                 a[r][c] -= f * a[col][c];
         }
     }
+    // Entries that overflowed (or an infinite input) give no usable inverse either.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!std::isfinite(a[r][c + 4]))
+                return false;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             m[r][c] = a[r][c + 4];

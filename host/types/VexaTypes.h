@@ -60,7 +60,10 @@ struct VEXAUTIL_API Vec3d
     double Length() const { return std::sqrt(LengthSquared()); }
 };
 
-inline Vec3d operator*(double s, const Vec3d& v) { return v * s; }
+inline Vec3d operator*(double s, const Vec3d& v)
+{
+    return v * s;
+}
 
 // A viewport position (fractions of width and height) or any pair of doubles.
 struct VEXAUTIL_API Vec2d
@@ -103,8 +106,10 @@ public:
     Matrix operator*(const Matrix& other) const;
     Vec3d operator*(const Vec3d& p) const;
 
-    // Replaces the matrix by its inverse; false (and unchanged) when it is singular.
+    // Replaces the matrix by its inverse; false (and unchanged) when it is singular or the
+    // inverse would not be finite.
     bool Invert();
+    // The inverse; a matrix without one comes back unchanged (use Invert to tell).
     Matrix Inverse() const;
 
     bool operator==(const Matrix& o) const;
