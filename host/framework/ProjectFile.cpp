@@ -1,0 +1,483 @@
+#include "ProjectFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t kSignatureBytes = sizeof kProjectSignature;
+constexpr std::size_t kFieldBytes = 4; // every integer of the format: unsigned or int, 4 bytes
+// Class identifier, parameter version and parameter count open every record.
+constexpr std::size_t kRecordHeaderBytes = 3 * kFieldBytes;
+// The least a stored object can take: its length field and its record header.
+constexpr std::size_t kMinObjectBytes = kFieldBytes + kRecordHeaderBytes;
+constexpr std::uint64_t kMaxRecordBytes = 0xFFFFFFFFu; // the record length is a 4-byte unsigned
+constexpr std::size_t kWriteChunkBytes = 64 * 1024;    // file writes go out in pieces this size
+constexpr int kTemporaryNameAttempts = 100; // names tried before giving up on a crowded folder
+
+std::string ClassText(unsigned classId, const std::string& className)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", classId);
+    std::string text = std::string("class ") + hex;
+    if (!className.empty())
+        text += " " + className;
+    return text;
+}
+
+// "object k of n", counting from 1 as a user would.
+std::string ObjectText(std::size_t index, std::size_t count)
+{
+    return "object " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+std::string ParamText(int index, const Param& param)
+{
+    return "parameter " + std::to_string(index) + " \"" + param.name + "\"";
+}
+
+// Parameter values of the current layout: every parameter reads its own value, in index order.
+bool ReadCurrentParameters(VexaInputStream& record, ParamObj& object, int version, int count,
+                           std::string& fault)
+{
+    if (count != object.NumParams()) {
+        fault = "the record stores " + std::to_string(count) +
+                " parameter values but the class has " + std::to_string(object.NumParams());
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        Param* param = object.GetParam(i);
+        if (param == nullptr) {
+            fault = "the class has no parameter " + std::to_string(i);
+            return false;
+        }
+        if (!param->LoadValue(record)) {
+            fault = "the record ends inside " + ParamText(i, *param);
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        object.ParamPostLoad(version, i, object.GetParam(i));
+    return true;
+}
+
+// An older layout is read by the class itself; the host only checks that the class knows it and
+// tells it afterwards where each old parameter went.
+bool ReadOldParameters(VexaInputStream& record, ParamObj& object, int version, int count,
+                       std::string& fault)
+{
+    const int oldCount = object.OldVersionNumParams(version);
+    if (oldCount < 0) {
+        fault = "the class does not know parameter version " + std::to_string(version);
+        return false;
+    }
+    if (count != oldCount) {
+        fault = "the record declares " + std::to_string(count) + " parameters for version " +
+                std::to_string(version) + " but the class's layout has " + std::to_string(oldCount);
+        return false;
+    }
+    if (object.OldVersionParamLoad(version, record) == 0 || record.Failed()) {
+        fault = "the class could not read its parameters of version " + std::to_string(version);
+        return false;
+    }
+    for (int oldIndex = 0; oldIndex < oldCount; ++oldIndex) {
+        const int index = object.ParamVersionConvert(version, oldIndex);
+        Param* param = object.GetParam(index); // null for a parameter that has no successor
+        if (param != nullptr)
+            object.ParamPostLoad(version, index, param);
+    }
+    return true;
+}
+
+bool ReadParameters(VexaInputStream& record, ParamObj& object, int version, int count,
+                    std::string& fault)
+{
+    const int current = object.ParamVersion();
+    if (version <= 0) {
+        fault = "parameter version " + std::to_string(version) + " is not valid";
+        return false;
+    }
+    if (version > current) {
+        fault = "parameter version " + std::to_string(version) +
+                " is newer than the class's version " + std::to_string(current);
+        return false;
+    }
+    if (version == current)
+        return ReadCurrentParameters(record, object, version, count, fault);
+    return ReadOldParameters(record, object, version, count, fault);
+}
+
+// No loaded double or colour may be infinite or NaN: nothing downstream can mean one.
+bool ParametersFinite(ParamObj& object, std::string& fault)
+{
+    for (int i = 0; i < object.NumParams(); ++i) {
+        Param* param = object.GetParam(i);
+        if (param == nullptr)
+            continue;
+        bool finite = true;
+        if (param->Type() == ParamType::Double) {
+            finite = std::isfinite(param->GetDouble());
+        } else if (param->Type() == ParamType::Color) {
+            const Color c = param->GetColor(nullptr);
+            finite = std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b);
+        }
+        if (!finite) {
+            fault = ParamText(i, *param) + " is not finite";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes and fills one object from its record; null with fault (prefixed by who it is) on failure.
+std::unique_ptr<Plugged> LoadObject(VexaInputStream& record, const std::string& where,
+                                    std::string& fault)
+{
+    unsigned classId = 0;
+    int version = 0;
+    int count = 0;
+    record >> classId >> version >> count;
+    if (record.Failed()) {
+        fault = where + ": the record is too short for its header";
+        return nullptr;
+    }
+    std::unique_ptr<Plugged> object(globalCore.CreateObject(classId));
+    if (object == nullptr) {
+        fault = where + " (" + ClassText(classId, std::string()) + "): " +
+                (globalCore.FindFactory(classId) == nullptr
+                     ? "no class with this identifier is registered"
+                     : "the class's factory made no object");
+        return nullptr;
+    }
+    const std::string who = where + " (" + ClassText(classId, object->ClassName()) + ")";
+    auto* paramObject = dynamic_cast<ParamObj*>(object.get());
+    if (paramObject == nullptr) {
+        fault = who + ": the class has no parameters and cannot be loaded";
+        return nullptr;
+    }
+    std::string detail;
+    if (!ReadParameters(record, *paramObject, version, count, detail) ||
+        !ParametersFinite(*paramObject, detail)) {
+        fault = who + ": " + detail;
+        return nullptr;
+    }
+    if (object->Load(record) == 0 || record.Failed()) {
+        fault = who + ": the object refused its stored data (a damaged block, or parameter "
+                      "values that do not fit it)";
+        return nullptr;
+    }
+    if (record.Remaining() != 0) {
+        fault = who + ": " + std::to_string(record.Remaining()) +
+                " bytes of the record were not read (damaged record)";
+        return nullptr;
+    }
+    return object;
+}
+
+bool Refuse(std::string* error, const std::string& message)
+{
+    if (error != nullptr)
+        *error = message;
+    return false;
+}
+
+// Writes the project into s; fault says what failed (without a file name).
+bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std::string& fault)
+{
+    if (objects.size() > kMaxRecordBytes) {
+        fault = "too many objects for one project";
+        return false;
+    }
+    s.WriteBytes(kProjectSignature, kSignatureBytes);
+    s << kProjectFormatVersion << static_cast<unsigned>(objects.size());
+    for (std::size_t k = 0; k < objects.size() && !s.Failed(); ++k) {
+        const std::string where = ObjectText(k, objects.size());
+        Plugged* object = objects[k];
+        if (object == nullptr) {
+            fault = where + ": there is no object";
+            return false;
+        }
+        const std::string who =
+            where + " (" + ClassText(object->UniqueID(), object->ClassName()) + ")";
+        auto* paramObject = dynamic_cast<ParamObj*>(object);
+        if (paramObject == nullptr) {
+            fault = who + ": the class has no parameters and cannot be saved";
+            return false;
+        }
+        VexaMemoryOutputStream record;
+        record << object->UniqueID() << paramObject->ParamVersion() << paramObject->NumParams();
+        for (int i = 0; i < paramObject->NumParams(); ++i) {
+            const Param* param = paramObject->GetParam(i);
+            if (param == nullptr) {
+                fault = who + ": the object has no parameter " + std::to_string(i);
+                return false;
+            }
+            param->SaveValue(record);
+        }
+        if (object->Save(record) == 0 || record.Failed()) {
+            fault = who + ": the object could not write its data";
+            return false;
+        }
+        if (record.Bytes().size() > kMaxRecordBytes) {
+            fault = who + ": the object's record is larger than a project record can be";
+            return false;
+        }
+        s << static_cast<unsigned>(record.Bytes().size());
+        s.WriteBytes(record.Bytes().data(), record.Bytes().size());
+    }
+    if (s.Failed()) {
+        fault = "writing failed after " + std::to_string(s.BytesWritten()) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+// Output to an open file descriptor (not owned), remembering the system's reason for a failure.
+class DescriptorOutputStream final : public VexaOutputStream
+{
+public:
+    explicit DescriptorOutputStream(int descriptor) : m_descriptor(descriptor) {}
+    int ErrorNumber() const { return m_errorNumber; } // 0: no system error (a write limit)
+
+protected:
+    bool Put(const void* data, std::size_t size) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t written = ::write(m_descriptor, bytes, size);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_errorNumber = errno;
+                return false;
+            }
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+private:
+    int m_descriptor;
+    int m_errorNumber = 0;
+};
+
+std::string SystemReason(int errorNumber)
+{
+    return std::strerror(errorNumber);
+}
+
+// A new file next to the target, created exclusively; descriptor -1 (reason in fault) on failure.
+int CreateTemporaryFile(const std::filesystem::path& folder, const std::string& baseName,
+                        std::string& temporaryPath, std::string& fault)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string name =
+            "." + baseName + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const std::string candidate = (folder / name).string();
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                      0666); // the umask decides, as for any new file
+        if (descriptor >= 0) {
+            temporaryPath = candidate;
+            return descriptor;
+        }
+        if (errno != EEXIST) {
+            fault = "cannot create a temporary file in the folder \"" + folder.string() +
+                    "\": " + SystemReason(errno);
+            return -1;
+        }
+    }
+    fault = "cannot find a free temporary file name in the folder \"" + folder.string() + "\"";
+    return -1;
+}
+
+// Flushes the folder's entry of the renamed file to the disk; a failure here cannot be undone
+// and the new file is already in place, so it is not reported.
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// Writes bytes into a temporary file in the folder of path and renames it over path once it is
+// complete and flushed. On failure the temporary file is removed and path is not touched.
+bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 std::size_t failAfterBytes, std::string& fault)
+{
+    const std::filesystem::path target(path);
+    const std::string baseName = target.filename().string();
+    if (baseName.empty() || baseName == "." || baseName == "..") {
+        fault = "the path names a folder, not a file";
+        return false;
+    }
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    struct stat existing;
+    const bool targetExists = ::stat(path.c_str(), &existing) == 0;
+    if (targetExists && S_ISDIR(existing.st_mode)) {
+        fault = "the path is a folder, not a project file";
+        return false;
+    }
+
+    std::string temporaryPath;
+    const int descriptor = CreateTemporaryFile(folder, baseName, temporaryPath, fault);
+    if (descriptor < 0)
+        return false;
+    if (targetExists && S_ISREG(existing.st_mode))
+        ::fchmod(descriptor, existing.st_mode & 07777); // the replacement keeps the permissions
+
+    DescriptorOutputStream stream(descriptor);
+    stream.FailAfter(failAfterBytes);
+    for (std::size_t offset = 0; offset < bytes.size() && !stream.Failed();
+         offset += kWriteChunkBytes) {
+        const std::size_t size = std::min(kWriteChunkBytes, bytes.size() - offset);
+        stream.WriteBytes(bytes.data() + offset, size);
+    }
+    bool written = !stream.Failed();
+    if (!written) {
+        fault = "writing the new file failed after " + std::to_string(stream.BytesWritten()) +
+                " bytes: " +
+                (stream.ErrorNumber() != 0 ? SystemReason(stream.ErrorNumber())
+                                           : std::string("the write limit was reached"));
+    } else if (::fsync(descriptor) != 0) {
+        fault = "flushing the new file to the disk failed: " + SystemReason(errno);
+        written = false;
+    }
+    if (::close(descriptor) != 0 && written) {
+        fault = "closing the new file failed: " + SystemReason(errno);
+        written = false;
+    }
+    if (written && std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        fault = "replacing the file failed: " + SystemReason(errno);
+        written = false;
+    }
+    if (!written) {
+        ::unlink(temporaryPath.c_str());
+        fault += "; the previous file is unchanged";
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+} // namespace
+
+bool SaveProjectToStream(VexaOutputStream& s, const std::vector<Plugged*>& objects,
+                         std::string* error)
+{
+    std::string fault;
+    if (!WriteProject(s, objects, fault))
+        return Refuse(error, fault);
+    return true;
+}
+
+bool SaveProject(const std::string& path, const std::vector<Plugged*>& objects, std::string* error,
+                 std::size_t failAfterBytes)
+{
+    // The whole project is made in memory first, so an object that cannot save itself stops the
+    // save before the disk is touched.
+    VexaMemoryOutputStream content;
+    std::string fault;
+    if (!WriteProject(content, objects, fault) ||
+        !ReplaceFile(path, content.Bytes(), failAfterBytes, fault))
+        return Refuse(error, path + ": " + fault);
+    return true;
+}
+
+bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
+                           std::vector<Plugged*>* objects, std::string* error)
+{
+    const std::string prefix = sourceName + ": ";
+    if (objects == nullptr)
+        return Refuse(error, prefix + "there is no list to load the objects into");
+    if (s.Remaining() == 0)
+        return Refuse(error, prefix + "the file is empty, not a project file");
+    std::uint8_t signature[kSignatureBytes] = {};
+    if (!s.ReadBytes(signature, kSignatureBytes) ||
+        std::memcmp(signature, kProjectSignature, kSignatureBytes) != 0)
+        return Refuse(error, prefix + "not a project file (wrong signature)");
+    unsigned format = 0;
+    unsigned count = 0;
+    s >> format;
+    if (!s.Failed() && format != kProjectFormatVersion)
+        return Refuse(error, prefix + "format version " + std::to_string(format) +
+                                 " is not supported (this host reads version " +
+                                 std::to_string(kProjectFormatVersion) + ")");
+    s >> count;
+    if (s.Failed())
+        return Refuse(error, prefix + "the file ends inside its header");
+    if (count > s.Remaining() / kMinObjectBytes)
+        return Refuse(error, prefix + "the header declares " + std::to_string(count) +
+                                 " objects but the file has room for at most " +
+                                 std::to_string(s.Remaining() / kMinObjectBytes));
+
+    // Owned here until every object has loaded and completed; any failure deletes them all.
+    std::vector<std::unique_ptr<Plugged>> loaded;
+    for (unsigned k = 0; k < count; ++k) {
+        const std::string where = ObjectText(k, count);
+        unsigned length = 0;
+        s >> length;
+        if (s.Failed())
+            return Refuse(error, prefix + where + ": the file ends before its record");
+        if (length > s.Remaining())
+            return Refuse(error, prefix + where + ": the record is cut short (" +
+                                     std::to_string(length) + " bytes declared, " +
+                                     std::to_string(s.Remaining()) + " left in the file)");
+        // The object reads from its own record only: a damaged block cannot reach its neighbours.
+        std::vector<std::uint8_t> bytes(length);
+        s.ReadBytes(bytes.data(), bytes.size());
+        VexaInputStream record(std::move(bytes));
+        std::string fault;
+        std::unique_ptr<Plugged> object = LoadObject(record, where, fault);
+        if (object == nullptr)
+            return Refuse(error, prefix + fault);
+        loaded.push_back(std::move(object));
+    }
+    if (s.Remaining() != 0)
+        return Refuse(error, prefix + std::to_string(s.Remaining()) +
+                                 " bytes follow the last object (damaged file)");
+
+    TList<Plugged*> list;
+    for (const auto& object : loaded)
+        list.Add(object.get());
+    for (std::size_t k = 0; k < loaded.size(); ++k) {
+        Plugged& object = *loaded[k];
+        if (object.PostLoad(&list) == 0)
+            return Refuse(error, prefix + ObjectText(k, loaded.size()) + " (" +
+                                     ClassText(object.UniqueID(), object.ClassName()) +
+                                     "): the object could not complete loading");
+    }
+    objects->reserve(objects->size() + loaded.size()); // the hand-over below cannot fail
+    for (auto& object : loaded)
+        objects->push_back(object.release());
+    return true;
+}
+
+bool LoadProject(const std::string& path, std::vector<Plugged*>* objects, std::string* error)
+{
+    VexaFileInputStream file(path);
+    if (!file.IsOpen()) {
+        std::error_code code;
+        const auto status = std::filesystem::status(path, code);
+        if (!std::filesystem::exists(status))
+            return Refuse(error, path + ": no such file");
+        if (std::filesystem::is_directory(status))
+            return Refuse(error, path + ": the path is a folder, not a project file");
+        return Refuse(error, path + ": the file cannot be read");
+    }
+    return LoadProjectFromStream(file, path, objects, error);
+}
