@@ -14,9 +14,9 @@ constexpr int kEditorButton = 12; // a one-shot button that returns to 0
 
 constexpr int kDropGroup = 0; // the parameters the drop to the ground uses; also sub-plug 0
 
-constexpr int kMinPoints = 4;
-constexpr int kMaxPoints = 64;
-constexpr int kMaxPointIndex = kMaxPoints - 1;
+constexpr int kLowestPointCount = 4;
+constexpr int kHighestPointCount = 64;
+constexpr int kMaxPointIndex = kHighestPointCount - 1;
 constexpr int kNoSelection = -1; // deliberately below the index range: the first Update fixes it
 
 const Color kDefaultCurveColor(1.0, 0.0, 0.0);
@@ -63,7 +63,7 @@ QZ_Nurbs::QZ_Nurbs()
     auto* numPoints = new SParam<int>(this, static_cast<int>(m_numPoints));
     m_params[0] = numPoints;
     Describe(numPoints, 0, "Num Points", kEditorValue);
-    numPoints->SetRange(kMinPoints, kMaxPoints);
+    numPoints->SetRange(kLowestPointCount, kHighestPointCount);
 
     auto* flip = new SParam<int>(this, m_flipRequested ? 1 : 0);
     m_params[1] = flip;
