@@ -92,6 +92,18 @@ public:
     void SetPreviewQuality(double quality) override;
 
     static constexpr int kPreviewCount = 1001; // polyline samples, t from point 0 to 1
+    // Positions of the parameters in m_params.
+    static constexpr int kNumPointsParam = 0;       // "Num Points"
+    static constexpr int kFlipParam = 1;            // "Flip Direction !"
+    static constexpr int kCurveColorParam = 2;      // "Curve Color"
+    static constexpr int kPointsColorParam = 3;     // "Points Color"
+    static constexpr int kDropParam = 4;            // "Drop to ground !"
+    static constexpr int kGroundOffsetParam = 5;    // "Ground Offset"
+    static constexpr int kSelectLowParam = 6;       // "Select Range Low"
+    static constexpr int kSelectHighParam = 7;      // "Select Range High"
+    static constexpr int kGroundReferenceParam = 8; // "Ground Reference"
+    static constexpr std::uint32_t kMaxPoints = 64; // insertion refuses a 65th point
+    static constexpr std::uint32_t kMinPoints = 4;  // deletion refuses to go below
 
 private:
     friend struct QZ_NurbsTestPeer;
@@ -102,6 +114,10 @@ private:
     void AddNewPoint(const Vec3d& p);
     void DeleteActivePoint();
     void FlipDirection();
+    // Replaces the curve by a new one made for points.size() points (object space), writes them
+    // and rebuilds it; m_numPoints becomes the new count. False, and the object unchanged, when
+    // no curve could be made. Sends no notification.
+    bool ReplacePointRow(const std::vector<Vec3d>& points);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
     std::uint32_t m_numPoints;   // user points; mirrors "Num Points"

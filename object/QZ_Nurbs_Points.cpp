@@ -1,15 +1,136 @@
 #include "QZ_Nurbs.h"
 
+#include <cstddef>
 #include <new>
+
+namespace {
+// Below this many user points the curve still gets this many records, with the first and last
+// user points doubled at the ends of the row.
+constexpr std::uint32_t kMinCurveRecords = 4;
+} // namespace
 
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
-    return new (std::nothrow) SP_NurbsCurve(3, m_numPoints >= 4u ? m_numPoints : 4u, m_closed);
+    const std::uint32_t records = m_numPoints >= kMinCurveRecords ? m_numPoints : kMinCurveRecords;
+    return new (std::nothrow) SP_NurbsCurve(3, records, m_closed);
 }
 
-void QZ_Nurbs::SetGlobalPoint(int, const Vec3d&) {}
-Vec3d QZ_Nurbs::GetGlobalPoint(int) { return Vec3d(); }
-void QZ_Nurbs::GetGlobalPointInfo(int, GlobalPointInfo&) {}
-void QZ_Nurbs::AddNewPoint(const Vec3d&) {}
-void QZ_Nurbs::DeleteActivePoint() {}
-void QZ_Nurbs::FlipDirection() {}
+// With fewer than four points user point i is record i + 1; writing point 0 also writes record
+// 0 and writing the last point (when it is not point 0) also writes record n + 1. With three
+// points that extra record is a spare one the curve never reads.
+void QZ_Nurbs::SetGlobalPoint(int index, const Vec3d& p)
+{
+    if (!m_globalCurve)
+        return;
+    if (m_numPoints >= kMinCurveRecords) {
+        m_globalCurve->SetPoint(index, p);
+        return;
+    }
+    const int last = static_cast<int>(m_numPoints) - 1;
+    if (index == 0)
+        m_globalCurve->SetPoint(0, p);
+    else if (index == last)
+        m_globalCurve->SetPoint(static_cast<int>(m_numPoints) + 1, p);
+    m_globalCurve->SetPoint(index + 1, p);
+}
+
+Vec3d QZ_Nurbs::GetGlobalPoint(int index)
+{
+    if (!m_globalCurve)
+        return Vec3d();
+    return m_globalCurve->GetPoint(m_numPoints >= kMinCurveRecords ? index : index + 1);
+}
+
+void QZ_Nurbs::GetGlobalPointInfo(int index, GlobalPointInfo& info)
+{
+    if (!m_globalCurve)
+        return;
+    m_globalCurve->GetPointInfo(m_numPoints >= kMinCurveRecords ? index : index + 1, info);
+}
+
+bool QZ_Nurbs::ReplacePointRow(const std::vector<Vec3d>& points)
+{
+    const std::uint32_t oldCount = m_numPoints;
+    m_numPoints = static_cast<std::uint32_t>(points.size());
+    SP_NurbsCurve* curve = NewGlobalCurve();
+    if (curve == nullptr) {
+        m_numPoints = oldCount;
+        return false;
+    }
+    m_globalCurve.reset(curve);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        SetGlobalPoint(static_cast<int>(i), points[i]);
+    m_globalCurve->Rebuild();
+    return true;
+}
+
+// An active point beyond the point count (any negative index included, compared as unsigned)
+// is refused like the other refused edits: nothing changes and the host is not told.
+void QZ_Nurbs::AddNewPoint(const Vec3d& p)
+{
+    const std::uint32_t count = m_numPoints;
+    const std::uint32_t insertAt = static_cast<std::uint32_t>(m_activePoint);
+    if (!m_globalCurve || insertAt > count || count >= kMaxPoints)
+        return;
+
+    std::vector<Vec3d> points;
+    points.reserve(count + 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i == insertAt)
+            points.push_back(p);
+        points.push_back(GetGlobalPoint(static_cast<int>(i)));
+    }
+    if (insertAt == count)
+        points.push_back(p);
+    if (!ReplacePointRow(points))
+        return;
+
+    FunContext* context = &globalCore.currentContext;
+    PrepareForParameterSetChanged();
+    m_params[kNumPointsParam]->SetInt(static_cast<int>(m_numPoints), context);
+    m_params[kSelectLowParam]->SetInt(m_activePoint, context);
+    m_params[kSelectHighParam]->SetInt(m_activePoint, context);
+    ParameterSetChanged();
+}
+
+// The select-range parameters are left to the next parameter update, which clamps them.
+void QZ_Nurbs::DeleteActivePoint()
+{
+    const std::uint32_t count = m_numPoints;
+    const std::uint32_t removeAt = static_cast<std::uint32_t>(m_activePoint);
+    if (!m_globalCurve || removeAt >= count || count <= kMinPoints)
+        return;
+
+    std::vector<Vec3d> points;
+    points.reserve(count - 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (i != removeAt)
+            points.push_back(GetGlobalPoint(static_cast<int>(i)));
+    if (!ReplacePointRow(points))
+        return;
+
+    PrepareForParameterSetChanged();
+    m_params[kNumPointsParam]->SetInt(static_cast<int>(m_numPoints), &globalCore.currentContext);
+    ParameterSetChanged();
+}
+
+// With an odd count the middle point stays where it is.
+void QZ_Nurbs::FlipDirection()
+{
+    if (!m_globalCurve)
+        return;
+    for (std::uint32_t i = 0; i < m_numPoints / 2; ++i) {
+        const int front = static_cast<int>(i);
+        const int back = static_cast<int>(m_numPoints - 1 - i);
+        const Vec3d a = GetGlobalPoint(back);
+        const Vec3d b = GetGlobalPoint(front);
+        SetGlobalPoint(back, b);
+        SetGlobalPoint(front, a);
+    }
+    m_globalCurve->Rebuild();
+
+    PrepareForParameterSetChanged();
+    m_params[kFlipParam]->SetInt(0, &globalCore.currentContext);
+    m_flipRequested = false;
+    ParameterSetChanged();
+}

@@ -1,10 +1,13 @@
 #include "QZ_Nurbs.h"
 
+// Moving and rotating change only the host's transform: the points stay in object space and
+// follow in world space.
 void QZ_Nurbs::Translate(Vec3d v, Matrix* start, Matrix* startInverse)
 {
     Object::Translate(v, start, startInverse);
 }
 
+// Deliberate: the object does not let itself be scaled.
 void QZ_Nurbs::Scale(Vec3d, Matrix*, Matrix*) {}
 
 void QZ_Nurbs::Rotate(Vec3d axis, double angle, Matrix* start, Matrix* startInverse)
@@ -12,9 +15,17 @@ void QZ_Nurbs::Rotate(Vec3d axis, double angle, Matrix* start, Matrix* startInve
     Object::Rotate(axis, angle, start, startInverse);
 }
 
-void QZ_Nurbs::SetUnitScale() { Object::SetUnitScale(); }
-void QZ_Nurbs::TransformEnd() { Object::TransformEnd(); }
+void QZ_Nurbs::SetUnitScale()
+{
+    Object::SetUnitScale();
+}
+void QZ_Nurbs::TransformEnd()
+{
+    Object::TransformEnd();
+}
 
+// The box of the preview polyline in object space, as fresh as the last preview preparation:
+// before the first one it is the single point (0, 0, 0). The markers are not included.
 BBox3d QZ_Nurbs::PrimBoundBox(FunContext*)
 {
     BBox3d box(m_previewPoints[0], m_previewPoints[0]);

@@ -1,15 +1,158 @@
 #include "QZ_Nurbs.h"
 
-void QZ_Nurbs::Update(int which, FunContext* context) { ParamObj::Update(which, context); }
+namespace {
+constexpr int kWholeObject = -1;        // Update index: bring everything up to date
+constexpr int kDependsOnChanged = 0;    // message to dependants: the object changed
+constexpr SPWidgetType kDropWidget = 3; // host widget code of the "Drop" slot
+constexpr OTYPE kDropSlotType = 25;
+constexpr int kDropSlotFamily = 0;
+constexpr std::uint32_t kMinFirstBuildPoints = 2; // a row along the drag needs both ends
 
-SPWidgetType QZ_Nurbs::SubPlugWidgetType(int) { return 3; }
+// Changes one int parameter from inside the object; the host does not call Update back.
+void ChangeFromInside(ParamObj& object, Param* param, int value, FunContext* context)
+{
+    object.PrepareForParameterSetChanged();
+    param->SetInt(value, context);
+    object.ParameterSetChanged();
+}
+} // namespace
+
+// Runs, in order: classify the change, refresh the colours and the order of the selection, the
+// curve work (first build, flip, drop or resample; only the first that applies), keep the
+// selection inside the points, tell dependants.
+void QZ_Nurbs::Update(int which, FunContext* context)
+{
+    const std::uint32_t oldCount = m_numPoints;
+    bool refreshCaches = true;
+
+    if (which == kWholeObject || which == kNumPointsParam) {
+        m_structureChanged = false;
+        const int wanted = m_params[kNumPointsParam]->GetInt();
+        const std::uint32_t newCount = static_cast<std::uint32_t>(wanted);
+        if (newCount != m_numPoints) {
+            if (newCount >= kMinPoints && newCount <= kMaxPoints) {
+                m_structureChanged = true;
+                m_numPoints = newCount;
+            } else {
+                // A count the object cannot be resampled to (negative, below 4, above 64) is
+                // not taken: the parameter returns to the count in effect.
+                ChangeFromInside(*this, m_params[kNumPointsParam], static_cast<int>(m_numPoints),
+                                 context);
+            }
+        }
+    } else if (which == kFlipParam) {
+        // The button's value is not looked at: any update of it counts as a press.
+        m_structureChanged = true;
+        m_flipRequested = true;
+        refreshCaches = false;
+    } else if (which == kDropParam) {
+        m_structureChanged = true;
+        m_dropRequested = true;
+        refreshCaches = false;
+    } else {
+        m_structureChanged = false;
+    }
+
+    if (refreshCaches) {
+        FunContext* current = &globalCore.currentContext;
+        if (which == kWholeObject || which == kCurveColorParam)
+            m_curveColor = m_params[kCurveColorParam]->GetColor(current);
+        if (which == kWholeObject || which == kPointsColorParam)
+            m_pointsColor = m_params[kPointsColorParam]->GetColor(current);
+        if (which == kWholeObject || which == kSelectLowParam) {
+            const int high = m_params[kSelectHighParam]->GetInt();
+            if (m_params[kSelectLowParam]->GetInt() > high)
+                ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
+        }
+        if (which == kWholeObject || which == kSelectHighParam) {
+            const int low = m_params[kSelectLowParam]->GetInt();
+            if (m_params[kSelectHighParam]->GetInt() < low)
+                ChangeFromInside(*this, m_params[kSelectHighParam], low, context);
+        }
+    }
+
+    if (!m_creating) {
+        if (!m_globalCurve) {
+            const std::uint32_t n = m_numPoints;
+            if (n >= kMinFirstBuildPoints) {
+                SP_NurbsCurve* curve = NewGlobalCurve();
+                if (curve != nullptr) {
+                    m_globalCurve.reset(curve);
+                    const Vec3d step =
+                        (m_createEnd - m_createStart) *
+                        (1.0 / static_cast<double>(static_cast<std::uint32_t>(n - 1)));
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        SetGlobalPoint(static_cast<int>(i),
+                                       m_createStart + step * static_cast<double>(i));
+                    m_globalCurve->Rebuild();
+                }
+            }
+        } else if (!m_structureChanged) {
+            // Nothing changed that touches the points.
+        } else if (m_numPoints != oldCount) {
+            // A changed point count goes first, so that a flip or drop still pending never works
+            // on a curve made for another count; such a request stays pending.
+            //
+            // Resample at equal arc-length steps from user point 0 to user point m - 1 of the old
+            // curve. The row starts at the length s0 of point 0, not at distance 0: in a closed
+            // curve distance 0 is the repeat of the last point.
+            const std::uint32_t n = m_numPoints;
+            GlobalPointInfo first{};
+            GlobalPointInfo last{};
+            GetGlobalPointInfo(0, first);
+            if (oldCount > 0)
+                GetGlobalPointInfo(static_cast<int>(oldCount) - 1, last);
+            else
+                last = first;
+            const double s0 = first.length;
+            const double length = last.length - s0;
+            const double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
+            std::vector<Vec3d> points(n, Vec3d(0.0, 0.0, 0.0));
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Vec3d tangent;
+                Vec3d bend;
+                EvaluatePointAtMetricPosition(s0 + static_cast<double>(i) * length / divisor,
+                                              points[i], tangent, bend);
+            }
+            if (!ReplacePointRow(points))
+                m_numPoints = oldCount;
+        } else if (m_flipRequested) {
+            FlipDirection();
+        } else if (m_dropRequested) {
+            // Runs a nested Update(-1) of its own, returns the button to 0 and clears the request.
+            DropToGround();
+        }
+
+        const std::uint32_t lastIndex = m_numPoints - 1;
+        if (static_cast<std::uint32_t>(m_params[kSelectLowParam]->GetInt()) >= m_numPoints)
+            ChangeFromInside(*this, m_params[kSelectLowParam], static_cast<int>(lastIndex),
+                             context);
+        if (static_cast<std::uint32_t>(m_params[kSelectHighParam]->GetInt()) >= m_numPoints)
+            ChangeFromInside(*this, m_params[kSelectHighParam], static_cast<int>(lastIndex),
+                             context);
+        const int high = m_params[kSelectHighParam]->GetInt();
+        if (m_params[kSelectLowParam]->GetInt() > high)
+            ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
+    }
+
+    TellDependsOn(kDependsOnChanged, nullptr);
+    ParamObj::Update(which, context);
+}
+
+SPWidgetType QZ_Nurbs::SubPlugWidgetType(int)
+{
+    return kDropWidget;
+}
 
 void QZ_Nurbs::SubPlugType(int, std::vector<OTYPEFamilyPair>& types)
 {
     OTYPEFamilyPair pair;
-    pair.type = 25;
-    pair.family = 0;
+    pair.type = kDropSlotType;
+    pair.family = kDropSlotFamily;
     types.push_back(pair);
 }
 
-int QZ_Nurbs::SubPlugCreate(int) { return 0; }
+int QZ_Nurbs::SubPlugCreate(int)
+{
+    return 0;
+}

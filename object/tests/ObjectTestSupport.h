@@ -1,0 +1,181 @@
+#pragma once
+
+// Shared by the object's tests: access to the private state of QZ_Nurbs, objects placed from
+// given points, the notification log, and small host stand-ins (a camera of fixed pixel size,
+// a guard that restores the core's planet and terrain).
+
+#include "QZ_Nurbs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+struct QZ_NurbsTestPeer
+{
+    static SP_NurbsCurve* Curve(QZ_Nurbs& o) { return o.m_globalCurve.get(); }
+    static void InstallNewCurve(QZ_Nurbs& o) { o.m_globalCurve.reset(o.NewGlobalCurve()); }
+    static std::uint32_t& NumPoints(QZ_Nurbs& o) { return o.m_numPoints; }
+    static bool& Creating(QZ_Nurbs& o) { return o.m_creating; }
+    static bool& Closed(QZ_Nurbs& o) { return o.m_closed; }
+    static int& ActivePoint(QZ_Nurbs& o) { return o.m_activePoint; }
+    static bool& FlipRequested(QZ_Nurbs& o) { return o.m_flipRequested; }
+    static bool& DropRequested(QZ_Nurbs& o) { return o.m_dropRequested; }
+    static bool& StructureChanged(QZ_Nurbs& o) { return o.m_structureChanged; }
+    static Vec3d& CreateStart(QZ_Nurbs& o) { return o.m_createStart; }
+    static Vec3d& CreateEnd(QZ_Nurbs& o) { return o.m_createEnd; }
+    static const Color& CurveColor(QZ_Nurbs& o) { return o.m_curveColor; }
+    static const Color& PointsColor(QZ_Nurbs& o) { return o.m_pointsColor; }
+    static Vec3d* PreviewPoints(QZ_Nurbs& o) { return o.m_previewPoints; }
+    static const Vec3d* Markers(QZ_Nurbs& o) { return o.m_pointMarkers.get(); }
+    static std::uint32_t MarkerCount(QZ_Nurbs& o) { return o.m_markerCount; }
+
+    static void SetGlobalPoint(QZ_Nurbs& o, int i, const Vec3d& p) { o.SetGlobalPoint(i, p); }
+    static Vec3d GetGlobalPoint(QZ_Nurbs& o, int i) { return o.GetGlobalPoint(i); }
+    static GlobalPointInfo GetGlobalPointInfo(QZ_Nurbs& o, int i)
+    {
+        GlobalPointInfo info{};
+        o.GetGlobalPointInfo(i, info);
+        return info;
+    }
+    static void GetGlobalPointInfo(QZ_Nurbs& o, int i, GlobalPointInfo& info)
+    {
+        o.GetGlobalPointInfo(i, info);
+    }
+    static void AddNewPoint(QZ_Nurbs& o, const Vec3d& p) { o.AddNewPoint(p); }
+    static void DeleteActivePoint(QZ_Nurbs& o) { o.DeleteActivePoint(); }
+    static void FlipDirection(QZ_Nurbs& o) { o.FlipDirection(); }
+
+    // Translates the host base transform directly (no override in between).
+    static void MoveBy(QZ_Nurbs& o, const Vec3d& v) { o.Object::Translate(v, nullptr, nullptr); }
+};
+
+namespace objtest {
+
+using Peer = QZ_NurbsTestPeer;
+
+inline Param* P(QZ_Nurbs& o, int index)
+{
+    return o.GetParam(index);
+}
+inline int IntParam(QZ_Nurbs& o, int index)
+{
+    return o.GetParam(index)->GetInt();
+}
+inline void SetIntParam(QZ_Nurbs& o, int index, int value)
+{
+    o.GetParam(index)->SetInt(value, &globalCore.currentContext);
+}
+
+// A placed object (creation finished) whose curve runs through the given object-space points,
+// with "Num Points" equal to their count and the selection made valid by one Update(-1). The
+// notification log starts empty. Placed at the identity transform unless moved afterwards.
+inline std::unique_ptr<QZ_Nurbs> MakePlacedObject(const std::vector<Vec3d>& points,
+                                                  bool closed = false)
+{
+    auto object = std::make_unique<QZ_Nurbs>();
+    Peer::Closed(*object) = closed;
+    Peer::NumPoints(*object) = static_cast<std::uint32_t>(points.size());
+    SetIntParam(*object, QZ_Nurbs::kNumPointsParam, static_cast<int>(points.size()));
+    Peer::InstallNewCurve(*object);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        Peer::SetGlobalPoint(*object, static_cast<int>(i), points[i]);
+    Peer::Curve(*object)->Rebuild();
+    Peer::Creating(*object) = false;
+    object->Update(-1, &globalCore.currentContext);
+    object->ClearNotifications();
+    return object;
+}
+
+// n points on the x axis at x = 0, 1, 2, ...: which point is where shows in its x.
+inline std::vector<Vec3d> UnitRow(int n)
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back(Vec3d(i, 0.0, 0.0));
+    return points;
+}
+
+inline std::vector<Vec3d> UserPoints(QZ_Nurbs& o)
+{
+    std::vector<Vec3d> points;
+    for (std::uint32_t i = 0; i < Peer::NumPoints(o); ++i)
+        points.push_back(Peer::GetGlobalPoint(o, static_cast<int>(i)));
+    return points;
+}
+
+inline std::vector<ParamNotification::Kind> Kinds(const QZ_Nurbs& o)
+{
+    std::vector<ParamNotification::Kind> kinds;
+    for (const ParamNotification& n : o.Notifications())
+        kinds.push_back(n.kind);
+    return kinds;
+}
+
+inline int CountUpdates(const QZ_Nurbs& o, int which)
+{
+    int count = 0;
+    for (const ParamNotification& n : o.Notifications())
+        if (n.kind == ParamNotification::Update && n.value == which)
+            ++count;
+    return count;
+}
+
+inline bool IsFinite(const Vec3d& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline ::testing::AssertionResult Near(const Vec3d& actual, const Vec3d& expected, double tolerance)
+{
+    const double distance = (actual - expected).Length();
+    if (distance <= tolerance)
+        return ::testing::AssertionSuccess();
+    std::ostringstream text;
+    text.precision(17);
+    text << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is " << distance
+         << " from (" << expected.x << ", " << expected.y << ", " << expected.z << "), tolerance "
+         << tolerance;
+    return ::testing::AssertionFailure() << text.str();
+}
+
+// A camera whose pixel covers the same world length everywhere.
+class FixedPixelCamera : public Camera
+{
+public:
+    explicit FixedPixelCamera(double pixelSize) : m_pixelSize(pixelSize) {}
+    double PixelSize(const Vec3d&) const override { return m_pixelSize; }
+
+private:
+    double m_pixelSize; // scene units per pixel
+};
+
+// Restores the core's planet radius, current context and camera and removes any terrain.
+class CoreStateGuard
+{
+public:
+    CoreStateGuard()
+        : m_radius(globalCore.PlanetRadius()), m_context(globalCore.currentContext),
+          m_camera(globalCore.currentCamera)
+    {
+    }
+    ~CoreStateGuard()
+    {
+        globalCore.SetPlanetRadius(m_radius);
+        globalCore.currentContext = m_context;
+        globalCore.currentCamera = m_camera;
+        globalCore.SetTerrain({});
+    }
+    CoreStateGuard(const CoreStateGuard&) = delete;
+    CoreStateGuard& operator=(const CoreStateGuard&) = delete;
+
+private:
+    double m_radius;
+    FunContext m_context;
+    Camera* m_camera;
+};
+
+} // namespace objtest
