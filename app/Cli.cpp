@@ -1,0 +1,293 @@
+#include "Cli.h"
+
+#include "CommandError.h"
+#include "Commands.h"
+#include "HostSession.h"
+#include "OptionText.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+namespace {
+constexpr int kExitDone = 0;
+constexpr int kMinPathCount = 2;      // the start and the end
+constexpr int kMaxPathCount = 100000; // bounds the output
+constexpr int kMinNumPoints = 4;      // "Num Points" range
+constexpr int kMaxNumPoints = 64;
+
+// One line, whatever the text holds.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+const CLI::Validator kFinite(
+    [](std::string& text) {
+        double value = 0.0;
+        return ParseFiniteNumber(text, value) ? std::string() : "not a finite number: " + text;
+    },
+    "FINITE");
+
+// A parser of a structured option value, run once the option is read.
+CLI::Validator StructuredValue(std::function<bool(const std::string&, std::string&)> check,
+                               const std::string& name)
+{
+    return CLI::Validator(
+        [check](std::string& text) {
+            std::string why;
+            return check(text, why) ? std::string() : text + ": " + why;
+        },
+        name);
+}
+
+struct Selected
+{
+    std::function<void(std::ostream&)> run;
+};
+} // namespace
+
+int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    CLI::App app{"Loads the QZ_Nurbs module and drives its path objects as the host does: "
+                 "creation, editing, queries, rendering, saving.",
+                 "qzhost"};
+    app.require_subcommand(1);
+    app.fallthrough();
+    std::string modulePath = DefaultModulePath();
+    app.add_option("--module", modulePath, "the module to load")
+        ->type_name("PATH")
+        ->default_str(modulePath);
+    Selected selected;
+
+    DemoOptions demo;
+    CLI::App* demoCommand = app.add_subcommand(
+        "demo", "place a path on a globe, edit it with mouse and parameters, report, and write "
+                "DIR/demo.qzp, DIR/wire.png and DIR/textured.png");
+    demoCommand->add_option("--out", demo.outFolder, "output folder")
+        ->type_name("DIR")
+        ->default_str(demo.outFolder);
+    demoCommand->callback(
+        [&] { selected.run = [&](std::ostream& o) { RunDemo(demo, modulePath, o); }; });
+
+    NewOptions made;
+    CLI::App* newCommand =
+        app.add_subcommand("new", "a project with one path object through the points of a file");
+    newCommand->add_option("--points", made.pointsPath, "text file, one \"x y z\" per line")
+        ->required()
+        ->type_name("FILE");
+    newCommand->add_flag("--closed", made.closed, "make a closed path");
+    newCommand->add_option("-o,--output", made.output, "project file to write")
+        ->required()
+        ->type_name("PROJECT");
+    newCommand->callback(
+        [&] { selected.run = [&](std::ostream& o) { RunNew(made, modulePath, o); }; });
+
+    InfoOptions info;
+    CLI::App* infoCommand = app.add_subcommand("info", "every object of a project");
+    infoCommand->add_option("PROJECT", info.project, "project file")->required();
+    infoCommand->add_flag("--json", info.json, "print JSON");
+    infoCommand->callback(
+        [&] { selected.run = [&](std::ostream& o) { RunInfo(info, modulePath, o); }; });
+
+    AtOptions at;
+    double atT = 0.0;
+    double atS = 0.0;
+    CLI::App* atCommand =
+        app.add_subcommand("at", "point, tangent and bend at a parameter or a distance");
+    atCommand->add_option("PROJECT", at.project, "project file")->required();
+    CLI::Option* tOption = atCommand->add_option("--t", atT, "curve parameter, 0 to 1")
+                               ->check(kFinite)
+                               ->check(CLI::Range(0.0, 1.0));
+    CLI::Option* sOption =
+        atCommand->add_option("--s", atS, "distance along the path from its start")
+            ->check(kFinite)
+            ->check(CLI::NonNegativeNumber);
+    tOption->excludes(sOption);
+    atCommand->add_option("--object", at.object, "index of the object in the project")
+        ->default_str("0");
+    atCommand->add_flag("--json", at.json, "print JSON");
+    atCommand->callback([&] {
+        if (tOption->count() == 0 && sOption->count() == 0)
+            throw CLI::RequiredError("--t or --s");
+        if (tOption->count() > 0)
+            at.t = atT;
+        else
+            at.s = atS;
+        selected.run = [&](std::ostream& o) { RunAt(at, modulePath, o); };
+    });
+
+    PathOptions path;
+    int pathCount = 0;
+    double pathStep = 0.0;
+    std::string pathFormat = "csv";
+    CLI::App* pathCommand =
+        app.add_subcommand("path", "samples at equal arc-length spacing from start to end");
+    pathCommand->add_option("PROJECT", path.project, "project file")->required();
+    CLI::Option* countOption =
+        pathCommand->add_option("--count", pathCount, "number of samples, start and end included")
+            ->check(CLI::Range(kMinPathCount, kMaxPathCount));
+    CLI::Option* stepOption =
+        pathCommand->add_option("--step", pathStep, "spacing of the samples along the path")
+            ->check(kFinite)
+            ->check(CLI::PositiveNumber);
+    countOption->excludes(stepOption);
+    pathCommand->add_option("--format", pathFormat, "csv or json")
+        ->check(CLI::IsMember({"csv", "json"}))
+        ->default_str("csv");
+    pathCommand->add_flag("--world", path.world, "world coordinates (default: the object's)");
+    pathCommand->add_option("--object", path.object, "index of the object in the project")
+        ->default_str("0");
+    pathCommand->add_option("-o,--output", path.output, "file to write instead of printing")
+        ->type_name("FILE");
+    pathCommand->callback([&] {
+        if (countOption->count() == 0 && stepOption->count() == 0)
+            throw CLI::RequiredError("--count or --step");
+        if (countOption->count() > 0)
+            path.count = pathCount;
+        else
+            path.step = pathStep;
+        path.json = pathFormat == "json";
+        selected.run = [&](std::ostream& o) { RunPath(path, modulePath, o); };
+    });
+
+    ClosestOptions closest;
+    CLI::App* closestCommand =
+        app.add_subcommand("closest", "the path point closest to a position");
+    closestCommand->add_option("PROJECT", closest.project, "project file")->required();
+    closestCommand->add_option("X", closest.position.x, "position, object space")
+        ->required()
+        ->check(kFinite);
+    closestCommand->add_option("Y", closest.position.y)->required()->check(kFinite);
+    closestCommand->add_option("Z", closest.position.z)->required()->check(kFinite);
+    closestCommand->add_option("--object", closest.object, "index of the object in the project")
+        ->default_str("0");
+    closestCommand->add_flag("--json", closest.json, "print JSON");
+    closestCommand->callback(
+        [&] { selected.run = [&](std::ostream& o) { RunClosest(closest, modulePath, o); }; });
+
+    EditOptions edit;
+    int numPoints = 0;
+    std::string selectText;
+    double offset = 0.0;
+    CLI::App* editCommand =
+        app.add_subcommand("edit", "parameter changes as the parameter panel sends them");
+    editCommand->add_option("PROJECT", edit.project, "project file")->required();
+    CLI::Option* numPointsOption =
+        editCommand->add_option("--num-points", numPoints, "resample to N points")
+            ->check(CLI::Range(kMinNumPoints, kMaxNumPoints));
+    editCommand->add_flag("--flip", edit.flip, "reverse the point order");
+    CLI::Option* selectOption =
+        editCommand->add_option("--select", selectText, "select points LOW to HIGH")
+            ->type_name("LOW:HIGH")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    int low = 0;
+                    int high = 0;
+                    return ParseSelectRange(text, low, high, why);
+                },
+                "LOW:HIGH"));
+    editCommand->add_flag("--drop", edit.drop, "drop the selected points to the ground");
+    CLI::Option* offsetOption =
+        editCommand->add_option("--offset", offset, "height above the ground for the drop")
+            ->check(kFinite);
+    editCommand->add_option("--object", edit.object, "index of the object in the project")
+        ->default_str("0");
+    editCommand->add_option("-o,--output", edit.output, "project file to write")
+        ->required()
+        ->type_name("OUT");
+    editCommand->callback([&] {
+        if (numPointsOption->count() > 0)
+            edit.numPoints = numPoints;
+        if (selectOption->count() > 0) {
+            int low = 0;
+            int high = 0;
+            std::string why;
+            ParseSelectRange(selectText, low, high, why);
+            edit.selectLow = low;
+            edit.selectHigh = high;
+        }
+        if (offsetOption->count() > 0)
+            edit.offset = offset;
+        selected.run = [&](std::ostream& o) { RunEdit(edit, modulePath, o); };
+    });
+
+    RenderOptions render;
+    std::string view;
+    std::string sizeText;
+    std::string cameraText;
+    CLI::App* renderCommand = app.add_subcommand("render", "the view as a PNG image");
+    renderCommand->add_option("PROJECT", render.project, "project file")->required();
+    renderCommand->add_option("--view", view, "wire or textured")
+        ->required()
+        ->check(CLI::IsMember({"wire", "textured"}));
+    renderCommand->add_flag("--overlay", render.overlay,
+                            "the 2D overlay with both modifier keys held: a ring at every point");
+    CLI::Option* sizeOption =
+        renderCommand->add_option("--size", sizeText, "image size in pixels (default 800x600)")
+            ->type_name("WxH")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    int w = 0;
+                    int h = 0;
+                    return ParseImageSize(text, w, h, why);
+                },
+                "WxH"));
+    CLI::Option* cameraOption =
+        renderCommand
+            ->add_option("--camera", cameraText,
+                         "eye and target (x,y,z world) and vertical field of view (degrees); "
+                         "default: a camera that frames every curve")
+            ->type_name("EYE:TARGET:FOV")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    Vec3d eye;
+                    Vec3d target;
+                    double fov = 0.0;
+                    return ParseCameraText(text, eye, target, fov, why);
+                },
+                "EYE:TARGET:FOV"));
+    renderCommand->add_option("-o,--output", render.output, "PNG file to write")
+        ->required()
+        ->type_name("FILE.png");
+    renderCommand->callback([&] {
+        render.textured = view == "textured";
+        std::string why;
+        if (sizeOption->count() > 0)
+            ParseImageSize(sizeText, render.width, render.height, why);
+        if (cameraOption->count() > 0) {
+            CameraSpec spec;
+            ParseCameraText(cameraText, spec.eye, spec.target, spec.fovY, why);
+            render.camera = spec;
+        }
+        selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
+    });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        err << "qzhost: " << OneLine(e.what()) << " (see qzhost --help)\n";
+        return CommandError::Usage;
+    }
+
+    try {
+        selected.run(out);
+    } catch (const CommandError& e) {
+        err << "qzhost: " << OneLine(e.what()) << "\n";
+        return e.kind();
+    } catch (const std::exception& e) {
+        err << "qzhost: " << OneLine(e.what()) << "\n";
+        return CommandError::Failure;
+    }
+    return kExitDone;
+}

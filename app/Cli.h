@@ -1,0 +1,7 @@
+#pragma once
+
+#include <ostream>
+
+// The whole program: parses the command line, runs the subcommand and returns the exit status
+// (0 done, 1 failure, 2 bad usage). Reports go to out; a failure prints exactly one line on err.
+int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "HostSession.h"
+#include "VexaTypes.h"
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+// Pieces every subcommand uses.
+
+// Loads the module into the session; throws a CommandError with the loader's message.
+void LoadModuleOrFail(HostSession& session, const std::string& modulePath);
+// Loads the module, then the project file; throws a CommandError naming the file.
+void OpenProjectOrFail(HostSession& session, const std::string& modulePath,
+                       const std::string& projectPath);
+// The object at index that holds a curve; throws naming the project otherwise.
+PreviewObject& RequireCurveObject(const HostSession& session, std::size_t index,
+                                  const std::string& projectPath);
+
+nlohmann::ordered_json VectorJson(const Vec3d& v);
+// JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
+// shortest form that reads back to the same value.
+std::string JsonText(const nlohmann::ordered_json& document);
+// Writes text to path atomically (throws naming the path), or to out when path is empty.
+void WriteOutput(const std::string& path, const std::string& text, std::ostream& out);

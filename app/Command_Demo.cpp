@@ -1,0 +1,285 @@
+#include "CommandError.h"
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "NumberText.h"
+#include "ObjectAccess.h"
+#include "SceneRender.h"
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegreesToRadians = kPi / 180.0;
+
+// The path is dragged out across part of the globe, from A to B (latitude, longitude, degrees).
+constexpr double kStartLatitude = 40.0;
+constexpr double kStartLongitude = 8.0;
+constexpr double kEndLatitude = 43.0;
+constexpr double kEndLongitude = 14.0;
+// The camera looks at the middle of that stretch from above and from the south (scene units).
+constexpr double kViewLatitude = 41.5;
+constexpr double kViewLongitude = 11.0;
+constexpr double kEyeHeight = 900000.0;
+constexpr double kEyeSouth = 700000.0;
+constexpr double kFieldOfView = 45.0; // degrees, vertical
+constexpr int kWidth = 800;           // pixels
+constexpr int kHeight = 600;          // pixels
+
+constexpr int kDemoPoints = 8;
+constexpr int kPlainDragPoint = 3;
+const Vec2d kPlainDragBy{0.03, -0.05}; // viewport fractions
+constexpr int kSphereDragPoint = 5;
+const Vec2d kSphereDragBy{0.04, 0.03};
+constexpr int kInsertAfterPoint = 1; // the press lands on the curve halfway to the next point
+constexpr int kDeletePoint = 7;      // counted after the insertion
+constexpr int kDropLow = 2;
+constexpr int kDropHigh = 5;
+constexpr double kDropOffset = 250.0; // scene units above the terrain
+constexpr int kHoverPoint = 4;        // the textured view's overlay shows the cursor over it
+
+// Terrain: rolling hills of about 0 to 2500 scene units over the base sphere, a smooth function
+// of the direction from the planet centre, so that every run gives the same heights.
+constexpr double kHillBase = 1200.0;
+constexpr double kHillAmplitude = 800.0;
+constexpr double kHillFrequency = 150.0; // ridges per radian of the unit direction
+
+constexpr int kEditLevel = 2; // UI level at which the object edits with the mouse
+
+double DemoTerrainHeight(const Vec3d& p)
+{
+    const double length = p.Length();
+    if (!(length > 0.0))
+        return kHillBase;
+    const Vec3d u = p / length;
+    return kHillBase +
+           kHillAmplitude * (std::sin(kHillFrequency * u.x) * std::cos(kHillFrequency * u.y) +
+                             0.5 * std::sin(2.3 * kHillFrequency * u.z));
+}
+
+Vec3d GlobePoint(double radius, double latitude, double longitude)
+{
+    const double phi = latitude * kDegreesToRadians;
+    const double lambda = longitude * kDegreesToRadians;
+    return Vec3d(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
+                 std::sin(phi)) *
+           radius;
+}
+
+Camera DemoCamera(double radius)
+{
+    const double phi = kViewLatitude * kDegreesToRadians;
+    const double lambda = kViewLongitude * kDegreesToRadians;
+    const Vec3d target = GlobePoint(radius, kViewLatitude, kViewLongitude);
+    const Vec3d up = target / target.Length();
+    const Vec3d north(-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda),
+                      std::cos(phi));
+    Camera camera;
+    camera.Set(target + up * kEyeHeight - north * kEyeSouth, target, up, kFieldOfView, kWidth,
+               kHeight);
+    SetSceneClipRange(camera, target, kEyeHeight);
+    return camera;
+}
+
+// The installed terrain and the "Ground Reference" function last for the demo only.
+class TerrainScope
+{
+public:
+    TerrainScope() { globalCore.SetTerrain(DemoTerrainHeight); }
+    ~TerrainScope() { globalCore.SetTerrain({}); }
+    TerrainScope(const TerrainScope&) = delete;
+    TerrainScope& operator=(const TerrainScope&) = delete;
+};
+
+// Mouse events as the host's view sends them to the object being edited.
+class Mouse
+{
+public:
+    Mouse(PreviewObject& object, const Camera& camera) : m_object(object), m_camera(camera) {}
+
+    void Move(const Vec2d& at, bool keyA = false, bool keyB = false) { Send(3, at, keyA, keyB); }
+    void Press(const Vec2d& at, bool keyA = false, bool keyB = false) { Send(0, at, keyA, keyB); }
+    void Release(const Vec2d& at, bool keyA = false, bool keyB = false) { Send(1, at, keyA, keyB); }
+    // Hover, press, move to, release: the host's sequence for one drag.
+    void Drag(const Vec2d& from, const Vec2d& to, bool keyA)
+    {
+        Move(from, keyA);
+        Press(from, keyA);
+        Move(to, keyA);
+        Release(to, keyA);
+    }
+    Vec2d ScreenOf(const Vec3d& world) const
+    {
+        Vec2d screen;
+        if (!m_camera.WorldToScreen(world, screen))
+            Fail("demo: a point of the path lies behind the camera");
+        return screen;
+    }
+
+private:
+    void Send(int kind, const Vec2d& at, bool keyA, bool keyB)
+    {
+        VexaMouseEvent event;
+        event.kind = kind;
+        event.state.x = at.x;
+        event.state.y = at.y;
+        event.state.modifiers.keyA = keyA;
+        event.state.modifiers.keyB = keyB;
+        event.state.level = kEditLevel;
+        m_object.HandleUIMouseEvent(event);
+    }
+
+    PreviewObject& m_object;
+    const Camera& m_camera;
+};
+
+Vec3d WorldPoint(PreviewObject& object, int index)
+{
+    return ToWorld(object, object.GetGlobalPoint(index));
+}
+
+int PointCount(const PreviewObject& object)
+{
+    return RequireParam(object, "Num Points").GetInt();
+}
+
+void ExpectCount(const PreviewObject& object, int expected, const char* step)
+{
+    if (PointCount(object) != expected)
+        Fail(std::string("demo: ") + step + " left " + std::to_string(PointCount(object)) +
+             " points, not " + std::to_string(expected));
+}
+
+Vec2d Offset(const Vec2d& a, const Vec2d& by)
+{
+    return Vec2d(a.x + by.x, a.y + by.y);
+}
+} // namespace
+
+void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    const std::filesystem::path folder(options.outFolder);
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code || !std::filesystem::is_directory(folder, code))
+        Fail(options.outFolder + ": cannot make the output folder");
+
+    HostSession session;
+    LoadModuleOrFail(session, modulePath);
+    TerrainScope terrain;
+    const double radius = globalCore.PlanetRadius();
+    Camera camera = DemoCamera(radius);
+    CurrentCameraScope current(&camera);
+    FunContext* context = &globalCore.currentContext;
+    std::ostringstream report;
+    report << "qzhost demo: a path across part of a globe of radius " << NumberText(radius) << "\n";
+
+    // Creation drag: press at A, drag, release at B.
+    std::string error;
+    PreviewObject* made = session.CreateObject(error);
+    if (made == nullptr)
+        Fail(modulePath + ": " + error);
+    PreviewObject& object = *made;
+    const Vec3d a = GlobePoint(radius, kStartLatitude, kStartLongitude);
+    const Vec3d b = GlobePoint(radius, kEndLatitude, kEndLongitude);
+    object.MouseDown(a, context, Matrix::Identity());
+    object.MouseDrag((a + b) * 0.5, context);
+    object.MouseUp(b, context);
+    if (!object.Valid())
+        Fail("demo: the creation drag made no curve");
+    report << "  creation drag from " << VectorText(a) << " to " << VectorText(b) << " placed \""
+           << object.Name() << "\" with " << PointCount(object) << " points\n";
+
+    SetIntParam(object, "Num Points", kDemoPoints);
+    ExpectCount(object, kDemoPoints, "\"Num Points\"");
+    report << "  \"Num Points\" " << kDemoPoints << ": resampled at equal arc length\n";
+
+    Mouse mouse(object, camera);
+    const Vec3d plainBefore = WorldPoint(object, kPlainDragPoint);
+    const Vec2d plainAt = mouse.ScreenOf(plainBefore);
+    mouse.Drag(plainAt, Offset(plainAt, kPlainDragBy), false);
+    const Vec3d plainAfter = WorldPoint(object, kPlainDragPoint);
+    if (plainAfter == plainBefore)
+        Fail("demo: the plain drag did not move point " + std::to_string(kPlainDragPoint));
+    report << "  plain drag moved point " << kPlainDragPoint << " by "
+           << NumberText((plainAfter - plainBefore).Length()) << " at eye distance "
+           << NumberText((plainAfter - camera.Eye()).Length()) << "\n";
+
+    const Vec3d sphereBefore = WorldPoint(object, kSphereDragPoint);
+    const Vec2d sphereAt = mouse.ScreenOf(sphereBefore);
+    mouse.Drag(sphereAt, Offset(sphereAt, kSphereDragBy), true);
+    const Vec3d sphereAfter = WorldPoint(object, kSphereDragPoint);
+    if (sphereAfter == sphereBefore)
+        Fail("demo: the sphere drag did not move point " + std::to_string(kSphereDragPoint));
+    report << "  sphere drag (keyA) moved point " << kSphereDragPoint << " by "
+           << NumberText((sphereAfter - sphereBefore).Length())
+           << ", distance from the planet centre " << NumberText(sphereBefore.Length()) << " -> "
+           << NumberText(sphereAfter.Length()) << "\n";
+
+    // Insertion: a keyB press on the curve halfway between two points.
+    GlobalPointInfo before{};
+    GlobalPointInfo after{};
+    object.GetGlobalPointInfo(kInsertAfterPoint, before);
+    object.GetGlobalPointInfo(kInsertAfterPoint + 1, after);
+    Vec3d onCurve, tangent, bend;
+    object.EvaluatePoint(0.5 * (before.parameter + after.parameter), onCurve, tangent, bend);
+    const Vec2d insertAt = mouse.ScreenOf(ToWorld(object, onCurve));
+    mouse.Move(insertAt, false, true);
+    mouse.Press(insertAt, false, true);
+    mouse.Release(insertAt, false, true);
+    ExpectCount(object, kDemoPoints + 1, "the keyB press on the curve");
+    const int inserted = RequireParam(object, "Select Range Low").GetInt();
+
+    const Vec2d deleteAt = mouse.ScreenOf(WorldPoint(object, kDeletePoint));
+    mouse.Move(deleteAt, false, true);
+    mouse.Press(deleteAt, false, true);
+    mouse.Release(deleteAt, false, true);
+    ExpectCount(object, kDemoPoints, "the keyB press on a point");
+    report << "  keyB press on the curve inserted point " << inserted << ", keyB press on point "
+           << kDeletePoint << " deleted it: " << PointCount(object) << " points\n";
+
+    // Drop onto the terrain: "Ground Reference" evaluates the terrain height where the drop asks.
+    RequireParam(object, "Ground Reference").AttachFunction([](FunContext* at) {
+        return globalCore.PlanetHeight(at, 0);
+    });
+    SetSelectRange(object, kDropLow, kDropHigh);
+    SetDoubleParam(object, "Ground Offset", kDropOffset);
+    SetIntParam(object, "Drop to ground !", 1);
+    report << "  dropped points " << kDropLow << " to " << kDropHigh
+           << " onto the terrain at offset " << NumberText(kDropOffset) << "\n";
+
+    report << "points (world; height above the base sphere):\n";
+    const std::vector<Vec3d> points = WorldPoints(object);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        report << "  " << i << ": " << VectorText(points[i]) << "  ("
+               << NumberText(points[i].Length() - radius) << ")\n";
+    const double length = object.CurveLength();
+    Vec3d half;
+    const double halfParameter =
+        object.EvaluatePointAtMetricPosition(0.5 * length, half, tangent, bend);
+    report << "length " << NumberText(length) << "\n"
+           << "at half the length: t " << NumberText(halfParameter) << ", point "
+           << VectorText(ToWorld(object, half)) << "\n";
+
+    OffscreenContext gl;
+    ViewSettings wire;
+    const std::vector<std::uint8_t> wirePixels = RenderScene(gl, session.Objects(), camera, wire);
+    mouse.Move(mouse.ScreenOf(WorldPoint(object, kHoverPoint)));
+    ViewSettings textured;
+    textured.textured = true;
+    textured.overlay = true;
+    textured.uiState.level = kEditLevel;
+    const std::vector<std::uint8_t> texturedPixels =
+        RenderScene(gl, session.Objects(), camera, textured);
+
+    const std::string projectPath = (folder / "demo.qzp").string();
+    const std::string wirePath = (folder / "wire.png").string();
+    const std::string texturedPath = (folder / "textured.png").string();
+    if (!session.SaveProject(projectPath, error))
+        Fail(error);
+    WritePngFile(wirePath, kWidth, kHeight, wirePixels);
+    WritePngFile(texturedPath, kWidth, kHeight, texturedPixels);
+    report << "wrote " << projectPath << ", " << wirePath << ", " << texturedPath << "\n";
+    out << report.str();
+}

@@ -1,0 +1,77 @@
+#include "CommandError.h"
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "NumberText.h"
+#include "ObjectAccess.h"
+#include "PointsFile.h"
+#include "ProjectFile.h"
+
+#include <memory>
+
+namespace {
+// A project of one object record, as the host's project file lays it out: the record holds the
+// class identifier, the current parameter version and values, the base data and the object's
+// block. The parameter values and base data are those of templateObject, a fresh object of the
+// class (its name and the identity transform).
+std::vector<std::uint8_t> OneObjectProject(PreviewObject& templateObject, const PathBlock& block)
+{
+    VexaMemoryOutputStream record;
+    record << templateObject.UniqueID();
+    record << templateObject.ParamVersion();
+    record << templateObject.NumParams();
+    for (int i = 0; i < templateObject.NumParams(); ++i)
+        templateObject.GetParam(i)->SaveValue(record);
+    templateObject.PreviewObject::Save(record);
+    WritePathBlock(record, block);
+
+    VexaMemoryOutputStream project;
+    project.WriteBytes(kProjectSignature, sizeof kProjectSignature);
+    project << kProjectFormatVersion;
+    project << 1u;
+    project << static_cast<unsigned>(record.Bytes().size());
+    project.WriteBytes(record.Bytes().data(), record.Bytes().size());
+    return project.Bytes();
+}
+} // namespace
+
+// The host writes the object's record itself, with "Num Points" equal to the point count (the
+// update after loading would otherwise resample the path to the default count), and loads it
+// back through the project loader like any stored object.
+void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    std::vector<Vec3d> points;
+    std::string error;
+    if (!ReadPointsFile(options.pointsPath, points, error))
+        Fail(error);
+
+    HostSession session;
+    LoadModuleOrFail(session, modulePath);
+    PathBlock block;
+    block.count = static_cast<unsigned>(points.size());
+    block.closed = options.closed;
+    block.points = points;
+    std::vector<std::uint8_t> bytes;
+    {
+        std::unique_ptr<Plugged> made(globalCore.CreateObject(session.FirstClass()));
+        auto* templateObject = dynamic_cast<PreviewObject*>(made.get());
+        if (templateObject == nullptr)
+            Fail(modulePath + ": the module's factory made no path object");
+        RequireParam(*templateObject, "Num Points")
+            .SetInt(static_cast<int>(points.size()), &globalCore.currentContext);
+        bytes = OneObjectProject(*templateObject, block);
+    }
+    if (!session.LoadProjectBytes(bytes, options.pointsPath, error))
+        Fail(error);
+
+    PreviewObject& object = *session.Objects().front();
+    PathBlock check;
+    if (!ReadPathBlock(object, check) || check.points != points || check.closed != options.closed ||
+        !object.Valid())
+        Fail(options.pointsPath + ": the loaded path object does not hold the points");
+
+    if (!session.SaveProject(options.output, error))
+        Fail(error);
+    out << "wrote " << options.output << ": one " << (options.closed ? "closed" : "open")
+        << " path of " << points.size() << " points, length " << NumberText(object.CurveLength())
+        << "\n";
+}

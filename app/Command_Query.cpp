@@ -1,0 +1,152 @@
+#include "CommandError.h"
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "NumberText.h"
+#include "ObjectAccess.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+constexpr std::size_t kMaxPathSamples = 100000; // bounds the output of path --step
+// Relative to the length: a last step sample this close to the end is the end sample itself.
+constexpr double kEndMerge = 1e-12;
+
+struct CurveSample
+{
+    double s = 0.0; // distance from the start, scene units
+    double t = 0.0; // curve parameter
+    Vec3d point;
+    Vec3d tangent;
+    Vec3d bend;
+};
+
+nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance)
+{
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    if (withDistance)
+        j["s"] = c.s;
+    j["t"] = c.t;
+    j["point"] = VectorJson(c.point);
+    j["tangent"] = VectorJson(c.tangent);
+    j["bend"] = VectorJson(c.bend);
+    return j;
+}
+
+// The distances of the samples: count of them spread evenly over [0, length], or one every
+// step from 0 with the end added when the last one falls short of it.
+std::vector<double> SampleDistances(const PathOptions& options, double length)
+{
+    std::vector<double> distances;
+    if (options.count) {
+        const int n = *options.count;
+        for (int i = 0; i < n; ++i)
+            distances.push_back(i == n - 1 ? length : length * i / (n - 1));
+        return distances;
+    }
+    const double step = *options.step;
+    const double steps = std::floor(length / step);
+    if (steps + 2.0 > static_cast<double>(kMaxPathSamples))
+        Fail(options.project + ": a step of " + NumberText(step) + " along a path of length " +
+             NumberText(length) + " gives more than " + std::to_string(kMaxPathSamples) +
+             " samples");
+    for (double i = 0.0; i <= steps; i += 1.0) {
+        const double s = i * step;
+        if (s > length) // the quotient may round up to the next whole step
+            break;
+        distances.push_back(s);
+    }
+    if (length - distances.back() > kEndMerge * length)
+        distances.push_back(length);
+    return distances;
+}
+} // namespace
+
+void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    HostSession session;
+    OpenProjectOrFail(session, modulePath, options.project);
+    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    CurveSample c;
+    if (options.t) {
+        c.t = *options.t;
+        object.EvaluatePoint(c.t, c.point, c.tangent, c.bend);
+    } else {
+        const double length = object.CurveLength();
+        if (*options.s > length)
+            Fail(options.project + ": distance " + NumberText(*options.s) +
+                 " is beyond the end of the path (length " + NumberText(length) + ")");
+        c.t = object.EvaluatePointAtMetricPosition(*options.s, c.point, c.tangent, c.bend);
+    }
+    if (options.json) {
+        out << JsonText(SampleJson(c, false));
+        return;
+    }
+    std::ostringstream text;
+    if (options.s)
+        text << "s " << NumberText(*options.s) << "\n";
+    text << "t " << NumberText(c.t) << "\n"
+         << "point " << VectorText(c.point) << "\n"
+         << "tangent " << VectorText(c.tangent) << "\n"
+         << "bend " << VectorText(c.bend) << "\n";
+    out << text.str();
+}
+
+void RunPath(const PathOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    HostSession session;
+    OpenProjectOrFail(session, modulePath, options.project);
+    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    const double length = object.CurveLength();
+    std::vector<CurveSample> samples;
+    for (double s : SampleDistances(options, length)) {
+        CurveSample c;
+        c.s = s;
+        c.t = object.EvaluatePointAtMetricPosition(s, c.point, c.tangent, c.bend);
+        if (options.world) {
+            c.point = ToWorld(object, c.point);
+            c.tangent = DirectionToWorld(object, c.tangent);
+            c.bend = DirectionToWorld(object, c.bend);
+        }
+        samples.push_back(c);
+    }
+
+    std::string text;
+    if (options.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const CurveSample& c : samples)
+            list.push_back(SampleJson(c, true));
+        text = JsonText({{"length", length}, {"samples", list}});
+    } else {
+        std::ostringstream csv;
+        csv << "s,t,x,y,z,tangent_x,tangent_y,tangent_z,bend_x,bend_y,bend_z\n";
+        for (const CurveSample& c : samples) {
+            csv << NumberText(c.s) << "," << NumberText(c.t);
+            for (const Vec3d* v : {&c.point, &c.tangent, &c.bend})
+                csv << "," << NumberText(v->x) << "," << NumberText(v->y) << ","
+                    << NumberText(v->z);
+            csv << "\n";
+        }
+        text = csv.str();
+    }
+    WriteOutput(options.output, text, out);
+}
+
+void RunClosest(const ClosestOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    HostSession session;
+    OpenProjectOrFail(session, modulePath, options.project);
+    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    Vec3d closest;
+    double t = 0.0;
+    const bool found = object.GetClosestPoint(options.position, closest, t);
+    if (options.json) {
+        out << JsonText({{"found", found}, {"t", t}, {"point", VectorJson(closest)}});
+        return;
+    }
+    std::ostringstream text;
+    text << "found " << (found ? "yes" : "no") << "\n"
+         << "t " << NumberText(t) << "\n"
+         << "point " << VectorText(closest) << "\n";
+    out << text.str();
+}

@@ -1,0 +1,46 @@
+#include "CommandError.h"
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "SceneRender.h"
+
+namespace {
+// Up for a given camera: away from the planet centre at the target, unless that runs along the
+// view; then the world's z axis, or its y axis when the view runs along z.
+Vec3d CameraUp(const CameraSpec& spec)
+{
+    const Vec3d view = spec.target - spec.eye;
+    const Vec3d candidates[3] = {spec.target, Vec3d(0.0, 0.0, 1.0), Vec3d(0.0, 1.0, 0.0)};
+    for (const Vec3d& up : candidates)
+        if (up.Cross(view).Length() > 0.0)
+            return up;
+    return candidates[2];
+}
+} // namespace
+
+void RunRender(const RenderOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    HostSession session;
+    OpenProjectOrFail(session, modulePath, options.project);
+    Camera camera;
+    if (options.camera) {
+        const CameraSpec& spec = *options.camera;
+        camera.Set(spec.eye, spec.target, CameraUp(spec), spec.fovY, options.width, options.height);
+        SetSceneClipRange(camera, spec.target, (spec.target - spec.eye).Length());
+    } else {
+        camera = FramingCamera(session.Objects(), options.width, options.height);
+    }
+
+    ViewSettings view;
+    view.textured = options.textured;
+    view.overlay = options.overlay;
+    // With both modifier keys held the overlay rings every point of an object being edited.
+    view.uiState.level = 2;
+    view.uiState.modifiers.keyA = true;
+    view.uiState.modifiers.keyB = true;
+
+    OffscreenContext context;
+    const std::vector<std::uint8_t> pixels = RenderScene(context, session.Objects(), camera, view);
+    WritePngFile(options.output, options.width, options.height, pixels);
+    out << "wrote " << options.output << ": " << (options.textured ? "textured" : "wire-frame")
+        << " view, " << options.width << "x" << options.height << "\n";
+}

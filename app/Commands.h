@@ -1,0 +1,98 @@
+#pragma once
+
+#include "VexaTypes.h"
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+// The subcommands of qzhost. Each loads the module from modulePath into a fresh HostSession,
+// writes its report to out and throws a CommandError when it cannot do its work. Output files
+// are complete or absent: an existing file is replaced only by a complete new one.
+
+struct DemoOptions
+{
+    std::string outFolder = "demo-out";
+};
+
+struct NewOptions
+{
+    std::string pointsPath;
+    bool closed = false;
+    std::string output;
+};
+
+struct InfoOptions
+{
+    std::string project;
+    bool json = false;
+};
+
+struct AtOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    std::optional<double> t; // curve parameter in [0, 1]
+    std::optional<double> s; // distance along the path from its start, scene units, >= 0
+    bool json = false;
+};
+
+struct PathOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    std::optional<int> count;   // samples, start and end included, >= 2
+    std::optional<double> step; // spacing in scene units, > 0
+    bool json = false;          // --format json; csv otherwise
+    bool world = false;
+    std::string output; // empty: standard output
+};
+
+struct ClosestOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    Vec3d position; // object space of the curve
+    bool json = false;
+};
+
+struct EditOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    std::optional<int> numPoints;
+    bool flip = false;
+    std::optional<int> selectLow; // with selectHigh; 0 <= low <= high <= 63
+    std::optional<int> selectHigh;
+    bool drop = false;
+    std::optional<double> offset;
+    std::string output;
+};
+
+struct CameraSpec
+{
+    Vec3d eye;
+    Vec3d target;
+    double fovY = 45.0; // degrees
+};
+
+struct RenderOptions
+{
+    std::string project;
+    bool textured = false; // --view textured; wire otherwise
+    bool overlay = false;
+    int width = 800;  // pixels
+    int height = 600; // pixels
+    std::optional<CameraSpec> camera;
+    std::string output;
+};
+
+void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out);
+void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out);
+void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ostream& out);
+void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream& out);
+void RunPath(const PathOptions& options, const std::string& modulePath, std::ostream& out);
+void RunClosest(const ClosestOptions& options, const std::string& modulePath, std::ostream& out);
+void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out);
+void RunRender(const RenderOptions& options, const std::string& modulePath, std::ostream& out);

@@ -1,0 +1,181 @@
+#include "HostSession.h"
+
+#include "ProjectFile.h"
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+constexpr char kModuleFileName[] = "QZ_Nurbs.so";
+constexpr char kModuleFolder[] = "modules"; // beside the executable's own folder in a build
+constexpr int kMaxFactories = 64; // more than any module offers; guards a damaged NumPlugs
+
+using AboutStringFunction = const char* (*)();
+using VersionStringFunction = const char* (*)();
+using VersionFunction = float (*)();
+using NumPlugsFunction = int (*)();
+using PluginFunction = Plugin* (*)(int);
+
+std::string LoaderError()
+{
+    const char* text = dlerror();
+    return text != nullptr ? text : "unknown loader error";
+}
+} // namespace
+
+HostSession::~HostSession()
+{
+    DeleteObjects();
+    globalCore.ClearFactories();
+    if (m_module != nullptr)
+        dlclose(m_module);
+}
+
+bool HostSession::LoadModule(const std::string& path, std::string& error)
+{
+    if (m_module != nullptr) {
+        error = path + ": a module is already loaded";
+        return false;
+    }
+    std::error_code code;
+    if (!std::filesystem::exists(path, code)) {
+        error = path + ": module not found";
+        return false;
+    }
+    dlerror();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        error = path + ": cannot load module: " + LoaderError();
+        return false;
+    }
+    const char* const names[] = {"AboutString", "VersionString", "Version", "NumPlugs", "Plugin"};
+    void* entries[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        dlerror();
+        entries[i] = dlsym(module, names[i]);
+        if (entries[i] == nullptr) {
+            dlclose(module);
+            error = path + ": not a plug-in module: entry point " + names[i] + " missing";
+            return false;
+        }
+    }
+    const auto versionString = reinterpret_cast<VersionStringFunction>(entries[1]);
+    const auto numPlugs = reinterpret_cast<NumPlugsFunction>(entries[3]);
+    const auto plugin = reinterpret_cast<PluginFunction>(entries[4]);
+
+    const int count = numPlugs();
+    if (count < 1 || count > kMaxFactories) {
+        dlclose(module);
+        error = path + ": the module offers " + std::to_string(count) + " factories";
+        return false;
+    }
+    std::vector<Plugin*> factories;
+    for (int i = 0; i < count; ++i) {
+        Plugin* factory = plugin(i);
+        if (factory == nullptr) {
+            for (Plugin* made : factories)
+                delete made;
+            dlclose(module);
+            error = path + ": the module gave no factory " + std::to_string(i);
+            return false;
+        }
+        factories.push_back(factory);
+    }
+    m_module = module;
+    const char* version = versionString();
+    m_moduleVersion = version != nullptr ? version : "";
+    m_firstClass = factories.front()->UniqueID();
+    for (Plugin* factory : factories)
+        globalCore.RegisterFactory(factory); // the core owns them from here on
+    return true;
+}
+
+PreviewObject* HostSession::CreateObject(std::string& error)
+{
+    Plugged* made = globalCore.CreateObject(m_firstClass);
+    if (made == nullptr) {
+        error = "the module's factory made no object";
+        return nullptr;
+    }
+    auto* object = dynamic_cast<PreviewObject*>(made);
+    if (object == nullptr) {
+        delete made;
+        error = "the module's factory made an object that cannot be shown";
+        return nullptr;
+    }
+    m_objects.push_back(object);
+    return object;
+}
+
+bool HostSession::LoadProject(const std::string& path, std::string& error)
+{
+    std::vector<Plugged*> loaded;
+    if (!::LoadProject(path, &loaded, &error))
+        return false;
+    return Adopt(loaded, path, error);
+}
+
+bool HostSession::LoadProjectBytes(const std::vector<std::uint8_t>& bytes,
+                                   const std::string& sourceName, std::string& error)
+{
+    VexaInputStream s(bytes);
+    std::vector<Plugged*> loaded;
+    if (!::LoadProjectFromStream(s, sourceName, &loaded, &error))
+        return false;
+    return Adopt(loaded, sourceName, error);
+}
+
+// Every loaded object must be one the host can show and query; otherwise none is kept.
+bool HostSession::Adopt(const std::vector<Plugged*>& loaded, const std::string& sourceName,
+                        std::string& error)
+{
+    std::vector<PreviewObject*> objects;
+    for (Plugged* plugged : loaded) {
+        auto* object = dynamic_cast<PreviewObject*>(plugged);
+        if (object == nullptr) {
+            const std::string className = plugged->ClassName();
+            for (Plugged* p : loaded)
+                delete p;
+            error = sourceName + ": object of class " + className + " cannot be shown by this host";
+            return false;
+        }
+        objects.push_back(object);
+    }
+    m_objects.insert(m_objects.end(), objects.begin(), objects.end());
+    return true;
+}
+
+bool HostSession::SaveProject(const std::string& path, std::string& error) const
+{
+    const std::vector<Plugged*> objects(m_objects.begin(), m_objects.end());
+    return ::SaveProject(path, objects, &error);
+}
+
+PreviewObject* HostSession::ObjectAt(std::size_t index, const std::string& projectPath,
+                                     std::string& error) const
+{
+    if (index < m_objects.size())
+        return m_objects[index];
+    error = projectPath + ": no object " + std::to_string(index) + " (the project holds " +
+            std::to_string(m_objects.size()) + ")";
+    return nullptr;
+}
+
+void HostSession::DeleteObjects()
+{
+    for (PreviewObject* object : m_objects)
+        delete object;
+    m_objects.clear();
+}
+
+std::string DefaultModulePath()
+{
+    std::error_code code;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
+    if (code)
+        return std::string(kModuleFolder) + "/" + kModuleFileName;
+    return (executable.parent_path().parent_path() / kModuleFolder / kModuleFileName)
+        .lexically_normal()
+        .string();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "VexaCore.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What the host reads from an object through its interface and its stored form.
+
+// The object's own block of its stored form (after the base data): the point count, the closed
+// flag, the stored vector and the points in object space. The host knows this layout because it
+// writes such blocks itself (qzhost new).
+struct PathBlock
+{
+    unsigned count = 0;
+    bool closed = false;
+    Vec3d storedVector;
+    std::vector<Vec3d> points;
+};
+
+// Writes a block in the stored layout.
+void WritePathBlock(VexaOutputStream& s, const PathBlock& block);
+// Reads the block from the object's Save output, past the base data that PreviewObject::Save
+// writes; false when the output is not such a block.
+bool ReadPathBlock(PreviewObject& object, PathBlock& block);
+
+// The index of the parameter with this name, or -1.
+int FindParam(const ParamObj& object, const std::string& name);
+// The parameter with this name; throws a CommandError naming the object when there is none.
+Param& RequireParam(const ParamObj& object, const std::string& name);
+
+// Parameter edits as the host's parameter panel sends them: the new value, then Update(index)
+// with the core's current context.
+void SetIntParam(ParamObj& object, const std::string& name, int value);
+void SetDoubleParam(ParamObj& object, const std::string& name, double value);
+// Sets "Select Range Low" and "Select Range High" (low <= high) in an order in which neither
+// update pulls the other value along.
+void SetSelectRange(ParamObj& object, int low, int high);
+
+// Object space to world space and back, with the object's transform.
+Vec3d ToWorld(const PreviewObject& object, const Vec3d& p);
+Vec3d DirectionToWorld(const PreviewObject& object, const Vec3d& d);
+Vec3d ToObject(const PreviewObject& object, const Vec3d& p);
+
+// The user points of the object in world space, read with GetGlobalPoint; count from its block.
+std::vector<Vec3d> WorldPoints(PreviewObject& object);

@@ -1,0 +1,125 @@
+#include "OptionText.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace {
+constexpr double kMaxFieldOfView = 180.0; // degrees, excluded
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+bool ParseWhole(const std::string& text, int& value)
+{
+    int parsed = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
+} // namespace
+
+bool ParseFiniteNumber(const std::string& text, double& value)
+{
+    const std::string digits = !text.empty() && text.front() == '+' ? text.substr(1) : text;
+    if (digits.empty() || (text.front() == '+' && digits.front() == '-'))
+        return false;
+    double parsed = 0.0;
+    const char* end = digits.data() + digits.size();
+    const std::from_chars_result result = std::from_chars(digits.data(), end, parsed);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseSelectRange(const std::string& text, int& low, int& high, std::string& why)
+{
+    const std::vector<std::string> parts = Split(text, ':');
+    int a = 0;
+    int b = 0;
+    if (parts.size() != 2 || !ParseWhole(parts[0], a) || !ParseWhole(parts[1], b)) {
+        why = "expected LOW:HIGH, two point indices";
+        return false;
+    }
+    if (a < 0 || b > kMaxSelectIndex || a > b) {
+        why = "needs 0 <= LOW <= HIGH <= " + std::to_string(kMaxSelectIndex);
+        return false;
+    }
+    low = a;
+    high = b;
+    return true;
+}
+
+bool ParseImageSize(const std::string& text, int& width, int& height, std::string& why)
+{
+    const std::vector<std::string> parts = Split(text, 'x');
+    int w = 0;
+    int h = 0;
+    if (parts.size() != 2 || !ParseWhole(parts[0], w) || !ParseWhole(parts[1], h)) {
+        why = "expected WxH in pixels, such as 800x600";
+        return false;
+    }
+    if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide) {
+        why = "width and height must be 1 to " + std::to_string(kMaxImageSide) + " pixels";
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool ParseVector(const std::string& text, Vec3d& v, std::string& why)
+{
+    const std::vector<std::string> parts = Split(text, ',');
+    double c[3];
+    if (parts.size() != 3 || !ParseFiniteNumber(parts[0], c[0]) ||
+        !ParseFiniteNumber(parts[1], c[1]) || !ParseFiniteNumber(parts[2], c[2])) {
+        why = "expected x,y,z, three finite numbers";
+        return false;
+    }
+    v = Vec3d(c[0], c[1], c[2]);
+    return true;
+}
+
+bool ParseCameraText(const std::string& text, Vec3d& eye, Vec3d& target, double& fovY,
+                     std::string& why)
+{
+    const std::vector<std::string> parts = Split(text, ':');
+    if (parts.size() != 3) {
+        why = "expected EYE:TARGET:FOV, such as 0,-50,20:0,0,0:45";
+        return false;
+    }
+    Vec3d e;
+    Vec3d t;
+    double f = 0.0;
+    if (!ParseVector(parts[0], e, why) || !ParseVector(parts[1], t, why))
+        return false;
+    if (!ParseFiniteNumber(parts[2], f) || !(f > 0.0) || !(f < kMaxFieldOfView)) {
+        why = "the field of view must be a number of degrees between 0 and 180";
+        return false;
+    }
+    if (e == t) {
+        why = "the eye and the target must differ";
+        return false;
+    }
+    eye = e;
+    target = t;
+    fovY = f;
+    return true;
+}

@@ -1,0 +1,169 @@
+#include "PointsFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+constexpr std::size_t kQuotedTokenChars = 24; // longer tokens are cut in messages
+constexpr int kCoordinates = 3;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The token as it may appear in a one-line message: cut short, control bytes replaced.
+std::string Quoted(std::string_view token)
+{
+    std::string text;
+    for (std::size_t i = 0; i < token.size() && i < kQuotedTokenChars; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        text += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
+    if (token.size() > kQuotedTokenChars)
+        text += "...";
+    return "'" + text + "'";
+}
+
+// One coordinate: a whole finite number, optionally with a leading '+' (tokens are never empty).
+bool ParseCoordinate(std::string_view token, double& value, std::string& message)
+{
+    std::string_view digits = token;
+    if (digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.front() == '-') {
+            message = Quoted(token) + " is not a number";
+            return false;
+        }
+    }
+    double parsed = 0.0;
+    const char* end = digits.data() + digits.size();
+    const std::from_chars_result result = std::from_chars(digits.data(), end, parsed);
+    if (result.ptr != end ||
+        (result.ec != std::errc() && result.ec != std::errc::result_out_of_range)) {
+        message = Quoted(token) + " is not a number";
+        return false;
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        message = Quoted(token) + " is out of the range of a double";
+        return false;
+    }
+    if (!std::isfinite(parsed)) {
+        message = Quoted(token) + " is not a finite number";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+// Splits a line without its comment into blank-separated tokens; at most kCoordinates + 1 are
+// kept, which is enough to tell a line with too many numbers.
+int SplitTokens(std::string_view line, std::string_view (&tokens)[kCoordinates + 1])
+{
+    int count = 0;
+    std::size_t i = 0;
+    while (i < line.size() && count <= kCoordinates) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !IsBlank(line[i]))
+            ++i;
+        if (i > start)
+            tokens[count++] = line.substr(start, i - start);
+    }
+    return count;
+}
+} // namespace
+
+bool ParsePoints(std::string_view text, std::vector<Vec3d>& points, PointsError& error)
+{
+    std::vector<Vec3d> read;
+    int lineNumber = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n', position);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(position, end - position);
+        position = end + 1;
+        const std::size_t comment = line.find('#');
+        if (comment != std::string_view::npos)
+            line = line.substr(0, comment);
+
+        std::string_view tokens[kCoordinates + 1];
+        const int count = SplitTokens(line, tokens);
+        if (count == 0)
+            continue;
+        if (count != kCoordinates) {
+            error = {lineNumber,
+                     count < kCoordinates
+                         ? "expected three numbers \"x y z\", found " + std::to_string(count)
+                         : "expected three numbers \"x y z\", found more"};
+            return false;
+        }
+        double coordinates[kCoordinates];
+        for (int i = 0; i < kCoordinates; ++i) {
+            std::string message;
+            if (!ParseCoordinate(tokens[i], coordinates[i], message)) {
+                error = {lineNumber, message};
+                return false;
+            }
+        }
+        if (read.size() == kMaxPathPoints) {
+            error = {lineNumber, "more than " + std::to_string(kMaxPathPoints) + " points"};
+            return false;
+        }
+        read.emplace_back(coordinates[0], coordinates[1], coordinates[2]);
+    }
+    if (read.size() < kMinPathPoints) {
+        error = {0, "holds " + std::to_string(read.size()) + " point" +
+                        (read.size() == 1 ? "" : "s") + ", a path needs " +
+                        std::to_string(kMinPathPoints) + " to " + std::to_string(kMaxPathPoints)};
+        return false;
+    }
+    points = std::move(read);
+    return true;
+}
+
+bool ReadPointsFile(const std::string& path, std::vector<Vec3d>& points, std::string& message)
+{
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        message = path + ": is a folder, not a points file";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        message = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > kMaxPointsFileBytes) {
+            message = path + ": larger than " + std::to_string(kMaxPointsFileBytes) +
+                      " bytes; a points file holds at most " + std::to_string(kMaxPathPoints) +
+                      " points";
+            return false;
+        }
+    }
+    if (file.bad()) {
+        message = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    PointsError error;
+    if (!ParsePoints(text, points, error)) {
+        message =
+            path + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.message;
+        return false;
+    }
+    return true;
+}

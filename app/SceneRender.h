@@ -1,0 +1,58 @@
+#pragma once
+
+#include "OffscreenContext.h"
+#include "VexaCore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Drawing the scene the way the host's views do: the planet (when the eye is outside it), then
+// every object's preview and 3D drawing through the host interface, then optionally the 2D
+// overlay. Rendering happens in an offscreen OpenGL context.
+
+struct ViewSettings
+{
+    bool textured = false; // the textured view; the wire-frame view otherwise
+    bool overlay = false;  // draw each object's 2D overlay after the 3D view
+    VexaUIState uiState;   // what the overlay is told about the keys held and the UI level
+};
+
+// Makes the context current at width x height (creating it on first use); throws a CommandError
+// when OpenGL is not available.
+void PrepareContext(OffscreenContext& context, int width, int height);
+
+// Draws objects seen by camera into context and returns the pixels (RGBA, row 0 at the top).
+// The camera is the core's current camera while drawing.
+std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
+                                      const std::vector<PreviewObject*>& objects, Camera& camera,
+                                      const ViewSettings& view);
+
+// A camera of width x height pixels that frames every curve of objects, looking down on it at
+// an angle; "down" is towards the planet centre when the curves lie away from it.
+Camera FramingCamera(const std::vector<PreviewObject*>& objects, int width, int height);
+
+// Near and far distances that cover a scene of the given radius around target, and the planet
+// when the eye is outside it.
+void SetSceneClipRange(Camera& camera, const Vec3d& target, double radius);
+
+// The pixels as a PNG file, written through a temporary file and renamed; throws a CommandError
+// naming path on failure.
+void WritePngFile(const std::string& path, int width, int height,
+                  const std::vector<std::uint8_t>& pixels);
+
+// While alive, camera is the core's current camera (hit tests and the overlay read it there).
+class CurrentCameraScope
+{
+public:
+    explicit CurrentCameraScope(Camera* camera) : m_previous(globalCore.currentCamera)
+    {
+        globalCore.currentCamera = camera;
+    }
+    ~CurrentCameraScope() { globalCore.currentCamera = m_previous; }
+    CurrentCameraScope(const CurrentCameraScope&) = delete;
+    CurrentCameraScope& operator=(const CurrentCameraScope&) = delete;
+
+private:
+    Camera* m_previous;
+};

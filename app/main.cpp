@@ -1,0 +1,8 @@
+#include "Cli.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    return RunQzhost(argc, argv, std::cout, std::cerr);
+}
