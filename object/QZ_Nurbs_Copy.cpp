@@ -1,9 +1,107 @@
 #include "QZ_Nurbs.h"
 
-QZ_Nurbs::QZ_Nurbs(const QZ_Nurbs& other) : PreviewObject(other) {}
+#include <algorithm>
+
+namespace {
+// Writes user points 0 … count − 1 of source into target, unchanged (object space). Both go
+// through the host's accessors, so the index convention for fewer than four points applies on
+// each side. Reading changes nothing in source.
+void CopyPoints(const PreviewObject& source, PreviewObject& target, std::uint32_t count)
+{
+    auto& reader = const_cast<PreviewObject&>(source);
+    for (std::uint32_t i = 0; i < count; ++i)
+        target.SetGlobalPoint(static_cast<int>(i), reader.GetGlobalPoint(static_cast<int>(i)));
+}
+} // namespace
+
+// A copy holds its own curve, made for the other object's count and closed flag and built from
+// its points, and no marker buffer (the next preview makes one). Without memory for the curve
+// the copy has none.
+QZ_Nurbs::QZ_Nurbs(const QZ_Nurbs& other)
+    : PreviewObject(other), m_numPoints(other.m_numPoints), m_createStart(other.m_createStart),
+      m_createEnd(other.m_createEnd), m_storedVector(other.m_storedVector),
+      m_closed(other.m_closed), m_activePoint(other.m_activePoint), m_hitPoint(other.m_hitPoint),
+      m_hitSegment(other.m_hitSegment), m_hitPosition(other.m_hitPosition),
+      m_markerScreenPos(other.m_markerScreenPos), m_dragDistance(other.m_dragDistance),
+      m_dragRadiusSq(other.m_dragRadiusSq), m_dragFailed(other.m_dragFailed),
+      m_mouseOver(other.m_mouseOver), m_dragging(other.m_dragging), m_creating(other.m_creating),
+      m_structureChanged(other.m_structureChanged), m_flipRequested(other.m_flipRequested),
+      m_dropRequested(other.m_dropRequested), m_curveColor(other.m_curveColor),
+      m_pointsColor(other.m_pointsColor), m_markerCount(0)
+{
+    std::copy(other.m_previewPoints, other.m_previewPoints + kPreviewCount, m_previewPoints);
+    if (other.m_globalCurve) {
+        m_globalCurve.reset(NewGlobalCurve());
+        if (m_globalCurve) {
+            CopyPoints(other, *this, m_numPoints);
+            m_globalCurve->Rebuild();
+        }
+    }
+}
+
 QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
 {
+    if (this == &other)
+        return *this;
     PreviewObject::operator=(other);
+    m_numPoints = other.m_numPoints;
+    m_createStart = other.m_createStart;
+    m_createEnd = other.m_createEnd;
+    m_storedVector = other.m_storedVector;
+    m_closed = other.m_closed;
+    m_activePoint = other.m_activePoint;
+    m_hitPoint = other.m_hitPoint;
+    m_hitSegment = other.m_hitSegment;
+    m_hitPosition = other.m_hitPosition;
+    m_markerScreenPos = other.m_markerScreenPos;
+    m_dragDistance = other.m_dragDistance;
+    m_dragRadiusSq = other.m_dragRadiusSq;
+    m_dragFailed = other.m_dragFailed;
+    m_mouseOver = other.m_mouseOver;
+    m_dragging = other.m_dragging;
+    m_creating = other.m_creating;
+    m_structureChanged = other.m_structureChanged;
+    m_flipRequested = other.m_flipRequested;
+    m_dropRequested = other.m_dropRequested;
+    m_curveColor = other.m_curveColor;
+    m_pointsColor = other.m_pointsColor;
+    std::copy(other.m_previewPoints, other.m_previewPoints + kPreviewCount, m_previewPoints);
+    m_pointMarkers.reset();
+    m_markerCount = 0;
+    m_globalCurve.reset();
+    if (other.m_globalCurve) {
+        m_globalCurve.reset(NewGlobalCurve());
+        if (m_globalCurve) {
+            CopyPoints(other, *this, m_numPoints);
+            m_globalCurve->Rebuild();
+        }
+    }
     return *this;
 }
-Plugged* QZ_Nurbs::Clone(int a, int b) { return PreviewObject::Clone(a, b); }
+
+// The base makes the new object through the registered factory and carries over the name, the
+// transform and the parameter values; the clone then gets a curve of its own with this object's
+// points. It starts as a placed object with the preview data and caches of a new one.
+Plugged* QZ_Nurbs::Clone(int a, int b)
+{
+    Plugged* made = PreviewObject::Clone(a, b);
+    auto* clone = dynamic_cast<QZ_Nurbs*>(made);
+    if (clone == nullptr) {
+        delete made; // an object of another class is of no use to the caller
+        return nullptr;
+    }
+    clone->m_storedVector = m_storedVector;
+    clone->m_creating = false;
+    clone->m_numPoints = m_numPoints;
+    clone->m_closed = m_closed;
+    if (m_globalCurve) {
+        clone->m_globalCurve.reset(NewGlobalCurve());
+        if (!clone->m_globalCurve) {
+            delete clone; // a clone without its points would be a different object
+            return nullptr;
+        }
+        CopyPoints(*this, *clone, m_numPoints);
+        clone->m_globalCurve->Rebuild();
+    }
+    return clone;
+}
