@@ -445,13 +445,13 @@ public:
     virtual void DropToGround();
     virtual int QuickHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit);
     virtual BBox3d PrimBoundBox(FunContext* context);
-    virtual bool WantDefaultRTRDrawing();
+    virtual bool DoClickChangeToolThing();
     virtual Vec3d FindTransformCentre();
     virtual bool WantOwnUIMode();
     virtual bool IsCentrePointMovable();
     virtual bool HandleUIMouseEvent(VexaMouseEvent event);
     virtual bool WantUIHandling();
-    virtual bool DoClickChangeToolThing();
+    virtual bool WantDefaultRTRDrawing();
     virtual void SetGlobalPoint(int index, const Vec3d& p);
     virtual Vec3d GetGlobalPoint(int index);
     virtual void GetGlobalPointInfo(int index, GlobalPointInfo& info);
