@@ -118,6 +118,11 @@ private:
     // and rebuilds it; m_numPoints becomes the new count. False, and the object unchanged, when
     // no curve could be made. Sends no notification.
     bool ReplacePointRow(const std::vector<Vec3d>& points);
+    // Steps of Update: the first curve along the creation drag, the resampling of the curve to
+    // a new m_numPoints, and the clamping of the select range to the points.
+    void BuildFirstCurve();
+    void ResampleFrom(std::uint32_t oldCount);
+    void KeepSelectionInside(FunContext* context);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
     std::uint32_t m_numPoints;   // user points; mirrors "Num Points"

@@ -1,52 +1,61 @@
 #include "QZ_Nurbs.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr double kPresetValue = 1.0; // what the host's evaluators read during a drop
 constexpr int kTerrainLayer = 0;
 constexpr int kSurfaceHeightParam = 1; // the surface object's terrain height
+
+// Where a point at world position w drops to: along the line from the planet centre (the world
+// origin) through w, at the planet radius plus the reference evaluated on the base sphere in
+// that direction plus offset. False, and dropped untouched, for a point at the centre (it has
+// no direction) or when the height has no value.
+bool DroppedPosition(const Vec3d& w, double offset, const Param& reference, Vec3d& dropped)
+{
+    const double distance = w.Length();
+    if (!(distance > 0.0) || !std::isfinite(distance))
+        return false;
+    const Vec3d up = w / distance;
+    const double radius = globalCore.PlanetRadius();
+
+    FunContext heightContext = globalCore.currentContext;
+    heightContext.evalPosition = up * radius;
+    heightContext.presetValue = kPresetValue;
+    FunContext surfaceContext = heightContext;
+    // Neither value is used; the host expects both evaluations before the reference.
+    globalCore.PlanetHeight(&heightContext, kTerrainLayer);
+    if (globalCore.surfaceObject != nullptr) {
+        if (Param* surfaceHeight = globalCore.surfaceObject->GetParam(kSurfaceHeightParam))
+            surfaceHeight->Evaluate(&surfaceContext);
+    }
+    const double height = radius + (reference.Evaluate(&surfaceContext) + offset);
+    if (!std::isfinite(height))
+        return false;
+    dropped = up * height;
+    return true;
+}
 } // namespace
 
-// Moves every selected point along the line from the planet centre (the world origin) through
-// it to the planet radius plus "Ground Reference" (evaluated on the base sphere below the point)
-// plus "Ground Offset". A point at the world origin has no such line and stays where it is.
+// Drops the points "Select Range Low" ... "Select Range High" (read again after every point)
+// onto the ground; indices outside the points are skipped. A point that cannot drop stays where
+// it is. The curve is rebuilt and the object brought up to date even when nothing moved.
 void QZ_Nurbs::DropToGround()
 {
     const double offset = m_params[kGroundOffsetParam]->GetDouble();
     const int low = m_params[kSelectLowParam]->GetInt();
 
-    // Indices outside 0 .. n - 1 are skipped; those below 0 and past the last point never move
-    // anything, so the walk starts at 0 and ends at the last point. "Select Range High" is read
-    // again after every point.
     if (m_globalCurve) {
-        for (long long i = low < 0 ? 0 : low;
-             i <= m_params[kSelectHighParam]->GetInt() && i < static_cast<long long>(m_numPoints);
-             ++i) {
+        const std::int64_t count = m_numPoints;
+        for (std::int64_t i = low < 0 ? 0 : low; i < count; ++i) {
+            if (i > m_params[kSelectHighParam]->GetInt())
+                break;
             const int index = static_cast<int>(i);
-            const Vec3d world = m_transform * GetGlobalPoint(index);
-            const double distance = world.Length();
-            if (!(distance > 0.0) || !std::isfinite(distance))
-                continue;
-            const Vec3d up = world / distance;
-            const double radius = globalCore.PlanetRadius();
-
-            FunContext heightContext = globalCore.currentContext;
-            heightContext.evalPosition = up * radius;
-            heightContext.presetValue = kPresetValue;
-            FunContext surfaceContext = heightContext;
-            // Neither value is used; the host expects both evaluations before the reference.
-            globalCore.PlanetHeight(&heightContext, kTerrainLayer);
-            if (globalCore.surfaceObject != nullptr) {
-                if (Param* surfaceHeight = globalCore.surfaceObject->GetParam(kSurfaceHeightParam))
-                    surfaceHeight->Evaluate(&surfaceContext);
-            }
-            const double reference = m_params[kGroundReferenceParam]->Evaluate(&surfaceContext);
-
-            const double dropped = radius + (reference + offset);
-            if (!std::isfinite(dropped))
-                continue; // a reference or offset without a value leaves the point
-            SetGlobalPoint(index, m_inverseTransform * (up * dropped));
+            Vec3d dropped;
+            if (DroppedPosition(m_transform * GetGlobalPoint(index), offset,
+                                *m_params[kGroundReferenceParam], dropped))
+                SetGlobalPoint(index, m_inverseTransform * dropped);
         }
         m_globalCurve->Rebuild();
     }

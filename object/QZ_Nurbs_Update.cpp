@@ -73,70 +73,85 @@ void QZ_Nurbs::Update(int which, FunContext* context)
 
     if (!m_creating) {
         if (!m_globalCurve) {
-            const std::uint32_t n = m_numPoints;
-            if (n >= kMinFirstBuildPoints) {
-                SP_NurbsCurve* curve = NewGlobalCurve();
-                if (curve != nullptr) {
-                    m_globalCurve.reset(curve);
-                    const Vec3d step =
-                        (m_createEnd - m_createStart) *
-                        (1.0 / static_cast<double>(static_cast<std::uint32_t>(n - 1)));
-                    for (std::uint32_t i = 0; i < n; ++i)
-                        SetGlobalPoint(static_cast<int>(i),
-                                       m_createStart + step * static_cast<double>(i));
-                    m_globalCurve->Rebuild();
-                }
-            }
+            BuildFirstCurve();
         } else if (!m_structureChanged) {
             // Nothing changed that touches the points.
         } else if (m_numPoints != oldCount) {
             // A changed point count goes first, so that a flip or drop still pending never works
             // on a curve made for another count; such a request stays pending.
-            //
-            // Resample at equal arc-length steps from user point 0 to user point m - 1 of the old
-            // curve. The row starts at the length s0 of point 0, not at distance 0: in a closed
-            // curve distance 0 is the repeat of the last point.
-            const std::uint32_t n = m_numPoints;
-            GlobalPointInfo first{};
-            GlobalPointInfo last{};
-            GetGlobalPointInfo(0, first);
-            if (oldCount > 0)
-                GetGlobalPointInfo(static_cast<int>(oldCount) - 1, last);
-            else
-                last = first;
-            const double s0 = first.length;
-            const double length = last.length - s0;
-            const double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
-            std::vector<Vec3d> points(n, Vec3d(0.0, 0.0, 0.0));
-            for (std::uint32_t i = 0; i < n; ++i) {
-                Vec3d tangent;
-                Vec3d bend;
-                EvaluatePointAtMetricPosition(s0 + static_cast<double>(i) * length / divisor,
-                                              points[i], tangent, bend);
-            }
-            if (!ReplacePointRow(points))
-                m_numPoints = oldCount;
+            ResampleFrom(oldCount);
         } else if (m_flipRequested) {
             FlipDirection();
         } else if (m_dropRequested) {
             // Runs a nested Update(-1) of its own, returns the button to 0 and clears the request.
             DropToGround();
         }
-
-        const std::uint32_t lastIndex = m_numPoints - 1;
-        if (static_cast<std::uint32_t>(m_params[kSelectLowParam]->GetInt()) >= m_numPoints)
-            ChangeFromInside(*this, m_params[kSelectLowParam], static_cast<int>(lastIndex),
-                             context);
-        if (static_cast<std::uint32_t>(m_params[kSelectHighParam]->GetInt()) >= m_numPoints)
-            ChangeFromInside(*this, m_params[kSelectHighParam], static_cast<int>(lastIndex),
-                             context);
-        const int high = m_params[kSelectHighParam]->GetInt();
-        if (m_params[kSelectLowParam]->GetInt() > high)
-            ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
+        KeepSelectionInside(context);
     }
 
     TellDependsOn(kDependsOnChanged, nullptr);
     ParamObj::Update(which, context);
+}
+
+// The first curve: m_numPoints points evenly spaced from the creation drag's start to its end,
+// in object space.
+void QZ_Nurbs::BuildFirstCurve()
+{
+    const std::uint32_t n = m_numPoints;
+    if (n < kMinFirstBuildPoints)
+        return;
+    SP_NurbsCurve* curve = NewGlobalCurve();
+    if (curve == nullptr)
+        return;
+    m_globalCurve.reset(curve);
+    const Vec3d step = (m_createEnd - m_createStart) *
+                       (1.0 / static_cast<double>(static_cast<std::uint32_t>(n - 1)));
+    for (std::uint32_t i = 0; i < n; ++i)
+        SetGlobalPoint(static_cast<int>(i), m_createStart + step * static_cast<double>(i));
+    m_globalCurve->Rebuild();
+}
+
+// m_numPoints new points at equal arc-length steps along the current curve, from user point 0
+// to user point oldCount - 1. The row starts at the length s0 of point 0, not at distance 0:
+// in a closed curve distance 0 is the repeat of the last point. On failure the old curve and
+// count stay.
+void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
+{
+    const std::uint32_t n = m_numPoints;
+    GlobalPointInfo first{};
+    GlobalPointInfo last{};
+    GetGlobalPointInfo(0, first);
+    if (oldCount > 0)
+        GetGlobalPointInfo(static_cast<int>(oldCount) - 1, last);
+    else
+        last = first;
+    const double s0 = first.length;
+    const double length = last.length - s0;
+    const double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
+
+    std::vector<Vec3d> points(n, Vec3d(0.0, 0.0, 0.0));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Vec3d tangent;
+        Vec3d bend;
+        EvaluatePointAtMetricPosition(s0 + static_cast<double>(i) * length / divisor, points[i],
+                                      tangent, bend);
+    }
+    if (!ReplacePointRow(points))
+        m_numPoints = oldCount;
+}
+
+// Indices are compared as unsigned, so a negative one (the initial -1) counts as too large and
+// becomes the last point index.
+void QZ_Nurbs::KeepSelectionInside(FunContext* context)
+{
+    const int lastIndex = static_cast<int>(m_numPoints - 1);
+    if (static_cast<std::uint32_t>(m_params[kSelectLowParam]->GetInt()) >= m_numPoints)
+        ChangeFromInside(*this, m_params[kSelectLowParam], lastIndex, context);
+    if (static_cast<std::uint32_t>(m_params[kSelectHighParam]->GetInt()) >= m_numPoints)
+        ChangeFromInside(*this, m_params[kSelectHighParam], lastIndex, context);
+    const int high = m_params[kSelectHighParam]->GetInt();
+    if (m_params[kSelectLowParam]->GetInt() > high)
+        ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
 }
 
 SPWidgetType QZ_Nurbs::SubPlugWidgetType(int)

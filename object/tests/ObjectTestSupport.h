@@ -51,6 +51,35 @@ struct QZ_NurbsTestPeer
 
     // Translates the host base transform directly (no override in between).
     static void MoveBy(QZ_Nurbs& o, const Vec3d& v) { o.Object::Translate(v, nullptr, nullptr); }
+
+    // Editing state left by the mouse handler and read by the overlay.
+    static int& HitPoint(QZ_Nurbs& o) { return o.m_hitPoint; }
+    static int& HitSegment(QZ_Nurbs& o) { return o.m_hitSegment; }
+    static Vec3d& HitPosition(QZ_Nurbs& o) { return o.m_hitPosition; }
+    static Vec2d& MarkerScreenPos(QZ_Nurbs& o) { return o.m_markerScreenPos; }
+    static double& DragDistance(QZ_Nurbs& o) { return o.m_dragDistance; }
+    static double& DragRadiusSq(QZ_Nurbs& o) { return o.m_dragRadiusSq; }
+    static bool& DragFailed(QZ_Nurbs& o) { return o.m_dragFailed; }
+    static bool& MouseOver(QZ_Nurbs& o) { return o.m_mouseOver; }
+    static bool& Dragging(QZ_Nurbs& o) { return o.m_dragging; }
+    static int FastHit(QZ_Nurbs& o, const Vec3d& origin, const Vec3d& direction, Vec3d& hit,
+                       int& pointIndex, int& insertIndex)
+    {
+        return o.FastHit(origin, direction, hit, pointIndex, insertIndex);
+    }
+    // Replaces the marker buffer (five vectors per point) as a preview built for count points
+    // would leave it; an empty list removes it.
+    static void SetMarkers(QZ_Nurbs& o, const std::vector<Vec3d>& vertices, std::uint32_t count)
+    {
+        if (vertices.empty()) {
+            o.m_pointMarkers.reset();
+        } else {
+            o.m_pointMarkers.reset(new Vec3d[vertices.size()]);
+            for (std::size_t k = 0; k < vertices.size(); ++k)
+                o.m_pointMarkers[k] = vertices[k];
+        }
+        o.m_markerCount = count;
+    }
 };
 
 namespace objtest {
@@ -176,6 +205,94 @@ private:
     double m_radius;
     FunContext m_context;
     Camera* m_camera;
+};
+
+// A globe of radius kGlobeRadius around the world origin (the planet centre), seen from the z axis
+// by a camera kEyeHeight from the centre looking at it, with n user points on the globe along
+// the great circle y = 0, kPointSpacing radians apart and symmetric about the z axis. The
+// object sits at the top of the globe, (0, 0, kGlobeRadius), as a creation drag across the arc
+// would place it, so object space and world space differ by that translation.
+//
+// Known without the code under test: the curve lies in the plane y = 0, which the camera sees
+// edge-on as the view's horizontal centre line, and any point with x = y = 0 (the middle of the
+// curve between the two central points) appears at the view's centre.
+struct GlobeScene
+{
+    static constexpr double kGlobeRadius = 1000.0; // scene units
+    static constexpr double kEyeHeight = 3000.0;   // eye at (0, 0, kEyeHeight)
+    static constexpr double kFieldOfView = 40.0;   // degrees, vertical
+    static constexpr int kViewWidth = 320;         // pixels
+    static constexpr int kViewHeight = 240;        // pixels
+    static constexpr double kPointSpacing = 0.2;   // radians along the great circle
+
+    explicit GlobeScene(int n = 6)
+    {
+        globalCore.SetPlanetRadius(kGlobeRadius);
+        camera.Set(Vec3d(0.0, 0.0, kEyeHeight), Vec3d(0.0, 0.0, 0.0), Vec3d(0.0, 1.0, 0.0),
+                   kFieldOfView, kViewWidth, kViewHeight);
+        globalCore.currentCamera = &camera;
+        std::vector<Vec3d> local;
+        for (int i = 0; i < n; ++i) {
+            const double angle = (i - 0.5 * (n - 1)) * kPointSpacing;
+            world.push_back(
+                Vec3d(kGlobeRadius * std::sin(angle), 0.0, kGlobeRadius * std::cos(angle)));
+            local.push_back(world.back() - placement);
+        }
+        object = MakePlacedObject(local);
+        Peer::MoveBy(*object, placement);
+    }
+
+    Vec3d Eye() const { return camera.Eye(); }
+    // User point i in world space, as the object holds it now.
+    Vec3d WorldPoint(int i) const { return Peer::GetGlobalPoint(*object, i) * object->Transform(); }
+    Vec2d ScreenOf(const Vec3d& p) const
+    {
+        Vec2d screen(-1.0, -1.0);
+        camera.WorldToScreen(p, screen);
+        return screen;
+    }
+    // A viewport position moved by whole pixels (y down).
+    static Vec2d Shifted(const Vec2d& at, double dxPixels, double dyPixels)
+    {
+        return Vec2d(at.x + dxPixels / kViewWidth, at.y + dyPixels / kViewHeight);
+    }
+    // World length of one pixel at p.
+    double Pixel(const Vec3d& p) const { return camera.PixelSize(p); }
+
+    // Passes one mouse event to the object as the host does; kind 0 press, 1 release, 3 move.
+    bool Send(int kind, const Vec2d& at, bool keyA = false, bool keyB = false, int level = 2)
+    {
+        VexaMouseEvent event;
+        event.kind = kind;
+        event.state.x = at.x;
+        event.state.y = at.y;
+        event.state.modifiers.keyA = keyA;
+        event.state.modifiers.keyB = keyB;
+        event.state.level = level;
+        return object->HandleUIMouseEvent(event);
+    }
+    bool Move(const Vec2d& at, bool keyA = false, bool keyB = false) { return Send(3, at, keyA, keyB); }
+    bool Press(const Vec2d& at, bool keyA = false, bool keyB = false) { return Send(0, at, keyA, keyB); }
+    bool Release(const Vec2d& at) { return Send(1, at); }
+
+    // What the host hands to the drawing hooks of this view.
+    DrawingContext Context(int level = 2, bool keyA = false, bool keyB = false)
+    {
+        DrawingContext context;
+        context.uiState.level = level;
+        context.uiState.modifiers.keyA = keyA;
+        context.uiState.modifiers.keyB = keyB;
+        context.viewportWidth = kViewWidth;
+        context.viewportHeight = kViewHeight;
+        context.camera = &camera;
+        return context;
+    }
+
+    CoreStateGuard guard; // first: restores the core after everything else is gone
+    Camera camera;
+    Vec3d placement{0.0, 0.0, kGlobeRadius};
+    std::vector<Vec3d> world; // the user points as placed, world space
+    std::unique_ptr<QZ_Nurbs> object;
 };
 
 } // namespace objtest
