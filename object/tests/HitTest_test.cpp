@@ -27,6 +27,7 @@ struct CurveRayCase
 class RayNearCurve : public ::testing::TestWithParam<CurveRayCase>
 {
 };
+} // namespace
 
 // On screen the curve is the view's horizontal centre line, so a cursor a few pixels below the
 // midpoint of two neighbouring points is that far from the curve and about 16 pixels or more from

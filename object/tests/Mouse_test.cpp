@@ -125,9 +125,10 @@ TEST_F(MouseOnGlobe, PlainDragKeepsTheEyeDistance)
 
     const std::vector<Vec3d> after = UserPoints(object);
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < after.size(); ++i)
+    for (std::size_t i = 0; i < after.size(); ++i) {
         if (i != 4)
             EXPECT_EQ(after[i], before[i]) << "point " << i;
+    }
     EXPECT_EQ(IntParam(object, QZ_Nurbs::kNumPointsParam), 6);
     EXPECT_EQ(IntParam(object, QZ_Nurbs::kSelectLowParam), low);
     EXPECT_EQ(IntParam(object, QZ_Nurbs::kSelectHighParam), high);
