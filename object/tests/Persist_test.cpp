@@ -642,8 +642,8 @@ TEST_F(DamagedBlock, NumPointsThatCannotGoWithStoredPointsIsRefused)
     }
 }
 
-// Counts the Part's limits do not cover still load when the stream holds the points: 0 drops the
-// old curve, 1 to 3 use the doubled end records, above 64 are taken as they are.
+// Counts outside the 4 … 64 the user works with still load when the stream holds the points: 0
+// drops the old curve, 1 to 3 use the doubled end records, above 64 are taken as they are.
 TEST_F(DamagedBlock, UnusualCountsTheStreamHoldsAreLoaded)
 {
     for (const std::uint32_t count : {0u, 1u, 2u, 3u, 65u, 100u}) {
