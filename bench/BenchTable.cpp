@@ -1,0 +1,234 @@
+// qz_bench_table RESULTS.json [--instructions ROW=COUNT]...: the medians of a qz_bench run
+// (JSON output, with or without repetitions) as two Markdown tables: every case by row and point
+// count, then the speed targets with the ratios to the limit kernel and a pass/miss column.
+// --instructions adds the instruction count of one 64-point rebuild of a row under callgrind.
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+using json = nlohmann::json;
+
+const char* const kRows[] = {"helix", "planet"};
+const int kPointCounts[] = {4, 16, 64};
+constexpr int kTargetPoints = 64; // the targets are set for the largest curve
+
+// Cases by row and point count, in the order of the first table.
+const char* const kCases[] = {"Rebuild",           "LimitKernel",  "LengthAt",  "SampleAt",
+                              "ParameterAtLength", "ClosestPoint", "HoverHit",  "PreparePreview",
+                              "Integrator",        "SaveObject",   "LoadObject"};
+
+struct Result
+{
+    double nanoseconds = -1.0; // median CPU time per iteration; negative when not measured
+    std::string error;         // set when the case skipped itself
+};
+
+double ToNanoseconds(double value, const std::string& unit)
+{
+    if (unit == "us")
+        return value * 1e3;
+    if (unit == "ms")
+        return value * 1e6;
+    if (unit == "s")
+        return value * 1e9;
+    return value; // "ns"
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t m = values.size() / 2;
+    return values.size() % 2 == 1 ? values[m] : 0.5 * (values[m - 1] + values[m]);
+}
+
+// The median aggregate of each case, or the median of its repetitions when there is none.
+std::map<std::string, Result> ReadResults(const json& document)
+{
+    std::map<std::string, Result> results;
+    std::map<std::string, std::vector<double>> repetitions;
+    for (const json& entry : document.value("benchmarks", json::array())) {
+        const std::string name = entry.value("run_name", entry.value("name", std::string()));
+        if (entry.value("error_occurred", false)) {
+            results[name].error = entry.value("error_message", std::string("skipped"));
+            continue;
+        }
+        const double ns = ToNanoseconds(entry.value("cpu_time", -1.0),
+                                        entry.value("time_unit", std::string("ns")));
+        if (entry.value("run_type", std::string()) == "aggregate") {
+            if (entry.value("aggregate_name", std::string()) == "median")
+                results[name].nanoseconds = ns;
+        } else {
+            repetitions[name].push_back(ns);
+        }
+    }
+    for (const auto& [name, values] : repetitions)
+        if (results[name].nanoseconds < 0.0 && results[name].error.empty())
+            results[name].nanoseconds = Median(values);
+    return results;
+}
+
+// Three significant digits in the largest unit that keeps the number at least 1.
+std::string Format(double ns)
+{
+    if (ns < 0.0)
+        return "-";
+    const char* unit = "ns";
+    double value = ns;
+    if (ns >= 1e6) {
+        unit = "ms";
+        value = ns / 1e6;
+    } else if (ns >= 1e3) {
+        unit = "us";
+        value = ns / 1e3;
+    }
+    const int decimals = value >= 100.0 ? 0 : value >= 10.0 ? 1 : 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
+    return text;
+}
+
+std::string Key(const std::string& name, const std::string& row, int n)
+{
+    return "BM_" + name + "/" + row + "/" + std::to_string(n);
+}
+
+void PrintMedians(const std::map<std::string, Result>& results)
+{
+    std::printf("| case |");
+    for (const char* row : kRows)
+        for (const int n : kPointCounts)
+            std::printf(" %s %d |", row, n);
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < std::size(kRows) * std::size(kPointCounts); ++i)
+        std::printf("---:|");
+    std::printf("\n");
+    for (const char* name : kCases) {
+        bool any = false; // a filtered run leaves whole cases out: no empty lines for them
+        for (const char* row : kRows)
+            for (const int n : kPointCounts)
+                any = any || results.count(Key(name, row, n)) > 0;
+        if (!any)
+            continue;
+        std::printf("| %s |", name);
+        for (const char* row : kRows)
+            for (const int n : kPointCounts) {
+                const auto found = results.find(Key(name, row, n));
+                std::string cell = "-";
+                if (found != results.end())
+                    cell =
+                        found->second.error.empty() ? Format(found->second.nanoseconds) : "skipped";
+                std::printf(" %s |", cell.c_str());
+            }
+        std::printf("\n");
+    }
+    const auto construct = results.find("BM_IntegratorConstruct");
+    if (construct != results.end())
+        std::printf("\nIntegrator construction alone: %s.\n",
+                    Format(construct->second.nanoseconds).c_str());
+    for (const auto& [name, result] : results)
+        if (!result.error.empty())
+            std::printf("%s skipped: %s\n", name.c_str(), result.error.c_str());
+}
+
+struct Target
+{
+    std::string what;
+    double measured; // negative when not measured
+    std::string measuredText;
+    double goal;
+    std::string goalText;
+};
+
+void PrintTargets(const std::map<std::string, Result>& results,
+                  const std::map<std::string, double>& instructions)
+{
+    const auto time = [&](const std::string& key) {
+        const auto found = results.find(key);
+        return found == results.end() || !found->second.error.empty() ? -1.0
+                                                                      : found->second.nanoseconds;
+    };
+    std::vector<Target> targets;
+    for (const char* row : kRows) {
+        const double rebuild = time(Key("Rebuild", row, kTargetPoints));
+        const double kernel = time(Key("LimitKernel", row, kTargetPoints));
+        char text[64];
+        const double ratio = rebuild > 0.0 && kernel > 0.0 ? rebuild / kernel : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", ratio);
+        targets.push_back({"Rebuild " + std::string(row) + " 64 / LimitKernel " + row + " 64",
+                           ratio, ratio < 0.0 ? "-" : text, 1.3, "<= 1.30x"});
+    }
+    const struct
+    {
+        const char* name;
+        double goalNs;
+        const char* goalText;
+    } absolute[] = {
+        {"ParameterAtLength", 150.0, "<= 150 ns"}, {"LengthAt", 10.0, "<= ~10 ns"},
+        {"SampleAt", 25.0, "<= ~25 ns"},           {"ClosestPoint", 10e3, "<= 10 us"},
+        {"HoverHit", 250e3, "<= 0.25 ms"},         {"PreparePreview", 50e3, "<= 50 us"},
+    };
+    for (const auto& a : absolute)
+        for (const char* row : kRows) {
+            const double ns = time(Key(a.name, row, kTargetPoints));
+            targets.push_back(
+                {std::string(a.name) + " " + row + " 64", ns, Format(ns), a.goalNs, a.goalText});
+        }
+    for (const auto& [row, count] : instructions) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f M", count / 1e6);
+        targets.push_back(
+            {"Rebuild " + row + " 64, callgrind instructions", count, text, 25e6, "<= 25 M"});
+    }
+
+    std::printf("| target | measured | goal | result |\n|---|---:|---:|---|\n");
+    for (const Target& t : targets) {
+        const char* result = t.measured < 0.0       ? "not measured"
+                             : t.measured <= t.goal ? "pass"
+                                                    : "miss";
+        std::printf("| %s | %s | %s | %s |\n", t.what.c_str(), t.measuredText.c_str(),
+                    t.goalText.c_str(), result);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: qz_bench_table RESULTS.json [--instructions ROW=COUNT]...\n");
+        return 2;
+    }
+    std::map<std::string, double> instructions;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const std::string value = argv[i + 1];
+        const std::size_t equals = value.find('=');
+        if (flag != "--instructions" || equals == std::string::npos) {
+            std::fprintf(stderr, "qz_bench_table: cannot read '%s %s'\n", flag.c_str(),
+                         value.c_str());
+            return 2;
+        }
+        instructions[value.substr(0, equals)] = std::stod(value.substr(equals + 1));
+    }
+
+    std::ifstream file(argv[1]);
+    const json document = file ? json::parse(file, nullptr, false) : json(json::value_t::discarded);
+    if (document.is_discarded()) {
+        std::fprintf(stderr, "qz_bench_table: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const std::map<std::string, Result> results = ReadResults(document);
+    const json context = document.value("context", json::object());
+    std::printf("Medians of the CPU time per call (%d CPUs at %.0f MHz).\n\n",
+                context.value("num_cpus", 0), context.value("mhz_per_cpu", 0.0));
+    PrintMedians(results);
+    std::printf("\n");
+    PrintTargets(results, instructions);
+    return 0;
+}

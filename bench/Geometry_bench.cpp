@@ -1,0 +1,176 @@
+// The curve's own cost: a rebuild as every drag step runs it, and the table queries the host's
+// animation system makes every frame.
+
+#include "BenchCases.h"
+
+#include "Integrator.h"
+#include "SP_NurbsCurve.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace bench {
+namespace {
+constexpr int kOrder = 3;                // the object's curves are quadratic
+constexpr double kDragNudge = 0.01;      // scene units a point moves between two rebuilds
+constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each sample step
+
+// An open curve built through the row's first n points.
+std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n)
+{
+    auto curve = std::make_unique<SP_NurbsCurve>(kOrder, static_cast<unsigned>(n), false);
+    const std::vector<Vec3d> points = RowPoints(row, n);
+    for (int i = 0; i < n; ++i)
+        curve->SetPoint(i, points[static_cast<std::size_t>(i)]);
+    curve->Rebuild();
+    return curve;
+}
+
+std::vector<double> UniformArguments(double low, double high)
+{
+    Random random(kSeed);
+    std::vector<double> arguments(kArgumentCount);
+    for (double& a : arguments)
+        a = random.Uniform(low, high);
+    return arguments;
+}
+
+// A drag step: one point moves, the whole curve is rebuilt. The point goes back and forth so
+// that every rebuild sees a change, as a drag does.
+void Rebuild(benchmark::State& state, Row row, int n)
+{
+    const std::vector<Vec3d> points = RowPoints(row, n);
+    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), false);
+    for (int i = 0; i < n; ++i)
+        curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
+    curve.Rebuild(); // a new curve's first rebuild is not a drag step
+    const int moved = n / 2;
+    const Vec3d home = points[static_cast<std::size_t>(moved)];
+    const Vec3d nudged = home + Vec3d(kDragNudge, kDragNudge, kDragNudge);
+    bool away = false;
+    for (auto _ : state) {
+        away = !away;
+        curve.SetPoint(moved, away ? nudged : home);
+        curve.Rebuild();
+        benchmark::ClobberMemory();
+    }
+}
+
+void LengthAt(benchmark::State& state, Row row, int n)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const std::vector<double> t = UniformArguments(0.0, 1.0);
+    unsigned k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(curve->LengthAt(t[k]));
+        k = (k + 1) & kArgumentMask;
+    }
+}
+
+void SampleAt(benchmark::State& state, Row row, int n)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const std::vector<double> t = UniformArguments(0.0, 1.0);
+    unsigned k = 0;
+    Vec3d tangent;
+    Vec3d bend;
+    for (auto _ : state) {
+        const Vec3d point = curve->SampleAt(t[k], tangent, bend);
+        benchmark::DoNotOptimize(point);
+        benchmark::DoNotOptimize(tangent);
+        benchmark::DoNotOptimize(bend);
+        k = (k + 1) & kArgumentMask;
+    }
+}
+
+void ParameterAtLength(benchmark::State& state, Row row, int n)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const std::vector<double> s = UniformArguments(0.0, curve->LengthAt(1.0));
+    unsigned k = 0;
+    Vec3d point;
+    Vec3d tangent;
+    Vec3d bend;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(curve->ParameterAtLength(s[k], point, tangent, bend));
+        benchmark::DoNotOptimize(point);
+        k = (k + 1) & kArgumentMask;
+    }
+}
+
+// The speed of the curve, evaluated exactly: what the arc length of one sample step integrates.
+class CurveSpeed : public IntegratorFunction
+{
+public:
+    explicit CurveSpeed(const SP_NurbsCurve& curve) : m_curve(curve) {}
+    double Value(double x, void*) override
+    {
+        Vec3d point;
+        Vec3d d1;
+        m_curve.EvaluateD1(x, point, d1, 0, nullptr);
+        return d1.Length();
+    }
+
+private:
+    const SP_NurbsCurve& m_curve; // not owned
+};
+
+void IntegratorConstruct(benchmark::State& state)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(Row::Helix, kPointCounts[0]);
+    CurveSpeed speed(*curve);
+    for (auto _ : state) {
+        Integrator integrator(&speed);
+        benchmark::DoNotOptimize(&integrator);
+        benchmark::ClobberMemory();
+    }
+}
+
+// A fresh integrator and the length of one sample step of the curve, at random steps.
+void IntegrateSampleStep(benchmark::State& state, Row row, int n)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    CurveSpeed speed(*curve);
+    const double h = curve->SampleStep();
+    const std::vector<double> u = UniformArguments(0.0, 1.0);
+    std::vector<double> starts(kArgumentCount);
+    const double lastStart = static_cast<double>(curve->SampleCount() - 2u);
+    for (unsigned k = 0; k < kArgumentCount; ++k)
+        starts[k] = static_cast<double>(static_cast<unsigned>(u[k] * lastStart)) * h;
+    unsigned k = 0;
+    for (auto _ : state) {
+        Integrator integrator(&speed);
+        double error = 0.0;
+        benchmark::DoNotOptimize(
+            integrator.Integrate(nullptr, starts[k], starts[k] + h, kLengthAccuracy, &error));
+        k = (k + 1) & kArgumentMask;
+    }
+}
+} // namespace
+
+void RegisterGeometryCases()
+{
+    struct Case
+    {
+        const char* name;
+        void (*run)(benchmark::State&, Row, int);
+        benchmark::TimeUnit unit;
+    };
+    const Case cases[] = {
+        {"Rebuild", Rebuild, benchmark::kMicrosecond},
+        {"LengthAt", LengthAt, benchmark::kNanosecond},
+        {"SampleAt", SampleAt, benchmark::kNanosecond},
+        {"ParameterAtLength", ParameterAtLength, benchmark::kNanosecond},
+        {"Integrator", IntegrateSampleStep, benchmark::kNanosecond},
+    };
+    for (const Case& c : cases)
+        for (const Row row : kRows)
+            for (const int n : kPointCounts)
+                benchmark::RegisterBenchmark(CaseName(c.name, row, n).c_str(), c.run, row, n)
+                    ->Unit(c.unit);
+    benchmark::RegisterBenchmark("BM_IntegratorConstruct", IntegratorConstruct);
+}
+
+} // namespace bench
