@@ -5,6 +5,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+// While true, the test program's nothrow operator new refuses every request, standing in for
+// memory that has run out. The program's definition also serves the loaded module.
+extern bool g_refuseNothrowNew;
+
 // The module loaded with the dynamic loader and its entry points looked up by name, as the host
 // does. Factories registered during a test are deleted before the module is unloaded; objects
 // must be deleted by the test itself.

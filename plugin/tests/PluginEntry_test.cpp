@@ -102,3 +102,11 @@ TEST_F(PluginEntryPoints, OnlyIndexZeroGivesAFactory)
     delete first; // the host owns what Plugin gives
     delete second;
 }
+
+TEST_F(PluginEntryPoints, PluginGivesNullWhenMemoryIsShort)
+{
+    g_refuseNothrowNew = true;
+    Plugin* factory = m_plugin(0);
+    g_refuseNothrowNew = false;
+    EXPECT_EQ(factory, nullptr);
+}

@@ -1,5 +1,21 @@
 #include "LoadedModule.h"
 
+#include <new>
+
+bool g_refuseNothrowNew = false;
+
+// The replaceable nothrow form, as the library defines it, except while refusals are asked for.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_refuseNothrowNew)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 namespace {
 constexpr unsigned kNurbsID = 0x80000113u;
 constexpr OTYPE kNurbsType = 25;
@@ -56,4 +72,17 @@ TEST_F(FactoryLoaded, EachObjectGetsTheNextBaseName)
     EXPECT_EQ(second->Name(), prefix + std::to_string(n + 1));
     delete first;
     delete second;
+}
+
+TEST_F(FactoryLoaded, CreateGivesNullWhenMemoryIsShort)
+{
+    Plugin* factory = RegisteredFactory();
+    ASSERT_NE(factory, nullptr);
+    g_refuseNothrowNew = true;
+    Plugged* object = factory->Create();
+    g_refuseNothrowNew = false;
+    EXPECT_EQ(object, nullptr);
+    object = factory->Create(); // and works again once memory is back
+    EXPECT_NE(object, nullptr);
+    delete object;
 }
