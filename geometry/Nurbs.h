@@ -53,9 +53,9 @@ public:
 protected:
     int m_dimension;
     bool m_rational;
-    int m_order;          // degree + 1, at least 2 once shaped
-    int m_vertexCount;    // at least m_order once shaped
-    int m_knotCapacity;   // doubles allocated for m_knots; 0: absent or not owned
+    int m_order;        // degree + 1, at least 2 once shaped
+    int m_vertexCount;  // at least m_order once shaped
+    int m_knotCapacity; // doubles allocated for m_knots; 0: absent or not owned
     double* m_knots;
     int m_vertexStride;   // doubles per vertex
     int m_vertexCapacity; // doubles allocated for m_vertices; 0: absent or not owned

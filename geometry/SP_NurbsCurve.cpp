@@ -1,18 +1,71 @@
 #include "SP_NurbsCurve.h"
 
+#include "CurveWorkspace.h"
+
+#include <new>
+
+namespace {
+constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
+constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
+constexpr int kDenseExtraColumns = 3;             // x, y and z beside the matrix
+} // namespace
+
+CurveWorkspace::CurveWorkspace(int recordCount)
+{
+    const std::size_t n = recordCount > 0 ? static_cast<std::size_t>(recordCount) : 0;
+    spans.assign(n >= 3 ? n - 2 : 0, PowerSpan{});
+    parameters.assign(n, 0.0);
+    rowSpan.assign(n, 0);
+    rowBasis.assign(3 * n, 0.0);
+    diagonal.assign(n, 0.0);
+    lower.assign(n, 0.0);
+    upper.assign(n, 0.0);
+    unit.assign(n, 0.0);
+    rowSums.assign(n, 0.0);
+    right.assign(n, Vec3d());
+    solution.assign(n, Vec3d());
+    pivotColumn.assign(n, -1);
+    freeColumns.reserve(n);
+    columnUsed.assign(n, 0);
+    rowUsed.assign(n, 0);
+    const int count = static_cast<int>(n);
+    system.Reserve(count, count);
+    positions.Reserve(count, kDenseExtraColumns);
+    vertices.Reserve(count, kDenseExtraColumns);
+    augmented.Reserve(count, count + kDenseExtraColumns);
+    nullBasis.Reserve(count, count);
+    energy.Reserve(count, count);
+    energyRight.Reserve(count, kDenseExtraColumns);
+}
+
 SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
     : m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount), m_pointCount(0),
       m_degree(0), m_closed(closed), m_firstUserPoint(closed ? 1 : 0),
-      m_extraPoints(closed ? 2 : 0)
+      m_extraPoints(closed ? 2 : 0), m_tablesBuilt(false), m_usable(false)
 {
     if (order <= 1)
         order = 2;
     if (static_cast<unsigned>(order) >= pointCount)
         order = static_cast<int>(pointCount) - 1;
     m_pointCount = pointCount + static_cast<unsigned>(m_extraPoints);
-    AllocateSamples();
     m_degree = order - 1;
-    m_points.assign(m_pointCount + 10, GlobalPointInfo{});
+    try {
+        AllocateSamples();
+        m_points.assign(m_pointCount + kSpareEntries, GlobalPointInfo{});
+        m_workspace = std::make_unique<CurveWorkspace>(static_cast<int>(m_pointCount));
+        m_usable = m_pointCount > 0;
+    } catch (const std::bad_alloc&) {
+        // Without memory the curve stays inert: no records, no samples, every query answers 0.
+        m_samplePoints.clear();
+        m_sampleTangents.clear();
+        m_sampleBends.clear();
+        m_sampleLengths.clear();
+        m_sampleReady.clear();
+        m_points.clear();
+        m_workspace.reset();
+        m_sampleCount = 0;
+        m_usable = false;
+    }
     Allocate(3, true, order, static_cast<int>(m_pointCount));
 }
 
@@ -20,27 +73,23 @@ SP_NurbsCurve::~SP_NurbsCurve() = default;
 
 void SP_NurbsCurve::AllocateSamples()
 {
-    m_sampleCount = m_pointCount * 1024u;
+    m_sampleCount = m_pointCount * kSamplesPerRecord;
     m_sampleStep = 1.0 / static_cast<double>(m_sampleCount - 1u);
-    m_samplePoints.assign(m_sampleCount + 10, Vec3d());
-    m_sampleTangents.assign(m_sampleCount + 10, Vec3d());
-    m_sampleBends.assign(m_sampleCount + 10, Vec3d());
-    m_sampleLengths.assign(m_sampleCount + 10, 0.0);
-    m_sampleReady.assign(m_sampleCount + 10, 0);
-}
-
-bool SP_NurbsCurve::ClosestPoint(const Vec3d*, const Vec3d*, double* tOut, Vec3d* pointOut,
-                                 double, const ParamInterval*)
-{
-    *tOut = 0.0;
-    *pointOut = Vec3d();
-    return false;
+    m_samplePoints.assign(m_sampleCount + kSpareEntries, Vec3d());
+    m_sampleTangents.assign(m_sampleCount + kSpareEntries, Vec3d());
+    m_sampleBends.assign(m_sampleCount + kSpareEntries, Vec3d());
+    m_sampleLengths.assign(m_sampleCount + kSpareEntries, 0.0);
+    m_sampleReady.assign(m_sampleCount + kSpareEntries, 0);
 }
 
 void SP_NurbsCurve::SetPoint(int index, const Vec3d& p)
 {
+    if (!m_usable)
+        return;
     m_points[static_cast<std::size_t>(m_firstUserPoint + index)].position = p;
     if (m_closed) {
+        // Record 0 repeats the last point and the last record repeats point 0; the record
+        // count never changes, so this layout holds over any number of rebuilds.
         if (index == static_cast<int>(m_userPointCount) - 1)
             m_points[0].position = p;
         if (index == 0)
@@ -50,55 +99,19 @@ void SP_NurbsCurve::SetPoint(int index, const Vec3d& p)
 
 Vec3d SP_NurbsCurve::GetPoint(int index)
 {
+    if (!m_usable)
+        return Vec3d();
     return m_points[static_cast<std::size_t>(m_firstUserPoint + index)].position;
 }
 
-int SP_NurbsCurve::PointCount() { return static_cast<int>(m_userPointCount); }
+int SP_NurbsCurve::PointCount()
+{
+    return static_cast<int>(m_userPointCount);
+}
 
 void SP_NurbsCurve::GetPointInfo(int index, GlobalPointInfo& info)
 {
+    if (!m_usable)
+        return;
     info = m_points[static_cast<std::size_t>(m_firstUserPoint + index)];
-}
-
-double SP_NurbsCurve::TotalLength() { return 0.0; }
-
-int SP_NurbsCurve::IntervalLength(double* out, double, const ParamInterval*)
-{
-    *out = 0.0;
-    return 1;
-}
-
-void SP_NurbsCurve::Rebuild() {}
-void SP_NurbsCurve::BuildSampleTables() {}
-void SP_NurbsCurve::EvaluateD1(double, Vec3d& point, Vec3d& d1, int, int*) const
-{
-    point = Vec3d();
-    d1 = Vec3d();
-}
-void SP_NurbsCurve::EvaluateD2(double, Vec3d& point, Vec3d& d1, Vec3d& d2, int, int*) const
-{
-    point = Vec3d();
-    d1 = Vec3d();
-    d2 = Vec3d();
-}
-bool SP_NurbsCurve::LookupSample(double, int& lo, int& hi)
-{
-    lo = 0;
-    hi = 0;
-    return true;
-}
-double SP_NurbsCurve::LengthAt(double) { return 0.0; }
-Vec3d SP_NurbsCurve::SampleAt(double, Vec3d& tangent, Vec3d& bend)
-{
-    tangent = Vec3d();
-    bend = Vec3d();
-    return Vec3d();
-}
-Vec3d SP_NurbsCurve::SamplePointAt(double) { return Vec3d(); }
-double SP_NurbsCurve::ParameterAtLength(double, Vec3d& point, Vec3d& tangent, Vec3d& bend)
-{
-    point = Vec3d();
-    tangent = Vec3d();
-    bend = Vec3d();
-    return 0.0;
 }

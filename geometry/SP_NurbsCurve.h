@@ -4,7 +4,10 @@
 #include "VexaTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct CurveWorkspace;
 
 // The global curve of a path object: its point records, the quadratic curve interpolating them,
 // sample tables (1024 samples per record over t in [0, 1]) and a bounding box.
@@ -50,19 +53,41 @@ private:
     void AllocateSamples();
     void BuildSampleTables();
 
+    // Rebuild steps (SP_NurbsCurve_Build.cpp).
+    void SolveVertices();
+    void UpdatePowerForm();
+    void UpdateRecords();
+    // The 27-step bisection of ParameterAtLength, one table interpolation per step.
+    double BisectLength(double s);
+    // The same 27 steps answered from a search of the length table, each step decided without
+    // interpolating unless it lies near the crossing; false (nothing decided) near ties, outside
+    // the table or on tables not built by Rebuild.
+    bool ReplayBisection(double s, double& t) const;
+    // Lookup and interpolation of LengthAt on built tables (no filling).
+    double InterpolatedLength(double t) const;
+    int SampleIndex(double t) const;
+    // Point and first derivative at t from the power form of the last rebuild (exact to rounding).
+    void EvaluatePowerForm(double t, Vec3d& point, Vec3d& d1, int& span) const;
+
     BBox3d m_bounds;
     std::vector<Vec3d> m_samplePoints;   // m_sampleCount + 10
     std::vector<Vec3d> m_sampleTangents; // m_sampleCount + 10, first derivative (not normalised)
     std::vector<Vec3d> m_sampleBends;    // m_sampleCount + 10
     std::vector<double> m_sampleLengths; // m_sampleCount + 10, arc length from t = 0, scene units
     std::vector<std::uint8_t> m_sampleReady; // m_sampleCount + 10; 1 when computed
-    std::uint32_t m_sampleCount; // 1024 per point record
-    double m_sampleStep;         // 1 / (m_sampleCount - 1)
+    std::uint32_t m_sampleCount;             // 1024 per point record
+    double m_sampleStep;                     // 1 / (m_sampleCount - 1)
     std::uint32_t m_userPointCount;
-    std::uint32_t m_pointCount; // m_userPointCount + m_extraPoints
+    std::uint32_t m_pointCount;            // m_userPointCount + m_extraPoints
     std::vector<GlobalPointInfo> m_points; // m_pointCount + 10 records
-    std::int32_t m_degree;      // order - 1
+    std::int32_t m_degree;                 // order - 1
     bool m_closed;
     std::int32_t m_firstUserPoint; // 1 when closed, else 0
     std::int32_t m_extraPoints;    // 2 when closed, else 0
+
+    // Scratch of the rebuild and the power form of every span, sized once at construction so that
+    // rebuilds and queries allocate nothing. Owned.
+    std::unique_ptr<CurveWorkspace> m_workspace;
+    bool m_tablesBuilt; // every sample was computed by the last Rebuild
+    bool m_usable;      // records and tables were allocated; false leaves every operation inert
 };

@@ -29,8 +29,14 @@ public:
     // wr = cos(pi / n), wi = sin(pi / n).
     static void CosineTransform(int n, double wr, double wi, double* a);
 
+    // The table every Integrator starts from: BuildWeightTable(100) once per process, entries
+    // outside the weight blocks 0.0. Read-only; each Integrator copies it into its own table,
+    // whose low entries it then uses as its work area.
+    static const double* SharedWeights();
+
 private:
-    double* m_table;    // owned, 110 doubles: weights at 63..100, work area at 0..16
-    int m_tableLength;  // always 100
+    double* m_table;                // owned: m_storage; weights at 63..100, work area at 0..16
+    int m_tableLength;              // always 100
     IntegratorFunction* m_function; // not owned
+    double m_storage[110];
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+// Private data of SP_NurbsCurve shared by its source files: the scratch of a rebuild and the power
+// form of each knot span.
+
+#include "DenseMatrix.h"
+#include "VexaTypes.h"
+
+#include <vector>
+
+// One knot span [start, end] of the quadratic curve as a polynomial in u = t - start:
+// C(t) = point + u (d1 + u halfD2), C'(t) = d1 + u d2. An empty span has start == end.
+struct PowerSpan
+{
+    double start = 0.0;
+    double end = 0.0;
+    Vec3d point;  // C(start), scene units
+    Vec3d d1;     // C'(start), scene units per unit of t
+    Vec3d halfD2; // C'' / 2
+    Vec3d d2;     // C'', constant on the span
+};
+
+struct CurveWorkspace
+{
+    explicit CurveWorkspace(int recordCount);
+
+    std::vector<PowerSpan> spans; // span j = [knot j + 1, knot j + 2], j = 0 .. records - 3
+    bool powerFormValid = false;  // spans describe the current vertices
+    int firstSpan = 0;            // first and last non-empty span
+    int lastSpan = 0;
+
+    std::vector<double> parameters; // interpolation parameter t(r) of every record
+
+    // Interpolation matrix, banded form: row r has basis values at columns rowSpan[r] .. + 2.
+    std::vector<int> rowSpan;
+    std::vector<double> rowBasis; // 3 per row
+    std::vector<double> diagonal; // tridiagonal elimination
+    std::vector<double> lower;
+    std::vector<double> upper;
+    std::vector<double> unit;    // a unit right-hand side, for the inverse's row sums
+    std::vector<double> rowSums; // sums of |inverse| along each row
+    std::vector<Vec3d> right;    // positions, then vertices
+    std::vector<Vec3d> solution;
+
+    // Dense fallback for systems the banded solve does not vouch for.
+    DenseMatrix system;           // n x n, inverted in place
+    DenseMatrix positions;        // n x 3
+    DenseMatrix vertices;         // n x 3
+    DenseMatrix augmented;        // n x (n + 3), reduced for rank-deficient systems
+    DenseMatrix nullBasis;        // n x free
+    DenseMatrix energy;           // free x free
+    DenseMatrix energyRight;      // free x 3
+    std::vector<int> pivotColumn; // per row of the reduction: its pivot column or -1
+    std::vector<int> freeColumns;
+    std::vector<char> columnUsed;
+    std::vector<char> rowUsed;
+};

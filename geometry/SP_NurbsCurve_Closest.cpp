@@ -1,0 +1,147 @@
+#include "SP_NurbsCurve.h"
+
+#include "CurveWorkspace.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double kBoxMargin = 500.0;       // scene units around the bounds for the quick rejection
+constexpr int kMaxPasses = 12;             // the first pass and up to eleven refinements
+constexpr int kRefinementSamples = 8;      // samples of every pass after the first
+constexpr int kSamplesPerVertex = 16;      // first pass: dense enough to find the nearest stretch
+constexpr int kMaxFirstPassSamples = 1024; // and never more than this many table reads
+constexpr double kExactStepFraction =
+    0.25; // exact evaluation once a step is this many sample steps
+constexpr double kAgreement =
+    1e-5; // squared scene units: accepted passes this close end the search
+
+struct Candidate
+{
+    double t = 0.0;
+    Vec3d point;
+    double distance2 = DBL_MAX; // squared distance from the line, squared scene units
+};
+
+// |cos| of the angle between the tangent and the perpendicular from the curve to the line; not a
+// number where either vector is zero.
+double Cosine(const Vec3d& tangent, const Vec3d& toLine)
+{
+    return std::fabs((tangent / tangent.Length()).Dot(toLine / toLine.Length()));
+}
+
+} // namespace
+
+bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, double* tOut,
+                                 Vec3d* pointOut, double maxDistance, const ParamInterval* range)
+{
+    if (!m_usable || linePoint == nullptr || lineDir == nullptr || tOut == nullptr ||
+        pointOut == nullptr)
+        return false;
+    const Vec3d origin = *linePoint;
+    const Vec3d direction = *lineDir;
+    auto footOnLine = [&](const Vec3d& p) {
+        return origin + direction * ((p - origin).Dot(direction));
+    };
+
+    const Vec3d margin(kBoxMargin, kBoxMargin, kBoxMargin);
+    const BBox3d box(m_bounds.min - margin, m_bounds.max + margin);
+    if (!box.Inside(footOnLine(Vec3d()))) {
+        *tOut = 0.0;
+        *pointOut = SamplePointAt(0.0);
+        return false;
+    }
+
+    double tmin = 0.0;
+    double tmax = 1.0;
+    if (range != nullptr) {
+        tmin = range->Min() > 0.0 ? range->Min() : 0.0;
+        tmax = range->Max() < 1.0 ? range->Max() : 1.0;
+    }
+    const double maxDistance2 = maxDistance * maxDistance;
+    const bool exactFromPowerForm = m_tablesBuilt && m_workspace->powerFormValid;
+
+    double bestCos = 1.0;
+    double bestDist2 = DBL_MAX;
+    double bestT = 0.0;
+    Vec3d bestPoint;
+    double prevBest = DBL_MAX;
+    bool found = false;
+    Candidate pass;
+    double passCos = 1.0;
+
+    double a = tmin;
+    double e = tmax;
+    int n = kSamplesPerVertex * VertexCount();
+    n = n > kMaxFirstPassSamples ? kMaxFirstPassSamples : (n < 2 ? 2 : n);
+    for (int passIndex = 0; passIndex < kMaxPasses; ++passIndex) {
+        // A pass scans its whole window and keeps the sample nearest to the line.
+        pass = Candidate{};
+        passCos = 1.0;
+        const double step = (e - a) / (n - 1);
+        const bool exact = kExactStepFraction * m_sampleStep >= step;
+        int hint = 0;
+        Vec3d passTangent;
+        for (int i = 0; i < n; ++i) {
+            const double ti = a + i * step;
+            Vec3d p;
+            Vec3d tangent;
+            if (exact) {
+                if (exactFromPowerForm)
+                    EvaluatePowerForm(ti, p, tangent, hint);
+                else
+                    EvaluateD1(ti, p, tangent, 0, &hint);
+            } else {
+                p = SamplePointAt(ti);
+            }
+            const double d2 = (footOnLine(p) - p).LengthSquared();
+            if (d2 < pass.distance2) {
+                pass.distance2 = d2;
+                pass.t = ti;
+                pass.point = p;
+                passTangent = tangent;
+            }
+        }
+        if (!exact) {
+            Vec3d bend;
+            SampleAt(pass.t, passTangent, bend);
+        }
+        passCos = Cosine(passTangent, footOnLine(pass.point) - pass.point);
+
+        // A cosine without a value (point on the line, zero tangent) satisfies its comparison.
+        if ((!(passCos > bestCos) || pass.distance2 <= bestDist2) && pass.t > 0.0) {
+            found = true;
+            bestCos = passCos;
+            bestDist2 = pass.distance2;
+            bestT = pass.t;
+            bestPoint = pass.point;
+            if (pass.distance2 > maxDistance2)
+                break;
+            if (std::fabs(prevBest - pass.distance2) < kAgreement)
+                break;
+            prevBest = pass.distance2;
+        }
+
+        // Next window: one step either side of the best so far, inside the range.
+        a = bestT - step;
+        double centre = bestT;
+        if (a < tmin) {
+            a = tmin;
+            centre = tmin;
+        }
+        e = centre + step;
+        if (e > tmax) {
+            a = tmax - step;
+            e = tmax;
+        }
+        n = kRefinementSamples;
+    }
+    if (!found) {
+        bestT = pass.t;
+        bestPoint = pass.point;
+    }
+    *tOut = bestT;
+    *pointOut = bestPoint;
+    return true;
+}

@@ -1,0 +1,325 @@
+#include "SP_NurbsCurve.h"
+
+#include "LengthFcn.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kLengthAccuracy = 1e-8;     // relative, asked of every span integration
+constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the bisection stops
+constexpr int kMaxDimension = 8;             // coordinates the evaluation buffers hold
+// ParameterAtLength's replay decides a step from the table alone only when the interpolated length
+// there cannot lie on the other side of the distance sought:
+constexpr double kTieGuard = 1e-9;       // distance to a table entry, relative to the total length
+constexpr double kFractionGuard = 1e-9;  // parameter distance to the crossing, in sample steps
+constexpr double kRoundingGuard = 1e-14; // interpolation rounding, relative to the total length
+constexpr double kMaxFractionGuard = 0.25; // beyond this the replay is not worth it
+
+void CopyBlock(const double* block, int dimension, Vec3d& v)
+{
+    v.x = block[0];
+    if (dimension > 1)
+        v.y = block[1];
+    if (dimension > 2)
+        v.z = block[2];
+}
+
+} // namespace
+
+double LengthFcn::Value(double x, void* context)
+{
+    const LengthContext* length = static_cast<const LengthContext*>(context);
+    int hint = length->spanHint;
+    Vec3d point;
+    Vec3d d1;
+    length->curve->EvaluateD1(x, point, d1, 0, &hint);
+    return std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
+}
+
+void SP_NurbsCurve::EvaluateD1(double t, Vec3d& point, Vec3d& d1, int side, int* hint) const
+{
+    point = Vec3d();
+    d1 = Vec3d();
+    const int dimension = Dimension();
+    if (dimension < 1 || dimension > kMaxDimension)
+        return;
+    double buffer[2 * kMaxDimension] = {};
+    EvaluateAt(t, 1, dimension, buffer, side, hint);
+    CopyBlock(buffer, dimension, point);
+    CopyBlock(buffer + dimension, dimension, d1);
+}
+
+void SP_NurbsCurve::EvaluateD2(double t, Vec3d& point, Vec3d& d1, Vec3d& d2, int side,
+                               int* hint) const
+{
+    point = Vec3d();
+    d1 = Vec3d();
+    d2 = Vec3d();
+    const int dimension = Dimension();
+    if (dimension < 1 || dimension > kMaxDimension)
+        return;
+    double buffer[3 * kMaxDimension] = {};
+    EvaluateAt(t, 2, dimension, buffer, side, hint);
+    CopyBlock(buffer, dimension, point);
+    CopyBlock(buffer + dimension, dimension, d1);
+    CopyBlock(buffer + 2 * dimension, dimension, d2);
+}
+
+int SP_NurbsCurve::IntervalLength(double* out, double tolerance, const ParamInterval* range)
+{
+    if (out == nullptr)
+        return 1;
+    *out = 0.0;
+    if (m_knots == nullptr || m_vertices == nullptr)
+        return 1;
+    LengthFcn speed;
+    Integrator integrator(&speed);
+    for (int i = Degree() - 1; i < VertexCount() - 1; ++i) {
+        const double start = KnotAt(i);
+        const double end = KnotAt(i + 1);
+        if (start >= end)
+            continue;
+        double a = start;
+        double b = end;
+        if (range != nullptr) {
+            if (range->Max() < start)
+                break;
+            if (range->Min() > end)
+                continue;
+            a = range->Min() <= start ? start : range->Min();
+            b = range->Max() >= end ? end : range->Max();
+        }
+        LengthContext context{i, this};
+        double err = 0.0; // not examined: a span that does not converge adds its 33-point estimate
+        *out = *out + integrator.Integrate(&context, a, b, tolerance, &err);
+    }
+    return 1;
+}
+
+double SP_NurbsCurve::TotalLength()
+{
+    double length = 0.0;
+    IntervalLength(&length, kLengthAccuracy, nullptr);
+    return length;
+}
+
+int SP_NurbsCurve::SampleIndex(double t) const
+{
+    // Truncation toward zero; anything below -1 step, at or past the end, or not a number maps to
+    // the last sample (never an out-of-range float-to-int conversion).
+    const double q = t / m_sampleStep;
+    const std::uint32_t last = m_sampleCount - 1u;
+    if (!(q > -1.0 && q < static_cast<double>(m_sampleCount)))
+        return static_cast<int>(last);
+    const int index = static_cast<int>(q);
+    return static_cast<std::uint32_t>(index) > last ? static_cast<int>(last) : index;
+}
+
+bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
+{
+    if (!m_usable || m_sampleCount == 0) {
+        lo = 0;
+        hi = 0;
+        return true;
+    }
+    const std::uint32_t last = m_sampleCount - 1u;
+    lo = SampleIndex(t);
+    hi = static_cast<std::uint32_t>(lo) + 1u > last ? static_cast<int>(last) : lo + 1;
+    const std::size_t low = static_cast<std::size_t>(lo);
+    const std::size_t high = static_cast<std::size_t>(hi);
+    const double tlo = lo * m_sampleStep;
+
+    if (!m_sampleReady[low]) {
+        // Here the bend table receives the exact second derivative, not the smoothed bend.
+        EvaluateD2(tlo, m_samplePoints[low], m_sampleTangents[low], m_sampleBends[low], 0, nullptr);
+        m_bounds.Include(m_samplePoints[low]);
+        if (lo == 0) {
+            m_sampleLengths[0] = 0.0;
+        } else if (m_sampleReady[low - 1]) {
+            const ParamInterval step(tlo - m_sampleStep, tlo);
+            double length = 0.0;
+            IntervalLength(&length, kLengthAccuracy, &step);
+            m_sampleLengths[low] = length + m_sampleLengths[low - 1];
+        } else {
+            const ParamInterval start(0.0, tlo);
+            double length = 0.0;
+            IntervalLength(&length, kLengthAccuracy, &start);
+            m_sampleLengths[low] = length;
+        }
+        m_sampleReady[low] = 1;
+    }
+    if (hi != lo && !m_sampleReady[high]) {
+        const double thi = tlo + m_sampleStep;
+        EvaluateD2(thi, m_samplePoints[high], m_sampleTangents[high], m_sampleBends[high], 0,
+                   nullptr);
+        const ParamInterval step(tlo, thi);
+        double length = 0.0;
+        IntervalLength(&length, kLengthAccuracy, &step);
+        m_sampleLengths[high] = length + m_sampleLengths[low];
+        m_sampleReady[high] = 1;
+    }
+    return lo == hi;
+}
+
+double SP_NurbsCurve::LengthAt(double t)
+{
+    int lo = 0;
+    int hi = 0;
+    if (LookupSample(t, lo, hi))
+        return m_sampleLengths[static_cast<std::size_t>(lo)];
+    const double f = (t - lo * m_sampleStep) / m_sampleStep;
+    return (1 - f) * m_sampleLengths[static_cast<std::size_t>(lo)] +
+           f * m_sampleLengths[static_cast<std::size_t>(hi)];
+}
+
+double SP_NurbsCurve::InterpolatedLength(double t) const
+{
+    const int lo = SampleIndex(t);
+    const int last = static_cast<int>(m_sampleCount - 1u);
+    if (lo == last)
+        return m_sampleLengths[static_cast<std::size_t>(lo)];
+    const double f = (t - lo * m_sampleStep) / m_sampleStep;
+    return (1 - f) * m_sampleLengths[static_cast<std::size_t>(lo)] +
+           f * m_sampleLengths[static_cast<std::size_t>(lo + 1)];
+}
+
+Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)
+{
+    Vec3d point;
+    int lo = 0;
+    int hi = 0;
+    if (!m_usable) {
+        tangent = Vec3d();
+        bend = Vec3d();
+        return point;
+    }
+    if (LookupSample(t, lo, hi)) {
+        tangent = m_sampleTangents[static_cast<std::size_t>(lo)];
+        bend = m_sampleBends[static_cast<std::size_t>(lo)];
+        return m_samplePoints[static_cast<std::size_t>(lo)];
+    }
+    const std::size_t a = static_cast<std::size_t>(lo);
+    const std::size_t b = static_cast<std::size_t>(hi);
+    const double f = (t - lo * m_sampleStep) / m_sampleStep;
+    const double g = 1 - f;
+    point = m_samplePoints[a] * g + m_samplePoints[b] * f;
+    tangent = m_sampleTangents[a] * g + m_sampleTangents[b] * f;
+    bend = m_sampleBends[a] * g + m_sampleBends[b] * f;
+    return point;
+}
+
+Vec3d SP_NurbsCurve::SamplePointAt(double t)
+{
+    int lo = 0;
+    int hi = 0;
+    if (!m_usable)
+        return Vec3d();
+    if (LookupSample(t, lo, hi))
+        return m_samplePoints[static_cast<std::size_t>(lo)];
+    const double f = (t - lo * m_sampleStep) / m_sampleStep;
+    return m_samplePoints[static_cast<std::size_t>(lo)] * (1 - f) +
+           m_samplePoints[static_cast<std::size_t>(hi)] * f;
+}
+
+double SP_NurbsCurve::BisectLength(double s)
+{
+    double lo = 0.0;
+    double hi = 1.0;
+    double mid = 0.0;
+    while (std::fabs(hi - lo) > kBisectionTolerance) {
+        mid = (lo + hi) * 0.5;
+        if (LengthAt(mid) >= s)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return mid; // Deliberate: the last midpoint, not the centre of the final bracket.
+}
+
+bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
+{
+    if (!m_tablesBuilt || m_sampleCount < 2)
+        return false;
+    const int count = static_cast<int>(m_sampleCount);
+    const double* lengths = m_sampleLengths.data();
+    const double total = lengths[count - 1];
+    // The table is a running sum of non-negative pieces, so it never decreases once finite.
+    if (!(total > 0.0) || !std::isfinite(total) || !(s > lengths[0]) || !(s <= total))
+        return false;
+
+    // Bracket lengths[k] < s <= lengths[k + 1]: a guess in proportion to the length (chord
+    // parameters keep the speed nearly even), widened by doubling, then halved.
+    int guess = static_cast<int>(s / total * static_cast<double>(count - 1));
+    guess = guess < 0 ? 0 : (guess > count - 2 ? count - 2 : guess);
+    int lo;
+    int hi;
+    if (lengths[guess] < s) {
+        lo = guess;
+        hi = guess + 1;
+        int stride = 1;
+        while (hi < count - 1 && lengths[hi] < s) {
+            lo = hi;
+            stride *= 2;
+            hi = lo + stride > count - 1 ? count - 1 : lo + stride;
+        }
+    } else {
+        hi = guess;
+        lo = guess - 1;
+        int stride = 1;
+        while (lo > 0 && !(lengths[lo] < s)) {
+            hi = lo;
+            stride *= 2;
+            lo = hi - stride < 0 ? 0 : hi - stride;
+        }
+        if (lo < 0)
+            return false;
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (lengths[mid] < s)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const int k = lo;
+    const double a = lengths[k];
+    const double b = lengths[k + 1];
+    const double guard = kTieGuard * total;
+    if (!(s - a > guard && b - s > guard))
+        return false;
+
+    // Where the interpolation between samples k and k + 1 reaches s, and how close to it a step
+    // must come before the interpolated value itself is needed.
+    const double fraction = (s - a) / (b - a);
+    double margin = kRoundingGuard * total / (b - a);
+    margin = margin > kFractionGuard ? margin : kFractionGuard;
+    if (!(margin < kMaxFractionGuard))
+        return false;
+    const double crossing = k * m_sampleStep + m_sampleStep * fraction;
+    const double below = crossing - margin * m_sampleStep;
+    const double above = crossing + margin * m_sampleStep;
+
+    double low = 0.0;
+    double high = 1.0;
+    double mid = 0.0;
+    while (std::fabs(high - low) > kBisectionTolerance) {
+        mid = (low + high) * 0.5;
+        bool reaches = mid > above;
+        if (!(mid < below) && !reaches) // rare: too close to the crossing to decide unseen
+            reaches = InterpolatedLength(mid) >= s;
+        high = reaches ? mid : high;
+        low = reaches ? low : mid;
+    }
+    t = mid;
+    return true;
+}
+
+double SP_NurbsCurve::ParameterAtLength(double s, Vec3d& point, Vec3d& tangent, Vec3d& bend)
+{
+    double t = 0.0;
+    if (!ReplayBisection(s, t))
+        t = BisectLength(s);
+    point = SampleAt(t, tangent, bend);
+    return t;
+}

@@ -1,0 +1,330 @@
+#include "SP_NurbsCurve.h"
+
+#include "CurveWorkspace.h"
+#include "SpanEvaluation.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kCurveOrder = 3;           // quadratic curves only
+constexpr int kColumns = 3;              // x, y and z
+constexpr double kPivotTolerance = 1e-8; // zero tolerance of the solve (matrix entries in [0, 1])
+constexpr double kMinBandPivot = 1e-3;   // smallest pivot the banded elimination accepts
+constexpr double kCertificationMargin = 10.0; // covers rounding in a dense elimination's pivots
+constexpr double kPolygonWeight = 1e-9;       // control-polygon term beside the bending, relative
+constexpr double kEnergyPivot = 1e-14;        // relative to the energy's largest diagonal entry
+
+// Basis values N[0..2] of the quadratic at t in the span whose left knot is knots[i], by the
+// triangular Cox-de Boor scheme.
+void BasisValues(const double* knots, int i, double t, double* N)
+{
+    double left[kCurveOrder];
+    double right[kCurveOrder];
+    N[0] = 1.0;
+    for (int j = 1; j < kCurveOrder; ++j) {
+        left[j] = t - knots[i - j + 1];
+        right[j] = knots[i + j] - t;
+        double saved = 0.0;
+        for (int q = 0; q < j; ++q) {
+            const double temp = N[q] / (right[q + 1] + left[j - q]);
+            N[q] = saved + right[q + 1] * temp;
+            saved = left[j - q] * temp;
+        }
+        N[j] = saved;
+    }
+}
+
+double Coordinate(const Vec3d& v, int c)
+{
+    return c == 0 ? v.x : (c == 1 ? v.y : v.z);
+}
+
+// Tridiagonal elimination without pivoting (the collocation matrix of increasing parameters is
+// totally non-negative, for which this is stable). The result is used only when the full-pivoting
+// inversion would keep every pivot above kPivotTolerance too, so that regular systems give the
+// vertices the inversion gives: each pivot of that elimination is the largest entry of a Schur
+// complement S, and max|S| >= sigma_min(S) / n >= sigma_min(A) / n >= 1 / (n^1.5 ||inv(A)||_inf).
+bool SolveTridiagonal(CurveWorkspace& ws, int n)
+{
+    double* diagonal = ws.diagonal.data();
+    double* lower = ws.lower.data();
+    double* upper = ws.upper.data();
+    diagonal[0] = 1.0;
+    upper[0] = 0.0;
+    lower[0] = 0.0;
+    for (int r = 1; r < n - 1; ++r) {
+        lower[r] = ws.rowBasis[static_cast<std::size_t>(3 * r)];
+        diagonal[r] = ws.rowBasis[static_cast<std::size_t>(3 * r + 1)];
+        upper[r] = ws.rowBasis[static_cast<std::size_t>(3 * r + 2)];
+    }
+    diagonal[n - 1] = 1.0;
+    lower[n - 1] = 0.0;
+    upper[n - 1] = 0.0;
+    for (int r = 1; r < n; ++r) {
+        const double multiplier = lower[r] / diagonal[r - 1];
+        lower[r] = multiplier;
+        diagonal[r] = diagonal[r] - multiplier * upper[r - 1];
+        if (!(std::fabs(diagonal[r]) >= kMinBandPivot))
+            return false;
+    }
+
+    // Rows of |inv(A)| summed, column by column of the inverse.
+    double* sums = ws.rowSums.data();
+    double* x = ws.unit.data();
+    for (int r = 0; r < n; ++r)
+        sums[r] = 0.0;
+    for (int column = 0; column < n; ++column) {
+        for (int r = 0; r < column; ++r)
+            x[r] = 0.0;
+        x[column] = 1.0;
+        for (int r = column + 1; r < n; ++r)
+            x[r] = -lower[r] * x[r - 1];
+        x[n - 1] = x[n - 1] / diagonal[n - 1];
+        for (int r = n - 2; r >= 0; --r)
+            x[r] = (x[r] - upper[r] * x[r + 1]) / diagonal[r];
+        for (int r = 0; r < n; ++r)
+            sums[r] += std::fabs(x[r]);
+    }
+    double norm = 0.0;
+    for (int r = 0; r < n; ++r)
+        norm = sums[r] > norm ? sums[r] : norm;
+    const double size = static_cast<double>(n);
+    if (!(size * std::sqrt(size) * norm * kCertificationMargin < 1.0 / kPivotTolerance))
+        return false;
+
+    Vec3d* y = ws.solution.data();
+    y[0] = ws.right[0];
+    for (int r = 1; r < n; ++r)
+        y[r] = ws.right[static_cast<std::size_t>(r)] - y[r - 1] * lower[r];
+    y[n - 1] = y[n - 1] / diagonal[n - 1];
+    for (int r = n - 2; r >= 0; --r)
+        y[r] = (y[r] - y[r + 1] * upper[r]) / diagonal[r];
+    return true;
+}
+
+void FillRow(const CurveWorkspace& ws, int n, int r, double* row)
+{
+    if (r == 0) {
+        row[0] = 1.0;
+        return;
+    }
+    if (r == n - 1) {
+        row[n - 1] = 1.0;
+        return;
+    }
+    const int s = ws.rowSpan[static_cast<std::size_t>(r)];
+    for (int q = 0; q < kCurveOrder; ++q)
+        row[s + q] = ws.rowBasis[static_cast<std::size_t>(3 * r + q)];
+}
+
+// One squared term weight * (sum_k coefficient_k V[index_k])^2 of the objective, restricted to
+// V = V0 + nullBasis z: adds to energy (in z) and energyRight (its linear part).
+void AddEnergyTerm(CurveWorkspace& ws, int freeCount, double weight, const int* index,
+                   const double* coefficient, int terms)
+{
+    double* g = ws.rowSums.data(); // scratch: the term's row in z
+    Vec3d gv;
+    for (int q = 0; q < freeCount; ++q)
+        g[q] = 0.0;
+    for (int k = 0; k < terms; ++k) {
+        const double* basis = ws.nullBasis[index[k]];
+        for (int q = 0; q < freeCount; ++q)
+            g[q] += coefficient[k] * basis[q];
+        gv += ws.solution[static_cast<std::size_t>(index[k])] * coefficient[k];
+    }
+    for (int p = 0; p < freeCount; ++p) {
+        if (g[p] == 0.0) // exact on purpose: the term does not involve this free vertex
+            continue;
+        double* line = ws.energy[p];
+        for (int q = 0; q < freeCount; ++q)
+            line[q] += weight * g[p] * g[q];
+        double* rightLine = ws.energyRight[p];
+        rightLine[0] += weight * g[p] * gv.x;
+        rightLine[1] += weight * g[p] * gv.y;
+        rightLine[2] += weight * g[p] * gv.z;
+    }
+}
+
+// A singular system (consecutive records at one position give equal rows): it is consistent, so
+// the records still fix the curve through them, and the vertices the rows leave free are chosen
+// to bend the curve least: they minimise the integral of |C''|^2 over the domain, plus a 1e-9
+// multiple of the control polygon's squared legs so that a vertex no span depends on (five or
+// more stacked records) sits between its neighbours. Two distinct points so give the straight
+// segment, three a smooth curve through them.
+void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots)
+{
+    DenseMatrix& m = ws.augmented;
+    m.Create(n, n + kColumns);
+    for (int r = 0; r < n; ++r) {
+        FillRow(ws, n, r, m[r]);
+        const Vec3d& p = ws.right[static_cast<std::size_t>(r)];
+        m[r][n] = p.x;
+        m[r][n + 1] = p.y;
+        m[r][n + 2] = p.z;
+        ws.rowUsed[static_cast<std::size_t>(r)] = 0;
+        ws.columnUsed[static_cast<std::size_t>(r)] = 0;
+        ws.pivotColumn[static_cast<std::size_t>(r)] = -1;
+    }
+    // Gauss-Jordan reduction with full pivoting over the matrix columns, stopped as the inversion
+    // stops: at the first pivot not above the tolerance.
+    for (int step = 0; step < n; ++step) {
+        double largest = -1.0;
+        int pivotRow = -1;
+        int pivotCol = -1;
+        for (int i = 0; i < n; ++i) {
+            if (ws.rowUsed[static_cast<std::size_t>(i)])
+                continue;
+            for (int j = 0; j < n; ++j) {
+                if (ws.columnUsed[static_cast<std::size_t>(j)])
+                    continue;
+                const double magnitude = std::fabs(m[i][j]);
+                if (magnitude > largest) {
+                    largest = magnitude;
+                    pivotRow = i;
+                    pivotCol = j;
+                }
+            }
+        }
+        if (!(largest > kPivotTolerance))
+            break;
+        double* line = m[pivotRow];
+        const double inverse = 1.0 / line[pivotCol];
+        for (int j = 0; j < n + kColumns; ++j)
+            line[j] *= inverse;
+        line[pivotCol] = 1.0;
+        for (int i = 0; i < n; ++i) {
+            if (i == pivotRow)
+                continue;
+            double* other = m[i];
+            const double factor = other[pivotCol];
+            if (factor == 0.0) // exact on purpose: nothing to eliminate
+                continue;
+            for (int j = 0; j < n + kColumns; ++j)
+                other[j] -= factor * line[j];
+            other[pivotCol] = 0.0;
+        }
+        ws.rowUsed[static_cast<std::size_t>(pivotRow)] = 1;
+        ws.columnUsed[static_cast<std::size_t>(pivotCol)] = 1;
+        ws.pivotColumn[static_cast<std::size_t>(pivotRow)] = pivotCol;
+    }
+
+    ws.freeColumns.clear();
+    for (int j = 0; j < n; ++j)
+        if (!ws.columnUsed[static_cast<std::size_t>(j)])
+            ws.freeColumns.push_back(j);
+    const int freeCount = static_cast<int>(ws.freeColumns.size());
+
+    // Particular solution V0 (free vertices 0) and the null space, one column per free vertex.
+    ws.nullBasis.Create(n, freeCount);
+    for (int j = 0; j < n; ++j)
+        ws.solution[static_cast<std::size_t>(j)] = Vec3d();
+    for (int q = 0; q < freeCount; ++q)
+        ws.nullBasis[ws.freeColumns[static_cast<std::size_t>(q)]][q] = 1.0;
+    for (int r = 0; r < n; ++r) {
+        const int c = ws.pivotColumn[static_cast<std::size_t>(r)];
+        if (c < 0)
+            continue;
+        ws.solution[static_cast<std::size_t>(c)] = Vec3d(m[r][n], m[r][n + 1], m[r][n + 2]);
+        for (int q = 0; q < freeCount; ++q)
+            ws.nullBasis[c][q] = -m[r][ws.freeColumns[static_cast<std::size_t>(q)]];
+    }
+    if (freeCount == 0)
+        return;
+
+    // Bending energy of a quadratic span [k1, k2]: C'' = 2 (D2 - D1) / (k2 - k1) with the
+    // derivative vertices D1 = (V1 - V0) / (k2 - k0), D2 = (V2 - V1) / (k3 - k1), so the span
+    // contributes 4 / (k2 - k1) |D2 - D1|^2.
+    ws.energy.Create(freeCount, freeCount);
+    ws.energyRight.Create(freeCount, kColumns);
+    double weightSum = 0.0;
+    int weightCount = 0;
+    for (int j = 0; j + 2 < n; ++j) {
+        const double k0 = knots[j];
+        const double k1 = knots[j + 1];
+        const double k2 = knots[j + 2];
+        const double k3 = knots[j + 3];
+        if (!(k1 < k2))
+            continue;
+        const double a = 1.0 / (k2 - k0);
+        const double b = 1.0 / (k3 - k1);
+        const int index[kCurveOrder] = {j, j + 1, j + 2};
+        const double coefficient[kCurveOrder] = {a, -a - b, b};
+        const double weight = 4.0 / (k2 - k1);
+        AddEnergyTerm(ws, freeCount, weight, index, coefficient, kCurveOrder);
+        weightSum += weight * (a * a + (a + b) * (a + b) + b * b);
+        ++weightCount;
+    }
+    const double polygonWeight =
+        weightCount > 0 ? kPolygonWeight * weightSum / static_cast<double>(weightCount) : 1.0;
+    for (int j = 0; j + 1 < n; ++j) {
+        const int index[2] = {j, j + 1};
+        const double coefficient[2] = {-1.0, 1.0};
+        AddEnergyTerm(ws, freeCount, polygonWeight, index, coefficient, 2);
+    }
+
+    double largestDiagonal = 0.0;
+    for (int q = 0; q < freeCount; ++q)
+        largestDiagonal = std::fabs(ws.energy[q][q]) > largestDiagonal ? std::fabs(ws.energy[q][q])
+                                                                       : largestDiagonal;
+    if (!ws.energy.Invert(kEnergyPivot * largestDiagonal))
+        return; // not reached for finite records: the energy is positive definite
+    // z = -inv(energy) energyRight; V = V0 + nullBasis z.
+    for (int q = 0; q < freeCount; ++q) {
+        Vec3d z;
+        for (int p = 0; p < freeCount; ++p) {
+            const double e = ws.energy[q][p];
+            z -= Vec3d(ws.energyRight[p][0], ws.energyRight[p][1], ws.energyRight[p][2]) * e;
+        }
+        for (int j = 0; j < n; ++j) {
+            const double basis = ws.nullBasis[j][q];
+            if (basis != 0.0) // exact on purpose: most vertices do not move with this one
+                ws.solution[static_cast<std::size_t>(j)] += z * basis;
+        }
+    }
+}
+
+} // namespace
+
+void SP_NurbsCurve::SolveVertices()
+{
+    CurveWorkspace& ws = *m_workspace;
+    const int n = static_cast<int>(m_pointCount);
+    const double* t = ws.parameters.data();
+
+    bool tridiagonal = true;
+    ws.rowSpan[0] = 0;
+    ws.rowSpan[static_cast<std::size_t>(n - 1)] = n - kCurveOrder;
+    for (int r = 1; r <= n - 2; ++r) {
+        const int s = FindKnotSpan(kCurveOrder, n, m_knots, t[r], 0, 0);
+        ws.rowSpan[static_cast<std::size_t>(r)] = s;
+        BasisValues(m_knots, s + kCurveOrder - 2, t[r],
+                    &ws.rowBasis[static_cast<std::size_t>(3 * r)]);
+        if (s != r - 1)
+            tridiagonal = false;
+    }
+    for (int r = 0; r < n; ++r)
+        ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
+
+    if (!(tridiagonal && SolveTridiagonal(ws, n))) {
+        ws.system.Create(n, n);
+        for (int r = 0; r < n; ++r)
+            FillRow(ws, n, r, ws.system[r]);
+        if (ws.system.Invert(kPivotTolerance)) {
+            ws.positions.Create(n, kColumns);
+            for (int r = 0; r < n; ++r)
+                for (int c = 0; c < kColumns; ++c)
+                    ws.positions[r][c] = Coordinate(ws.right[static_cast<std::size_t>(r)], c);
+            DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
+            for (int r = 0; r < n; ++r)
+                ws.solution[static_cast<std::size_t>(r)] =
+                    Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
+        } else {
+            SolveRankDeficient(ws, n, m_knots);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        SetVertex(i, ws.solution[static_cast<std::size_t>(i)]);
+        SetVertexWeight(i, 1.0);
+    }
+}
