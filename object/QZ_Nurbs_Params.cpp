@@ -3,6 +3,13 @@
 #include "VexaUtil.h"
 
 namespace {
+// Identity shared with the factory that makes these objects.
+constexpr unsigned kUniqueID = 0x80000113u;
+constexpr OTYPE kObjectType = 25;
+constexpr unsigned kObjectTypeFamily = 16;
+constexpr char kClassWord[] = "QZ_Nurbs";
+
+constexpr int kWholeObject = -1; // Update index: bring everything up to date
 constexpr int kParamCount = 9;
 constexpr int kSubPlugCount = 1;
 
@@ -120,33 +127,33 @@ QZ_Nurbs::~QZ_Nurbs()
 
 unsigned QZ_Nurbs::UniqueID()
 {
-    return 0x80000113u;
+    return kUniqueID;
 }
 OTYPE QZ_Nurbs::ObjectType()
 {
-    return 25;
+    return kObjectType;
 }
 unsigned QZ_Nurbs::ObjectTypeFamily()
 {
-    return 16;
+    return kObjectTypeFamily;
 }
 std::string QZ_Nurbs::ClassName()
 {
-    return "QZ_Nurbs";
+    return kClassWord;
 }
 
 // The object brings itself up to date at the core's current context.
 void QZ_Nurbs::AnimationStart()
 {
-    Update(-1, &globalCore.currentContext);
+    Update(kWholeObject, &globalCore.currentContext);
 }
 void QZ_Nurbs::AnimationUpdate()
 {
-    Update(-1, &globalCore.currentContext);
+    Update(kWholeObject, &globalCore.currentContext);
 }
 void QZ_Nurbs::AnimationEnd()
 {
-    Update(-1, &globalCore.currentContext);
+    Update(kWholeObject, &globalCore.currentContext);
 }
 
 int QZ_Nurbs::AddToPluginMenu()

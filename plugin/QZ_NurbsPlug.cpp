@@ -4,13 +4,35 @@
 
 #include <new>
 
-unsigned QZ_NurbsPlug::UniqueID() { return 0x80000113u; }
-OTYPE QZ_NurbsPlug::Type() { return 25; }
-unsigned QZ_NurbsPlug::ObjectTypeFamily() { return 16; }
+namespace {
+// Identity of the class this factory makes; the objects answer the same values.
+constexpr unsigned kUniqueID = 0x80000113u;
+constexpr OTYPE kObjectType = 25;
+constexpr unsigned kObjectTypeFamily = 16;
+constexpr char kClassWord[] = "QZ_Nurbs";
+} // namespace
+
+unsigned QZ_NurbsPlug::UniqueID()
+{
+    return kUniqueID;
+}
+
+OTYPE QZ_NurbsPlug::Type()
+{
+    return kObjectType;
+}
+
+unsigned QZ_NurbsPlug::ObjectTypeFamily()
+{
+    return kObjectTypeFamily;
+}
 
 Plugged* QZ_NurbsPlug::Create()
 {
     return new (std::nothrow) QZ_Nurbs(); // null when memory is short; a throwing
-}                                         // constructor still frees the block
+} // constructor still frees the block
 
-std::string QZ_NurbsPlug::Description() { return "QZ_Nurbs"; }
+std::string QZ_NurbsPlug::Description()
+{
+    return kClassWord;
+}
