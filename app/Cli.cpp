@@ -111,6 +111,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             ->check(CLI::NonNegativeNumber);
     tOption->excludes(sOption);
     atCommand->add_option("--object", at.object, "index of the object in the project")
+        ->check(CLI::NonNegativeNumber)
         ->default_str("0");
     atCommand->add_flag("--json", at.json, "print JSON");
     atCommand->callback([&] {
@@ -143,6 +144,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         ->default_str("csv");
     pathCommand->add_flag("--world", path.world, "world coordinates (default: the object's)");
     pathCommand->add_option("--object", path.object, "index of the object in the project")
+        ->check(CLI::NonNegativeNumber)
         ->default_str("0");
     pathCommand->add_option("-o,--output", path.output, "file to write instead of printing")
         ->type_name("FILE");
@@ -167,6 +169,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     closestCommand->add_option("Y", closest.position.y)->required()->check(kFinite);
     closestCommand->add_option("Z", closest.position.z)->required()->check(kFinite);
     closestCommand->add_option("--object", closest.object, "index of the object in the project")
+        ->check(CLI::NonNegativeNumber)
         ->default_str("0");
     closestCommand->add_flag("--json", closest.json, "print JSON");
     closestCommand->callback(
@@ -198,6 +201,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         editCommand->add_option("--offset", offset, "height above the ground for the drop")
             ->check(kFinite);
     editCommand->add_option("--object", edit.object, "index of the object in the project")
+        ->check(CLI::NonNegativeNumber)
         ->default_str("0");
     editCommand->add_option("-o,--output", edit.output, "project file to write")
         ->required()

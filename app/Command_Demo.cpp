@@ -14,15 +14,15 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesToRadians = kPi / 180.0;
 
 // The path is dragged out across part of the globe, from A to B (latitude, longitude, degrees).
-constexpr double kStartLatitude = 40.0;
-constexpr double kStartLongitude = 8.0;
-constexpr double kEndLatitude = 43.0;
-constexpr double kEndLongitude = 14.0;
+constexpr double kStartLatitude = 39.0;
+constexpr double kStartLongitude = 5.0;
+constexpr double kEndLatitude = 44.0;
+constexpr double kEndLongitude = 17.0;
 // The camera looks at the middle of that stretch from above and from the south (scene units).
 constexpr double kViewLatitude = 41.5;
 constexpr double kViewLongitude = 11.0;
-constexpr double kEyeHeight = 900000.0;
-constexpr double kEyeSouth = 700000.0;
+constexpr double kEyeHeight = 800000.0;
+constexpr double kEyeSouth = 1400000.0;
 constexpr double kFieldOfView = 45.0; // degrees, vertical
 constexpr int kWidth = 800;           // pixels
 constexpr int kHeight = 600;          // pixels

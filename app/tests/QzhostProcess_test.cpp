@@ -1,0 +1,503 @@
+// The program run as a process, as a user runs it: exit status, standard output and error, and
+// the files it leaves behind.
+
+#include "TestFolder.h"
+#include "VexaTypes.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Json = nlohmann::json;
+
+// The straight paths below run along y = 10 with points spaced evenly in x. A quadratic spline
+// interpolating points that are linear in the chord-length parameter is that line itself, so
+// the path is x = L t, y = 10, z = 0 with length L = the last x.
+constexpr double kStraightLength = 30.0;     // StraightFour
+constexpr double kLongStraightLength = 40.0; // StraightFive
+// Arc lengths are integrated and positions interpolated from sample tables; 1e-7 of the length
+// is far above their error and far below any fault in the spacing or the order of samples.
+constexpr double kAlongPath = 1e-7;
+
+// The closest-point search stops once squared distances change by less than 1e-5, which leaves
+// the parameter a few 1e-4 from the true one; the line searched here crosses the path at about
+// 34 degrees.
+constexpr double kClosestSearch = 1e-3;
+
+const char kStraightFour[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
+const char kStraightFive[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n40 10 0\n";
+
+struct ProcessResult
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs qzhost with args; its standard output and error go to files of the folder given, which
+// are read and removed.
+ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& captureFolder)
+{
+    const std::string outPath = captureFolder + "/stdout";
+    const std::string errPath = captureFolder + "/stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all{QZHOST_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProcessResult run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, QZHOST_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = ReadWholeFile(outPath);
+    run.err = ReadWholeFile(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return run;
+}
+
+struct Image
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Image ReadPng(const std::string& path)
+{
+    Image image;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
+    if (data != nullptr) {
+        image.rgb.assign(data, data + static_cast<std::size_t>(image.width) * image.height * 3);
+        stbi_image_free(data);
+    }
+    return image;
+}
+
+// Pixels in the default "Curve Color", pure red.
+int CurvePixels(const Image& image)
+{
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+        if (image.rgb[i] >= 250 && image.rgb[i + 1] <= 5 && image.rgb[i + 2] <= 5)
+            ++count;
+    return count;
+}
+
+Vec3d AsVec(const Json& v)
+{
+    return Vec3d(v.at(0).get<double>(), v.at(1).get<double>(), v.at(2).get<double>());
+}
+
+// A folder for the files of one test, with one capture subfolder kept out of listings.
+class QzhostProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override { std::filesystem::create_directories(m_capture.Root()); }
+
+    ProcessResult Q(const std::vector<std::string>& args)
+    {
+        return Qzhost(args, m_capture.Root().string());
+    }
+    // Runs, expects success and returns standard output as JSON.
+    Json QJson(const std::vector<std::string>& args)
+    {
+        const ProcessResult run = Q(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return Json::parse(run.out, nullptr, false);
+    }
+    std::string NewProject(const std::string& name, const char* points,
+                           const std::vector<std::string>& extra = {})
+    {
+        const std::string project = m_files.Path(name + ".qzp");
+        std::vector<std::string> args{"new", "--points", m_files.Write(name + ".txt", points), "-o",
+                                      project};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ProcessResult run = Q(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return project;
+    }
+
+    TestFolder m_files;
+    TestFolder m_capture;
+};
+
+TEST_F(QzhostProcess, NewThenInfoGivesBackThePointsExactly)
+{
+    // Decimals without an exact binary form; the program must print each double in a form that
+    // reads back to the same double.
+    const char* const awkward[] = {"0.1 0.2 0.3", "1e-9 -2.5 6371000.123456789",
+                                   "0.3333333333333333 12345.678 -7", "-0.7 1e+21 4.940656e-300"};
+    struct Layout
+    {
+        int count;
+        bool closed;
+    };
+    for (const Layout layout :
+         {Layout{2, false}, Layout{4, true}, Layout{5, false}, Layout{64, false}}) {
+        SCOPED_TRACE(layout.count);
+        std::string text = "# points of the test\n";
+        std::vector<Vec3d> expected;
+        for (int i = 0; i < layout.count; ++i) {
+            const char* line = awkward[i % 4];
+            text += std::string(line) + "\n";
+            char* end = nullptr;
+            const double x = std::strtod(line, &end);
+            const double y = std::strtod(end, &end);
+            const double z = std::strtod(end, &end);
+            expected.emplace_back(x, y, z);
+        }
+        const std::string project = NewProject("p" + std::to_string(layout.count), text.c_str(),
+                                               layout.closed ? std::vector<std::string>{"--closed"}
+                                                             : std::vector<std::string>{});
+        const Json info = QJson({"info", project, "--json"});
+        ASSERT_EQ(info["objects"].size(), 1u);
+        const Json& o = info["objects"][0];
+        EXPECT_EQ(o["class"], "QZ_Nurbs");
+        EXPECT_EQ(o["closed"], layout.closed);
+        EXPECT_EQ(o["num_points"], layout.count);
+        EXPECT_EQ(o["parameters"]["Num Points"], layout.count);
+        EXPECT_EQ(o["records"].size(), static_cast<std::size_t>(layout.count));
+        const Json identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        EXPECT_EQ(o["transform"], identity);
+        ASSERT_EQ(o["points"].size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(AsVec(o["points"][i]), expected[i]) << "point " << i;
+    }
+}
+
+TEST_F(QzhostProcess, PathSamplesAreEquallySpacedAndAgreeWithAt)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const Json path = QJson({"path", project, "--count", "7", "--format", "json"});
+    const double length = path["length"].get<double>();
+    EXPECT_NEAR(length, kStraightLength, kAlongPath * kStraightLength);
+    const Json& samples = path["samples"];
+    ASSERT_EQ(samples.size(), 7u);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double s = samples[i]["s"].get<double>();
+        EXPECT_NEAR(s, length * i / 6.0, 1e-12 * length);
+        const Vec3d p = AsVec(samples[i]["point"]);
+        EXPECT_NEAR(p.x, s, kAlongPath * kStraightLength); // x = s on this line
+        EXPECT_NEAR(p.y, 10.0, kAlongPath * kStraightLength);
+        EXPECT_NEAR(p.z, 0.0, kAlongPath * kStraightLength);
+        // The same query through `at` gives the same doubles.
+        const Json at = QJson({"at", project, "--s", samples[i]["s"].dump(), "--json"});
+        EXPECT_EQ(at["t"], samples[i]["t"]);
+        EXPECT_EQ(at["point"], samples[i]["point"]);
+        EXPECT_EQ(at["tangent"], samples[i]["tangent"]);
+        EXPECT_EQ(at["bend"], samples[i]["bend"]);
+    }
+    EXPECT_EQ(samples.front()["s"], 0.0);
+    EXPECT_EQ(samples.back()["s"].get<double>(), length);
+}
+
+TEST_F(QzhostProcess, PathByStepEndsAtTheEndAndWritesCsv)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string csv = m_files.Path("path.csv");
+    const ProcessResult run = Q({"path", project, "--step", "4", "-o", csv});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::istringstream lines(ReadWholeFile(csv));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "s,t,x,y,z,tangent_x,tangent_y,tangent_z,bend_x,bend_y,bend_z");
+    std::vector<double> distances;
+    while (std::getline(lines, line)) {
+        distances.push_back(std::stod(line.substr(0, line.find(','))));
+        const std::size_t xAt = line.find(',', line.find(',') + 1) + 1;
+        EXPECT_NEAR(std::stod(line.substr(xAt)), distances.back(), kAlongPath * kStraightLength);
+    }
+    // 0, 4, ..., 28, then the end at the length, about 30.
+    ASSERT_EQ(distances.size(), 9u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(distances[i], 4.0 * i);
+    EXPECT_NEAR(distances[8], kStraightLength, kAlongPath * kStraightLength);
+}
+
+TEST_F(QzhostProcess, EditNumPointsResamplesAtEqualArcLength)
+{
+    const std::string project = NewProject("straight5", kStraightFive);
+    const std::string edited = m_files.Path("edited.qzp");
+    const ProcessResult run = Q({"edit", project, "--num-points", "9", "-o", edited});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json o = QJson({"info", edited, "--json"})["objects"][0];
+    EXPECT_EQ(o["num_points"], 9);
+    EXPECT_EQ(o["parameters"]["Num Points"], 9);
+    ASSERT_EQ(o["points"].size(), 9u);
+    // Nine points at equal steps of 40 / 8 along the line from x = 0 to x = 40.
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3d p = AsVec(o["points"][i]);
+        EXPECT_NEAR(p.x, 5.0 * i, kAlongPath * kLongStraightLength);
+        EXPECT_NEAR(p.y, 10.0, kAlongPath * kLongStraightLength);
+        EXPECT_NEAR(p.z, 0.0, kAlongPath * kLongStraightLength);
+    }
+    // The source project is untouched.
+    EXPECT_EQ(QJson({"info", project, "--json"})["objects"][0]["num_points"], 5);
+}
+
+TEST_F(QzhostProcess, EditFlipsAndDropsTheSelection)
+{
+    const std::string project = NewProject("straight5", kStraightFive);
+    const std::string edited = m_files.Path("edited.qzp");
+    const ProcessResult run = Q(
+        {"edit", project, "--flip", "--select", "1:2", "--drop", "--offset", "100", "-o", edited});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json o = QJson({"info", edited, "--json"})["objects"][0];
+    EXPECT_EQ(o["parameters"]["Select Range Low"], 1);
+    EXPECT_EQ(o["parameters"]["Select Range High"], 2);
+    EXPECT_EQ(o["parameters"]["Ground Offset"], 100.0);
+    EXPECT_EQ(o["parameters"]["Flip Direction !"], 0);
+    EXPECT_EQ(o["parameters"]["Drop to ground !"], 0);
+    // Reversed: point i is old point 4 - i. Points 1 and 2 (old 30 and 20) dropped along their
+    // direction from the planet centre to the default planet radius plus the offset.
+    const double radius = 6371000.0 + 100.0;
+    const Vec3d expected[5] = {Vec3d(40, 10, 0), Vec3d(30, 10, 0) * (radius / std::hypot(30, 10)),
+                               Vec3d(20, 10, 0) * (radius / std::hypot(20, 10)), Vec3d(10, 10, 0),
+                               Vec3d(0, 10, 0)};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3d p = AsVec(o["points"][i]);
+        EXPECT_NEAR((p - expected[i]).Length(), 0.0, 1e-9 * expected[i].Length());
+    }
+}
+
+TEST_F(QzhostProcess, ClosestFindsAPointOfTheCurve)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const Json closest = QJson({"closest", project, "15", "10", "0", "--json"});
+    EXPECT_EQ(closest["found"], true);
+    const Vec3d p = AsVec(closest["point"]);
+    EXPECT_NEAR(closest["t"].get<double>(), 0.5, kClosestSearch); // x = 30 t on this line
+    EXPECT_NEAR((p - Vec3d(15.0, 10.0, 0.0)).Length(), 0.0, kClosestSearch * kStraightLength);
+}
+
+TEST_F(QzhostProcess, RenderWritesAnImageOfTheAskedSizeShowingTheCurve)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    struct Case
+    {
+        std::vector<std::string> options;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {{"--view", "wire"}, 800, 600},
+        {{"--view", "textured", "--overlay", "--size", "321x203"}, 321, 203},
+        {{"--view", "wire", "--size", "64x48", "--camera", "15,-40,30:15,10,0:40"}, 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1] + " " + std::to_string(c.width));
+        const std::string png = m_files.Path("view.png");
+        std::vector<std::string> args{"render", project, "-o", png};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = Q(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Image image = ReadPng(png);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_GT(CurvePixels(image), 0);
+    }
+}
+
+TEST_F(QzhostProcess, DemoWritesItsThreeFilesTheSameOnEveryRun)
+{
+    const std::string first = m_files.Path("first");
+    const std::string second = m_files.Path("second");
+    const ProcessResult run = Q({"demo", "--out", first});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("length"), std::string::npos) << run.out;
+    ASSERT_EQ(Q({"demo", "--out", second}).status, 0);
+
+    const Json o = QJson({"info", first + "/demo.qzp", "--json"})["objects"][0];
+    EXPECT_EQ(o["num_points"], 8);
+    for (const char* name : {"wire.png", "textured.png"}) {
+        SCOPED_TRACE(name);
+        const Image image = ReadPng(first + "/" + name);
+        EXPECT_EQ(image.width, 800);
+        EXPECT_EQ(image.height, 600);
+        EXPECT_GT(CurvePixels(image), 0);
+    }
+    for (const char* name : {"demo.qzp", "wire.png", "textured.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadWholeFile(first + "/" + name), ReadWholeFile(second + "/" + name));
+    }
+}
+
+// Bad input of every kind: one line on standard error naming the fault, the exit status, and an
+// existing output file left byte for byte as it was, with no temporary file beside it.
+struct BadRun
+{
+    std::vector<std::string> args; // {good} {dir} are replaced by a valid project and the folder
+    int status;
+    const char* message; // part of the one line on standard error
+};
+
+void PrintTo(const BadRun& run, std::ostream* out)
+{
+    for (const std::string& a : run.args)
+        *out << a << " ";
+    *out << "-> " << run.status;
+}
+
+class QzhostBadInput : public QzhostProcess, public ::testing::WithParamInterface<BadRun>
+{
+};
+
+TEST_P(QzhostBadInput, RefusesWithOneLineAndKeepsTheOutputFile)
+{
+    const std::string good = NewProject("good", kStraightFour);
+    const std::string goodBytes = ReadWholeFile(good);
+    m_files.Write("notnumber.txt", "1 2 3\n4 5 abc\n");
+    m_files.Write("nonfinite.txt", "1 2 3\n4 nan 6\n");
+    m_files.Write("one.txt", "# one point\n1 2 3\n");
+    std::string many;
+    for (int i = 0; i < 65; ++i)
+        many += std::to_string(i) + " 0 0\n";
+    m_files.Write("many.txt", many);
+    m_files.Write("empty.qzp", "");
+    m_files.Write("truncated.qzp", goodBytes.substr(0, goodBytes.size() / 2));
+    std::string damaged = goodBytes;
+    damaged[1] = 'Z'; // the signature
+    m_files.Write("damaged.qzp", damaged);
+    std::string wrongCount = goodBytes;
+    wrongCount[12] = 2; // the object count: a second record is missing
+    m_files.Write("wrongcount.qzp", wrongCount);
+    m_files.Write("text.so", "not a module\n");
+    m_files.Write("plain", "a regular file\n");
+    const char* const outputs[] = {"out.qzp", "out.png", "out.csv"};
+    for (const char* name : outputs)
+        m_files.Write(name, std::string("previous ") + name);
+    const std::string listing = m_files.Listing();
+
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{good}", good},
+                                         {"{dir}", m_files.Root().string()},
+                                         {"{incomplete}", QZ_INCOMPLETE_MODULE_PATH}}) {
+            const std::size_t at = a.find(key);
+            if (at != std::string::npos)
+                a.replace(at, key.size(), value);
+        }
+        args.push_back(a);
+    }
+    const ProcessResult run = Q(args);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    EXPECT_EQ(run.out, "");
+    for (const char* name : outputs)
+        EXPECT_EQ(ReadWholeFile(m_files.Path(name)), std::string("previous ") + name);
+    EXPECT_EQ(ReadWholeFile(good), goodBytes);
+    EXPECT_EQ(m_files.Listing(), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Qzhost, QzhostBadInput,
+    ::testing::Values(
+        // Points files.
+        BadRun{{"new", "--points", "{dir}/notnumber.txt", "-o", "{dir}/out.qzp"},
+               1,
+               "notnumber.txt:2: 'abc' is not a number"},
+        BadRun{{"new", "--points", "{dir}/nonfinite.txt", "-o", "{dir}/out.qzp"},
+               1,
+               "nonfinite.txt:2: 'nan' is not a finite number"},
+        BadRun{{"new", "--points", "{dir}/one.txt", "-o", "{dir}/out.qzp"},
+               1,
+               "one.txt: holds 1 point, a path needs 2 to 64"},
+        BadRun{{"new", "--points", "{dir}/many.txt", "-o", "{dir}/out.qzp"},
+               1,
+               "many.txt:65: more than 64 points"},
+        BadRun{{"new", "--points", "{dir}/absent.txt", "-o", "{dir}/out.qzp"},
+               1,
+               "absent.txt: cannot read"},
+        // Project files.
+        BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
+        BadRun{{"info", "{dir}/empty.qzp"}, 1, "empty.qzp"},
+        BadRun{{"at", "{dir}/truncated.qzp", "--t", "0.5"}, 1, "truncated.qzp"},
+        BadRun{{"info", "{dir}/damaged.qzp", "--json"}, 1, "damaged.qzp"},
+        BadRun{{"info", "{dir}/wrongcount.qzp"}, 1, "wrongcount.qzp"},
+        BadRun{{"edit", "{dir}/damaged.qzp", "--flip", "-o", "{dir}/out.qzp"}, 1, "damaged.qzp"},
+        BadRun{{"render", "{dir}/truncated.qzp", "--view", "wire", "-o", "{dir}/out.png"},
+               1,
+               "truncated.qzp"},
+        BadRun{{"path", "{dir}/truncated.qzp", "--count", "3", "-o", "{dir}/out.csv"},
+               1,
+               "truncated.qzp"},
+        // Modules.
+        BadRun{{"--module", "{dir}/absent.so", "info", "{good}"}, 1, "absent.so: module not found"},
+        BadRun{{"info", "{good}", "--module", "{incomplete}"}, 1, "entry point Plugin missing"},
+        BadRun{{"--module", "{dir}/text.so", "edit", "{good}", "--flip", "-o", "{dir}/out.qzp"},
+               1,
+               "text.so: cannot load module"},
+        // Unknown options and subcommands, values out of range.
+        BadRun{{"info", "{good}", "--bogus"}, 2, "--bogus"},
+        BadRun{{"frobnicate", "{good}"}, 2, "qzhost: "},
+        BadRun{{"edit", "{good}", "--num-points", "3", "-o", "{dir}/out.qzp"}, 2, "--num-points"},
+        BadRun{{"edit", "{good}", "--num-points", "65", "-o", "{dir}/out.qzp"}, 2, "--num-points"},
+        BadRun{{"edit", "{good}", "--select", "3:1", "-o", "{dir}/out.qzp"},
+               2,
+               "0 <= LOW <= HIGH <= 63"},
+        BadRun{{"edit", "{good}", "--offset", "inf", "-o", "{dir}/out.qzp"}, 2, "--offset"},
+        BadRun{{"edit", "{good}", "--flip"}, 2, "--output"},
+        BadRun{{"at", "{good}", "--t", "1.5"}, 2, "--t"},
+        BadRun{{"at", "{good}", "--s", "-1"}, 2, "--s"}, BadRun{{"at", "{good}"}, 2, "--t or --s"},
+        BadRun{{"at", "{good}", "--object", "-1", "--t", "0"}, 2, "--object"},
+        BadRun{{"path", "{good}", "--count", "1", "-o", "{dir}/out.csv"}, 2, "--count"},
+        BadRun{{"path", "{good}", "--step", "0", "-o", "{dir}/out.csv"}, 2, "--step"},
+        BadRun{{"path", "{good}", "--count", "3", "--format", "xml", "-o", "{dir}/out.csv"},
+               2,
+               "--format"},
+        BadRun{{"closest", "{good}", "1", "nan", "3"}, 2, "not a finite number"},
+        BadRun{{"render", "{good}", "--view", "solid", "-o", "{dir}/out.png"}, 2, "--view"},
+        BadRun{{"render", "{good}", "--view", "wire", "--size", "0x5", "-o", "{dir}/out.png"},
+               2,
+               "1 to 8192 pixels"},
+        BadRun{{"render", "{good}", "--view", "wire", "--camera", "1,2:3", "-o", "{dir}/out.png"},
+               2,
+               "EYE:TARGET:FOV"},
+        // Values that only the project shows to be out of range.
+        BadRun{{"edit", "{good}", "--select", "2:4", "-o", "{dir}/out.qzp"},
+               1,
+               "goes beyond the last point, 3"},
+        BadRun{{"at", "{good}", "--s", "31"}, 1, "beyond the end of the path"},
+        BadRun{{"closest", "{good}", "1", "2", "3", "--object", "1"}, 1, "no object 1"},
+        // Places that cannot be written.
+        BadRun{{"edit", "{good}", "--flip", "-o", "{dir}/missing/out.qzp"}, 1, "missing/out.qzp"},
+        BadRun{{"render", "{good}", "--view", "wire", "-o", "{dir}/plain/out.png"},
+               1,
+               "plain/out.png"},
+        BadRun{{"path", "{good}", "--count", "3", "-o", "{dir}"}, 1, "is a folder"}));
+
+} // namespace
