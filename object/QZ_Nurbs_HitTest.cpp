@@ -1,10 +1,115 @@
 #include "QZ_Nurbs.h"
 
-int QZ_Nurbs::FastHit(const Vec3d&, const Vec3d&, Vec3d&, int& pointIndex, int& insertIndex)
+#include <cmath>
+
+namespace {
+constexpr int kHit = 1;
+constexpr int kMiss = 0;
+constexpr double kPointTolerance = 8.0;  // pixels at the depth of the point
+constexpr double kCurveTolerance = 4.0;  // pixels at the depth of the curve sample
+constexpr double kFarAway = 1e50;        // initial best distance from the ray, object units
+constexpr double kSmallestStep = 0.0001; // curve parameter; bounds the walk to 10^4 samples
+
+// A usable ray direction: finite and of non-zero length (distances are measured as
+// |(origin - P) x direction|, which a zero or non-finite direction makes meaningless).
+bool UsableDirection(const Vec3d& direction)
+{
+    const double lengthSq = direction.LengthSquared();
+    return std::isfinite(lengthSq) && lengthSq > 0.0;
+}
+} // namespace
+
+// Point and curve closeness are measured in world units and compared with the camera's pixel
+// size at the candidate, so the tolerances are the same on screen near and far. The offset point
+// P + c lies as far from P (in object space) as P lies from the ray; the transform carries that
+// distance into world space, scale included.
+int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, int& pointIndex,
+                      int& insertIndex)
 {
     pointIndex = -1;
     insertIndex = 0;
-    return 0;
+    const Camera* camera = globalCore.currentCamera;
+    const int n = static_cast<int>(m_numPoints);
+    if (n <= 0 || !m_globalCurve || camera == nullptr || !UsableDirection(direction))
+        return kMiss;
+    const Matrix& toWorld = m_transform;
+
+    // Nearest user point; on equal distances the lower index stays.
+    double best = kFarAway;
+    int nearest = 0;
+    Vec3d candidate = GetGlobalPoint(0);
+    Vec3d offsetPoint = candidate;
+    for (int i = 0; i < n; ++i) {
+        const Vec3d p = GetGlobalPoint(i);
+        const Vec3d c = (origin - p).Cross(direction);
+        const double distance = c.Length();
+        if (distance < best) {
+            nearest = i;
+            candidate = p;
+            offsetPoint = p + c;
+            best = distance;
+        }
+    }
+    const Vec3d pointHit = candidate * toWorld;
+    const double pointMiss = (pointHit - offsetPoint * toWorld).Length();
+    if (pointMiss < kPointTolerance * camera->PixelSize(pointHit)) {
+        hit = pointHit;
+        pointIndex = nearest;
+        insertIndex = nearest;
+        return kHit;
+    }
+
+    // Nearest curve sample, walking t in steps of about one pixel of curve length. L is the
+    // arc length up to the last user point's parameter.
+    GlobalPointInfo last;
+    GetGlobalPointInfo(n - 1, last);
+    const double length = last.length;
+    best = kFarAway;
+    double bestT = 0.0;
+    candidate = m_globalCurve->SamplePointAt(0.0);
+    offsetPoint = candidate;
+    for (double t = 0.0; t < 1.0;) {
+        const Vec3d p = m_globalCurve->SamplePointAt(t);
+        const Vec3d c = (origin - p).Cross(direction);
+        const double distance = c.Length();
+        if (distance < best) {
+            bestT = t;
+            candidate = p;
+            offsetPoint = p + c;
+            best = distance;
+        }
+        if (!(length > 0.0))
+            break; // a curve of zero length: its first sample is the only one
+        double step = camera->PixelSize(p * toWorld) / length;
+        if (!(step >= kSmallestStep))
+            step = kSmallestStep;
+        t += step;
+    }
+    hit = candidate * toWorld;
+    const double curveMiss = (hit - offsetPoint * toWorld).Length();
+    if (!(curveMiss < kCurveTolerance * camera->PixelSize(hit)))
+        return kMiss;
+
+    // A point inserted at the hit goes before the first user point lying beyond it.
+    insertIndex = n;
+    for (int i = 0; i < n; ++i) {
+        GlobalPointInfo info;
+        GetGlobalPointInfo(i, info);
+        if (info.parameter > bestT) {
+            insertIndex = i;
+            break;
+        }
+    }
+    return kHit;
 }
 
-int QZ_Nurbs::QuickHit(const Vec3d&, const Vec3d&, Vec3d&) { return 0; }
+// The direction is carried into object space without renormalising: the object's transform has
+// no scale (scaling is refused), so its length is kept.
+int QZ_Nurbs::QuickHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit)
+{
+    const Vec3d objectOrigin = origin * m_inverseTransform;
+    const Vec3d objectDirection = direction.DirectionApply(m_inverseTransform);
+    int pointIndex = -1;
+    int insertIndex = 0;
+    return FastHit(objectOrigin, objectDirection, hit, pointIndex, insertIndex);
+}

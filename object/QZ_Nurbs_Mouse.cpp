@@ -1,5 +1,8 @@
 #include "QZ_Nurbs.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr int kHandled = 1;
 }
@@ -27,4 +30,125 @@ int QZ_Nurbs::MouseUp(Vec3d position, FunContext*)
     return kHandled;
 }
 
-bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent) { return false; }
+namespace {
+constexpr int kPress = 0;
+constexpr int kRelease = 1;
+constexpr int kMove = 3;
+constexpr int kLowestEditingLevel = 2; // events below this UI level are refused
+
+// Sphere drag: the ray parameter at which {origin + t direction} (direction of unit length)
+// meets the sphere of squared radius radiusSq around the world origin; the near intersection
+// when the eye is outside the sphere, the one ahead when it is inside. False when the ray misses
+// the sphere or, from outside, the sphere lies behind the eye.
+bool RayOnSphere(const Vec3d& origin, const Vec3d& direction, double radiusSq, double& t)
+{
+    const double t0 = -direction.Dot(origin); // ray parameter nearest to the centre
+    const double excess = radiusSq - (origin + direction * t0).LengthSquared();
+    const bool outside = origin.LengthSquared() > radiusSq;
+    if (excess < 0.0 || (outside && t0 < 0.0))
+        return false;
+    const double h = std::sqrt(std::max(excess, 0.0));
+    t = outside ? t0 - h : t0 + h;
+    return true;
+}
+} // namespace
+
+bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent event)
+{
+    const VexaUIState& s = event.state;
+    if (s.level < kLowestEditingLevel)
+        return false;
+    m_dragFailed = false;
+
+    if (event.kind == kPress) {
+        m_dragging = true;
+        if (m_mouseOver && s.modifiers.keyB) {
+            if (m_hitPoint == -1) {
+                // AddNewPoint refuses a missing index and a 65th point itself.
+                m_activePoint = m_hitSegment;
+                AddNewPoint(m_hitPosition * m_inverseTransform);
+                return true;
+            }
+            m_activePoint = m_hitPoint;
+            DeleteActivePoint(); // refuses to go below four points
+            m_hitPoint = -1;
+            return true;
+        }
+    } else if (event.kind == kRelease) {
+        m_dragging = false;
+        return true;
+    }
+
+    const Camera* camera = globalCore.currentCamera;
+
+    // What lies under the cursor: a user point (with the distances a drag keeps) or the curve.
+    const auto hoverTest = [&]() {
+        if (camera == nullptr) {
+            m_mouseOver = false;
+            m_hitPoint = -1;
+            m_hitSegment = 0;
+            return;
+        }
+        Vec3d origin;
+        Vec3d direction;
+        camera->ScreenToRay(s.x, s.y, origin, direction);
+        // A second ray point as far from the eye as the eye is from the planet centre; one unit
+        // when the eye sits at the centre, where that distance would give no direction.
+        const double eyeDistance = origin.Length();
+        const Vec3d farPoint = origin + direction * (eyeDistance > 0.0 ? eyeDistance : 1.0);
+        const Vec3d a = origin * m_inverseTransform;
+        const Vec3d b = farPoint * m_inverseTransform;
+        const Vec3d along = b - a;
+        const Vec3d objectDirection = along / along.Length();
+        const int r = FastHit(a, objectDirection, m_hitPosition, m_hitPoint, m_hitSegment);
+        m_mouseOver = r != 0;
+        if (r == 0)
+            return;
+        camera->WorldToScreen(m_hitPosition, m_markerScreenPos);
+        if (m_hitPoint != -1) {
+            const Vec3d w = GetGlobalPoint(m_hitPoint) * m_transform;
+            camera->WorldToScreen(w, m_markerScreenPos);
+            m_dragDistance = (origin - w).Length();
+            m_dragRadiusSq = w.Dot(w);
+        }
+    };
+
+    // Moves the grabbed point to the cursor: on its sphere around the planet centre with keyA,
+    // else at the kept distance from the eye. No parameter changes and no notification.
+    const auto dragStep = [&]() {
+        const int i = m_hitPoint;
+        if (camera == nullptr || !m_globalCurve || i < 0 ||
+            static_cast<std::uint32_t>(i) >= m_numPoints)
+            return;
+        Vec3d p;
+        if (s.modifiers.keyA) {
+            Vec3d origin;
+            Vec3d direction;
+            camera->ScreenToRay(s.x, s.y, origin, direction);
+            double t = 0.0;
+            if (!RayOnSphere(origin, direction, m_dragRadiusSq, t)) {
+                m_dragFailed = true;
+                return;
+            }
+            m_markerScreenPos = Vec2d(s.x, s.y);
+            m_dragDistance = t;
+            p = origin + direction * t;
+        } else {
+            m_markerScreenPos = Vec2d(s.x, s.y);
+            camera->ScreenToWorld(p, s.x, s.y, m_dragDistance);
+        }
+        SetGlobalPoint(i, p * m_inverseTransform);
+        m_globalCurve->Rebuild();
+        if (!s.modifiers.keyA)
+            m_dragRadiusSq = p.Dot(p); // a switch to the sphere drag continues from here
+    };
+
+    // A press over the curve keeps what the last move found; no new hover test.
+    if (!m_dragging || !m_mouseOver)
+        hoverTest();
+    if (m_dragging && event.kind == kMove && m_hitPoint != -1)
+        dragStep();
+    if (event.kind == kPress)
+        m_dragging = m_mouseOver; // a press away from the curve starts no drag
+    return m_mouseOver;
+}

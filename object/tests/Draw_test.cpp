@@ -107,11 +107,15 @@ protected:
 TEST_F(DrawOnGlobe, PolylineInTheCurveColourWhereTheCurveLies)
 {
     DrawWire();
-    // Along the centre line between points 0 and 5 (about 85 to 235 pixels), within a row.
+    // On the centre line halfway between neighbouring points, where no marker reaches (a marker
+    // reaches 7.5 pixels along the curve, the points are about 30 apart), within a row.
     const int centreRow = GlobeScene::kViewHeight / 2;
-    for (int x = 90; x <= 230; x += 10) {
-        SCOPED_TRACE("column " + std::to_string(x));
-        EXPECT_GE(view.Count(kCurveRed, x, centreRow - 1, x, centreRow), 1);
+    for (int i = 0; i + 1 < 6; ++i) {
+        SCOPED_TRACE("between points " + std::to_string(i) + " and " + std::to_string(i + 1));
+        const double a = scene.ScreenOf(scene.world[static_cast<std::size_t>(i)]).x;
+        const double b = scene.ScreenOf(scene.world[static_cast<std::size_t>(i + 1)]).x;
+        const int x = static_cast<int>(0.5 * (a + b) * GlobeScene::kViewWidth);
+        EXPECT_EQ(view.Count(kCurveRed, x - 2, centreRow - 1, x + 2, centreRow), 5);
     }
     EXPECT_EQ(view.Count(kCurveRed, 0, 0, GlobeScene::kViewWidth - 1, centreRow - 15), 0);
     EXPECT_EQ(view.Count(kCurveRed, 0, centreRow + 15, GlobeScene::kViewWidth - 1,
@@ -319,17 +323,23 @@ TEST_F(FacingMarkers, TexturedViewFillsBasesInTheirColours)
 }
 
 // Points added since the last preview have no marker data: only the points the buffer was
-// built for get a marker (reading past it would be caught by the sanitizers), and without a
-// buffer only the polyline is drawn.
+// built for get a marker, even where the buffer would hold more (and reading past a buffer of
+// just that size would be caught by the sanitizers); without a buffer only the polyline shows.
 TEST_F(FacingMarkers, MarkersOnlyForThePointsTheBufferWasBuiltFor)
 {
-    std::vector<Vec3d> two(Peer::Markers(*object), Peer::Markers(*object) + 10);
-    Peer::SetMarkers(*object, two, 2);
-    Draw(true);
-    EXPECT_EQ(InsideCount(0, kPointsGrey), 4);
-    EXPECT_EQ(InsideCount(1, kPointsGrey), 4);
-    EXPECT_EQ(InsideCount(2, kBackground), 4);
-    EXPECT_EQ(CornerCount(2, kBackground), 9);
+    SetIntParam(*object, QZ_Nurbs::kSelectLowParam, -1);
+    SetIntParam(*object, QZ_Nurbs::kSelectHighParam, -1);
+    const std::vector<Vec3d> three(Peer::Markers(*object), Peer::Markers(*object) + 15);
+    const std::vector<Vec3d> two(three.begin(), three.begin() + 10);
+    for (const std::vector<Vec3d>* buffer : {&three, &two}) {
+        SCOPED_TRACE(std::to_string(buffer->size()) + " vectors built for 2 points");
+        Peer::SetMarkers(*object, *buffer, 2);
+        Draw(true);
+        EXPECT_EQ(InsideCount(0, kPointsGrey), 4);
+        EXPECT_EQ(InsideCount(1, kPointsGrey), 4);
+        EXPECT_EQ(InsideCount(2, kBackground), 4);
+        EXPECT_EQ(CornerCount(2, kBackground), 9);
+    }
 
     Peer::SetMarkers(*object, {}, 0);
     Draw(false);
@@ -345,8 +355,10 @@ TEST_F(FacingMarkers, MarkersOnlyForThePointsTheBufferWasBuiltFor)
 // reaches OpenGL and the other markers are drawn.
 TEST_F(FacingMarkers, SkipsAMarkerWithANonFiniteVertex)
 {
+    SetIntParam(*object, QZ_Nurbs::kSelectLowParam, -1);
+    SetIntParam(*object, QZ_Nurbs::kSelectHighParam, -1);
     std::vector<Vec3d> markers(Peer::Markers(*object), Peer::Markers(*object) + 15);
-    markers[5 + 4].x = std::nan("");
+    markers[5 + 4].x = std::nan(""); // marker 1's tip
     Peer::SetMarkers(*object, markers, 3);
     Draw(true);
     EXPECT_EQ(InsideCount(0, kPointsGrey), 4);

@@ -126,8 +126,9 @@ TEST_F(MouseOnGlobe, PlainDragKeepsTheEyeDistance)
     const std::vector<Vec3d> after = UserPoints(object);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (i != 4)
-            EXPECT_EQ(after[i], before[i]) << "point " << i;
+        if (i == 4)
+            continue;
+        EXPECT_EQ(after[i], before[i]) << "point " << i;
     }
     EXPECT_EQ(IntParam(object, QZ_Nurbs::kNumPointsParam), 6);
     EXPECT_EQ(IntParam(object, QZ_Nurbs::kSelectLowParam), low);
@@ -247,15 +248,20 @@ TEST_F(MouseOnGlobe, PressAwayFromTheCurveStartsNoDrag)
     EXPECT_TRUE(scene.Release(away)); // a release is always used
 }
 
-// While grabbed no hover test runs: the cursor may leave the point and the object still
-// reports it is over the curve until the release.
+// While grabbed no hover test runs: pressed on the curve (no point held), the cursor may leave
+// it and the object still reports it is over the curve until the release.
 TEST_F(MouseOnGlobe, GrabbedStaysOverUntilTheRelease)
 {
-    Grab(2);
+    const Vec2d centre(0.5, 0.5);
+    ASSERT_TRUE(scene.Move(centre));
+    ASSERT_EQ(Peer::HitPoint(object), -1);
+    const std::vector<Vec3d> points = UserPoints(object);
+    EXPECT_TRUE(scene.Press(centre));
+    EXPECT_TRUE(Peer::Dragging(object));
     const Vec2d farAway(0.5, 0.1);
     EXPECT_TRUE(scene.Move(farAway));
     EXPECT_TRUE(Peer::MouseOver(object));
-    EXPECT_EQ(Peer::HitPoint(object), 2);
+    EXPECT_EQ(UserPoints(object), points); // nothing is dragged along
     EXPECT_TRUE(scene.Release(farAway));
     EXPECT_FALSE(scene.Move(GlobeScene::Shifted(farAway, 1.0, 0.0)));
     EXPECT_FALSE(Peer::MouseOver(object));
