@@ -9,6 +9,10 @@ constexpr double kRounding = 1e-12; // scene units; exact thirds and halves of s
 // Scene units: a metric position is found by bisection to 2^-27 in parameter; on the straight
 // test curves of length 10 (speed 10 or less) that is below 1e-7.
 constexpr double kMetricResolution = 1e-6;
+// Scene units: on a bent curve a point between two table samples lies on their chord, which
+// sags inside the curve by about (sample spacing)^2 x curvature / 8; for the pentagon of radius
+// 10 (samples about 9e-3 apart, curvature below 1) that stays below 1e-5.
+constexpr double kTableSag = 1e-5;
 
 std::vector<Vec3d> OnXAxis(const std::vector<double>& xs)
 {
@@ -127,8 +131,8 @@ TEST(Resample, ClosedCurveRunsFromFirstToLastUserPoint)
     object->Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
 
     ASSERT_EQ(Peer::NumPoints(*object), 7u);
-    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 0), pentagon[0], kMetricResolution));
-    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 6), pentagon[4], kMetricResolution));
+    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 0), pentagon[0], kTableSag));
+    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 6), pentagon[4], kTableSag));
 }
 
 // With a flip or drop pending, a changed point count is carried out first: nothing may walk a
