@@ -17,6 +17,7 @@ std::string CaseName(const char* name, Row row, int n)
 int main(int argc, char** argv)
 {
     bench::RegisterGeometryCases();
+    bench::RegisterLimitKernelCases();
     bench::RegisterObjectCases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
