@@ -10,14 +10,21 @@ constexpr int kHandled = 1;
 int QZ_Nurbs::MouseDown(Vec3d position, FunContext*, const Matrix& transform)
 {
     m_storedVector = Vec3d(0.0, 0.0, 0.0);
-    m_transform = transform;
-    m_inverseTransform = transform;
-    m_inverseTransform.Invert();
+    // A transform without an inverse would leave object space undefined; the object then keeps
+    // the transform it has.
+    Matrix inverse = transform;
+    if (inverse.Invert()) {
+        m_transform = transform;
+        m_inverseTransform = inverse;
+    }
     m_createStart = position;
     return kHandled;
 }
 
-int QZ_Nurbs::MouseDrag(Vec3d, FunContext*) { return kHandled; }
+int QZ_Nurbs::MouseDrag(Vec3d, FunContext*)
+{
+    return kHandled;
+}
 
 int QZ_Nurbs::MouseUp(Vec3d position, FunContext*)
 {

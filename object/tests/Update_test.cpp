@@ -5,7 +5,9 @@
 using namespace objtest;
 
 namespace {
-constexpr double kRounding = 1e-12; // scene units; exact thirds and halves of small numbers
+constexpr double kRounding = 1e-12;     // scene units; exact thirds and halves of small numbers
+constexpr double kWorldRounding = 1e-9; // scene units; coordinates near 100 taken to object
+                                        // space and back
 // Scene units: a metric position is found by bisection to 2^-27 in parameter; on the straight
 // test curves of length 10 (speed 10 or less) that is below 1e-7.
 constexpr double kMetricResolution = 1e-6;
@@ -60,6 +62,48 @@ TEST(CreationDrag, LaysFourPointsAlongDragAroundMidpoint)
     EXPECT_EQ(IntParam(object, QZ_Nurbs::kSelectHighParam), 3);
     EXPECT_EQ(CountUpdates(object, -1), 1);
 }
+
+struct DragCase
+{
+    const char* name;
+    Matrix transform; // handed to the press
+    bool taken;       // false: no inverse, the object keeps its identity transform
+};
+void PrintTo(const DragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CreationDragTransform : public ::testing::TestWithParam<DragCase>
+{
+};
+
+// Whatever transform the host hands to the press, the first points lie on the dragged segment
+// in world space.
+TEST_P(CreationDragTransform, FirstPointsLieOnDraggedSegmentInWorld)
+{
+    const DragCase c = GetParam();
+    const Vec3d a(100.0, -50.0, 20.0);
+    const Vec3d b(130.0, 10.0, -40.0);
+    QZ_Nurbs object;
+    object.MouseDown(a, &globalCore.currentContext, c.transform);
+    object.MouseUp(b, &globalCore.currentContext);
+    ASSERT_NE(Peer::Curve(object), nullptr);
+    for (int k = 0; k < 4; ++k) {
+        const Vec3d world = object.Transform() * Peer::GetGlobalPoint(object, k);
+        EXPECT_TRUE(Near(world, a + (b - a) * (k / 3.0), kWorldRounding)) << "point " << k;
+    }
+    const Vec3d xAxis = Vec3d(1.0, 0.0, 0.0) * object.Transform() - Vec3d() * object.Transform();
+    const Vec3d expectedAxis = c.taken ? Vec3d(1.0, 0.0, 0.0) * c.transform : Vec3d(1, 0, 0);
+    EXPECT_TRUE(Near(xAxis, expectedAxis, kRounding));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Object, CreationDragTransform,
+    ::testing::Values(DragCase{"Identity", Matrix(), true},
+                      DragCase{"Rotated", Matrix::Rotation(Vec3d(0.0, 0.0, 1.0), 0.7), true},
+                      DragCase{"WithoutInverse", Matrix::Scaling(0.0), false}),
+    [](const ::testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 TEST(UpdateFlip, ButtonReversesFivePointsAndReturnsToZero)
 {
