@@ -313,6 +313,7 @@ TEST_F(CurveProject, OpenAndClosedObjectsRoundTripThroughProjectFile)
         EXPECT_EQ(SavedBytes(*copy), SavedBytes(original)); // name, transform, whole block
         ExpectParams(ReadParams(*copy), ReadParams(original));
         EXPECT_TRUE(copy->Valid());
+        EXPECT_GT(original.CurveLength(), 0.0);
         EXPECT_EQ(copy->CurveLength(), original.CurveLength());
         Vec3d p1, t1, b1, p2, t2, b2;
         EXPECT_EQ(copy->EvaluatePoint(0.3, p1, t1, b1), original.EvaluatePoint(0.3, p2, t2, b2));
