@@ -173,6 +173,7 @@ TEST_F(DrawOnGlobe, TexturedViewFillsTheMarkerBases)
     EXPECT_GT(filled, hollow) << "wire " << hollow << ", textured " << filled;
 }
 
+namespace {
 struct SilentCase
 {
     const char* name;
@@ -185,6 +186,7 @@ class DrawingSilenced : public DrawOnGlobe, public ::testing::WithParamInterface
 protected:
     void TearDown() override { globalCore.drawingSuppressed = 0; }
 };
+} // namespace
 
 // Suppressed drawing, or an object still being created: no pixel and, in the textured hook,
 // not even the lighting switch.

@@ -23,6 +23,10 @@ struct CurveRayCase
     double offset;   // before + 1, this many pixels below it
     int insertIndex; // the first point beyond the hit
 };
+void PrintTo(const CurveRayCase& c, std::ostream* out)
+{
+    *out << c.offset << " pixels off between points " << c.before << " and " << c.before + 1;
+}
 
 class RayNearCurve : public ::testing::TestWithParam<CurveRayCase>
 {
@@ -87,15 +91,21 @@ TEST(FastHit, RayOnAPointReportsItInWorldSpace)
     EXPECT_TRUE(Near(hit, scene.world[5], kRounding * GlobeScene::kGlobeRadius));
 }
 
+namespace {
 struct TieCase
 {
     double rayY; // the ray runs parallel to z through (10, rayY)
     int pointIndex;
 };
+void PrintTo(const TieCase& c, std::ostream* out)
+{
+    *out << "ray at y = " << c.rayY;
+}
 
 class EqualDistances : public ::testing::TestWithParam<TieCase>
 {
 };
+} // namespace
 
 // Points 1 and 2 lie 2 units above and below the ray's line at y = 0, both well within 8 pixels
 // of one unit: on a tie the lower index wins, otherwise the nearer point.

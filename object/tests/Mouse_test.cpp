@@ -74,15 +74,21 @@ TEST_F(MouseOnGlobe, HoverOverCurveBetweenPointsMarksTheNearestSample)
     EXPECT_NEAR(hit.z, GlobeScene::kGlobeRadius, 0.05 * GlobeScene::kGlobeRadius);
 }
 
+namespace {
 struct ToleranceCase
 {
     double pixels; // cursor above point 3, which is also this far from the curve
     bool hits;
 };
+void PrintTo(const ToleranceCase& c, std::ostream* out)
+{
+    *out << c.pixels << " pixels";
+}
 
 class PointTolerance : public MouseOnGlobe, public ::testing::WithParamInterface<ToleranceCase>
 {
 };
+} // namespace
 
 TEST_P(PointTolerance, HitsWithinEightPixels)
 {
@@ -200,16 +206,22 @@ TEST_F(MouseOnGlobe, KeyBOnCurveBetweenPointsTwoAndThreeInsertsAtThree)
     EXPECT_EQ(Peer::HitPoint(object), 0);
 }
 
+namespace {
 struct DeletionCase
 {
     int points;
     int target;
     std::uint32_t pointsAfter;
 };
+void PrintTo(const DeletionCase& c, std::ostream* out)
+{
+    *out << "point " << c.target << " of " << c.points;
+}
 
 class KeyBOnPoint : public ::testing::TestWithParam<DeletionCase>
 {
 };
+} // namespace
 
 // Never below four points; the press is reported as used either way.
 TEST_P(KeyBOnPoint, DeletesItButNeverBelowFourPoints)

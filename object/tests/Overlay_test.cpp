@@ -225,16 +225,22 @@ TEST_F(OverlayOnGlobe, LevelZeroTouchesNothing)
     glDisable(GL_LIGHTING);
 }
 
+namespace {
 struct StateCase
 {
     bool blend;
     bool lighting;
     bool overCurve; // a translucent shape is drawn (which turns blending on)
 };
+void PrintTo(const StateCase& c, std::ostream* out)
+{
+    *out << "blend " << c.blend << ", lighting " << c.lighting << ", over curve " << c.overCurve;
+}
 
 class OverlayState : public OverlayOnGlobe, public ::testing::WithParamInterface<StateCase>
 {
 };
+} // namespace
 
 // Blending and lighting are as the overlay found them, in every case: also blending that was
 // on when no translucent shape was drawn.
@@ -261,15 +267,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{false, false, true}, StateCase{true, false, true},
                       StateCase{false, true, true}, StateCase{true, true, true}));
 
+namespace {
 struct DeleteCase
 {
     int points;
     bool deleteSymbol; // a press would delete: more than four points
 };
+void PrintTo(const DeleteCase& c, std::ostream* out)
+{
+    *out << c.points << " points";
+}
 
 class KeyBOverAPoint : public OverlayView, public ::testing::WithParamInterface<DeleteCase>
 {
 };
+} // namespace
 
 TEST_P(KeyBOverAPoint, ShowsTheDeleteSymbolOnlyAboveFourPoints)
 {
