@@ -128,22 +128,25 @@ bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent event)
             static_cast<std::uint32_t>(i) >= m_numPoints)
             return;
         Vec3d p;
+        double sphereDistance = 0.0;
         if (s.modifiers.keyA) {
             Vec3d origin;
             Vec3d direction;
             camera->ScreenToRay(s.x, s.y, origin, direction);
-            double t = 0.0;
-            if (!RayOnSphere(origin, direction, m_dragRadiusSq, t)) {
+            if (!RayOnSphere(origin, direction, m_dragRadiusSq, sphereDistance)) {
                 m_dragFailed = true;
                 return;
             }
-            m_markerScreenPos = Vec2d(s.x, s.y);
-            m_dragDistance = t;
-            p = origin + direction * t;
+            p = origin + direction * sphereDistance;
         } else {
-            m_markerScreenPos = Vec2d(s.x, s.y);
             camera->ScreenToWorld(p, s.x, s.y, m_dragDistance);
         }
+        // A cursor position the camera cannot turn into a point leaves the point where it is.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return;
+        m_markerScreenPos = Vec2d(s.x, s.y);
+        if (s.modifiers.keyA)
+            m_dragDistance = sphereDistance;
         SetGlobalPoint(i, p * m_inverseTransform);
         m_globalCurve->Rebuild();
         if (!s.modifiers.keyA)

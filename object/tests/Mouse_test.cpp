@@ -175,6 +175,21 @@ TEST_F(MouseOnGlobe, SphereDragPastTheRimFailsAndLeavesThePoint)
     EXPECT_TRUE(SameScreen(scene.ScreenOf(scene.WorldPoint(1)), back, kScreenRounding));
 }
 
+// A cursor position that is not a number (from a confused host) moves no point, in either drag.
+TEST_F(MouseOnGlobe, DragToANonFiniteCursorLeavesThePoint)
+{
+    for (bool keyA : {false, true}) {
+        SCOPED_TRACE(keyA ? "sphere drag" : "plain drag");
+        Grab(4, keyA);
+        const Vec3d before = scene.WorldPoint(4);
+        scene.Move(Vec2d(std::nan(""), 0.5), keyA);
+        EXPECT_EQ(scene.WorldPoint(4), before);
+        EXPECT_TRUE(IsFinite(Peer::GetGlobalPointInfo(object, 4).tangent));
+        EXPECT_TRUE(std::isfinite(Peer::MarkerScreenPos(object).x));
+        scene.Release(PointOnScreen(4));
+    }
+}
+
 // Three pixels below the centre the cursor is on the curve between points 2 and 3, and away
 // from both.
 TEST_F(MouseOnGlobe, KeyBOnCurveBetweenPointsTwoAndThreeInsertsAtThree)
