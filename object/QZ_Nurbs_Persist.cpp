@@ -14,6 +14,10 @@ constexpr int kNotDone = 0;
 constexpr int kCurrentParamVersion = 7; // the nine parameters in index order, read by the host
 constexpr int kFirstLayoutWithoutLeadingInt = 6; // versions below begin with a dropped integer
 constexpr std::uint64_t kStoredPointBytes = 24;  // a Vec3d in the host stream: three doubles
+// Most points a stored block may hold. Each point costs about 80 KB of sample tables, so this
+// bounds what a small (possibly damaged) file can make the object allocate to about 85 MB, far
+// beyond the 64 points a user can make.
+constexpr std::uint32_t kMaxStoredPoints = 1024;
 
 const Color kDefaultCurveColor(1.0, 0.0, 0.0);
 const Color kDefaultPointsColor(0.5, 0.5, 0.5);
@@ -32,14 +36,16 @@ bool Finite(const Vec3d& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// False for a block that ends early, claims more points than the rest of the stream can hold
-// (checked before anything is allocated) or has a point that is not finite.
+// False for a block that ends early, claims more points than the rest of the stream can hold or
+// than kMaxStoredPoints (both checked before anything is allocated), or has a point that is not
+// finite.
 bool ReadBlock(VexaInputStream& s, StoredBlock& block)
 {
     s >> block.count >> block.closed >> block.storedVector;
     if (s.Failed())
         return false;
-    if (static_cast<std::uint64_t>(block.count) * kStoredPointBytes > s.Remaining())
+    if (block.count > kMaxStoredPoints ||
+        static_cast<std::uint64_t>(block.count) * kStoredPointBytes > s.Remaining())
         return false;
     block.points.resize(block.count);
     for (Vec3d& p : block.points) {

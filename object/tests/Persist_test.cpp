@@ -665,6 +665,16 @@ TEST_F(DamagedBlock, UnusualCountsTheStreamHoldsAreLoaded)
     }
 }
 
+// A file of a few kilobytes must not make the object allocate gigabytes of sample tables: a
+// stored count beyond 1024 points is refused even when the stream holds every point.
+TEST_F(DamagedBlock, CountBeyondTheStoredLimitIsRefusedAlthoughPresent)
+{
+    StoredForm form;
+    form.count = 1025;
+    form.points = Zigzag(1025);
+    ExpectRefused(Bytes(form));
+}
+
 // The loader refuses the whole file with a message naming the object, and the caller's scene
 // keeps what it had.
 TEST_F(CurveProject, UnloadableObjectsRefuseTheFile)
