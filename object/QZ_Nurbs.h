@@ -65,13 +65,13 @@ public:
     void DropToGround() override;
     int QuickHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit) override;
     BBox3d PrimBoundBox(FunContext* context) override;
-    bool WantDefaultRTRDrawing() override;
+    bool DoClickChangeToolThing() override;
     Vec3d FindTransformCentre() override;
     bool WantOwnUIMode() override;
     bool IsCentrePointMovable() override;
     bool HandleUIMouseEvent(VexaMouseEvent event) override;
     bool WantUIHandling() override;
-    bool DoClickChangeToolThing() override;
+    bool WantDefaultRTRDrawing() override;
 
 private:
     // Point access through the host interface (object space; indices not checked).
