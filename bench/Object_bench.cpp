@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ constexpr int kMoveEvent = 3;              // host mouse event kind
 constexpr int kEditingLevel = 2;           // the lowest UI level at which the object edits
 constexpr double kMidSpanLow = 1.0 / 3.0;  // hover positions on the curve lie in the middle
 constexpr double kMidSpanHigh = 2.0 / 3.0; // third between two points, away from the points
+constexpr int kImageSamples = 10001;       // curve samples, t in [0, 1], for its length on screen
 
 std::unique_ptr<QZ_Nurbs> PlacedOrSkip(benchmark::State& state, Row row, int n)
 {
@@ -35,6 +37,28 @@ Vec3d ViewDirection(Row row, int n)
     if (row == Row::Helix)
         return Vec3d(0.6, -1.0, 0.8);
     return RowPoints(row, n)[static_cast<std::size_t>(n / 2)]; // radial: straight down
+}
+
+// The length of the curve's image in pixels: about the number of samples a hover test walks.
+double ImagePixels(QZ_Nurbs& object, const Camera& camera)
+{
+    double pixels = 0.0;
+    Vec2d previous;
+    for (int i = 0; i < kImageSamples; ++i) {
+        Vec3d point;
+        Vec3d tangent;
+        Vec3d bend;
+        Vec2d screen;
+        if (!object.EvaluatePoint(static_cast<double>(i) / (kImageSamples - 1), point, tangent,
+                                  bend) ||
+            !camera.WorldToScreen(point, screen))
+            return 0.0;
+        if (i > 0)
+            pixels += std::hypot((screen.x - previous.x) * camera.Width(),
+                                 (screen.y - previous.y) * camera.Height());
+        previous = screen;
+    }
+    return pixels;
 }
 
 // Makes camera the core's current camera for one case and restores the previous one.
@@ -123,6 +147,7 @@ void HoverHit(benchmark::State& state, Row row, int n)
     for (const VexaMouseEvent& event : events)
         over += object->HandleUIMouseEvent(event) ? 1 : 0;
     state.counters["overCurve"] = static_cast<double>(over) / kArgumentCount;
+    state.counters["curvePixels"] = ImagePixels(*object, camera);
 
     unsigned k = 0;
     for (auto _ : state) {
