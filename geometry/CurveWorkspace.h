@@ -9,15 +9,20 @@
 #include <vector>
 
 // One knot span [start, end] of the quadratic curve as a polynomial in u = t - start:
-// C(t) = point + u (d1 + u halfD2), C'(t) = d1 + u d2. An empty span has start == end.
+// C(t) = point + u (d1 + u halfD2), C'(t) = d1 + u d2, and the squared speed
+// |C'(t)|^2 = speed0 + u (speed1 + u speed2). An empty span has start == end.
 struct PowerSpan
 {
     double start = 0.0;
     double end = 0.0;
-    Vec3d point;  // C(start), scene units
-    Vec3d d1;     // C'(start), scene units per unit of t
-    Vec3d halfD2; // C'' / 2
-    Vec3d d2;     // C'', constant on the span
+    Vec3d point;              // C(start), scene units
+    Vec3d d1;                 // C'(start), scene units per unit of t
+    Vec3d halfD2;             // C'' / 2
+    Vec3d d2;                 // C'', constant on the span
+    double speed0 = 0.0;      // |d1|^2, squared scene units per unit of t squared
+    double speed1 = 0.0;      // 2 d1 . d2
+    double speed2 = 0.0;      // |d2|^2
+    bool smoothSteps = false; // the 9-point rule converges on every sample step (see the rebuild)
 };
 
 struct CurveWorkspace

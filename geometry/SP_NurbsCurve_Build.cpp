@@ -5,6 +5,7 @@
 #include "Integrator.h"
 #include "SpanEvaluation.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -14,35 +15,116 @@ constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves o
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
 constexpr int kBendHalfWindow = 100;     // tangent differences m = i - 100 .. i + 99 are averaged
 constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> kBendHalfWindow)
+// A span whose squared speed has its complex roots at least this many sample steps from the real
+// axis has a speed analytic over a region some 2000 half steps wide around every step: the parts
+// of it that the 5- and 9-point rules treat differently are then below 1e-20 of the speed, and
+// both convergence tests of the integrator hold by more than a factor 1e6 (the estimates differ
+// only by rounding). Such steps take the 9-point value without computing the tests.
+constexpr double kSmoothSpan = 1e3;
 
-// Speed |C'(x)| on one span, from its power form.
+// Speed |C'(x)| on one span, straight from the span's squared-speed polynomial.
 struct SpanSpeed
 {
     const PowerSpan* span;
     double operator()(double x) const
     {
         const double u = x - span->start;
-        const double dx = span->d1.x + u * span->d2.x;
-        const double dy = span->d1.y + u * span->d2.y;
-        const double dz = span->d1.z + u * span->d2.z;
-        return std::sqrt(dx * dx + dy * dy + dz * dz);
+        return std::sqrt(span->speed0 + u * (span->speed1 + u * span->speed2));
     }
 };
 
-// Arc length of one span piece [a, b] with its end speeds known.
-double PieceLength(const PowerSpan& span, double a, double b, double fa, double fb,
-                   double rootAccuracy)
+// Squared-speed polynomial of a span at u = t - start.
+inline double SpeedAt(const PowerSpan& span, double u)
 {
+    return std::sqrt(span.speed0 + u * (span.speed1 + u * span.speed2));
+}
+
+// The weights of the integrator's first two levels, read once per rebuild, and the offsets of
+// their nodes (fractions of the half step).
+struct FirstLevels
+{
+    double offset5, end5, mid5, pair5;                           // 5 points
+    double offset9, offset9b, end9, mid9, pair9, inner9, outer9; // 9 points
+    double rootAccuracy;
+    const double* table;
+    FirstLevels()
+    {
+        const double* w = Integrator::SharedWeights();
+        constexpr int L = clenshaw_curtis::kTableLength;
+        offset5 = w[L];
+        end5 = w[L - 1];
+        mid5 = w[L - 2];
+        pair5 = w[L - 3];
+        offset9 = w[L - 4];
+        end9 = w[L - 5];
+        mid9 = w[L - 6];
+        pair9 = w[L - 7];
+        inner9 = w[L - 8];
+        outer9 = w[L - 9];
+        // The integrator reaches its second new node by a recurrence: X = X + Y with
+        // Y = 2 offset5 (half - X); with half = 1 that is 1 - cos(3 pi / 8).
+        offset9b = offset9 + 2 * offset5 * (1.0 - offset9);
+        rootAccuracy = std::sqrt(kLengthAccuracy);
+        table = w;
+    }
+};
+
+// The integrator's 5- and 9-point levels over [a, b] in one span, with its weights and its
+// convergence test, the nodes placed from the span's start (equal to the integrator's to
+// rounding); false when the levels do not yet agree and the full rule must run. With
+// testConvergence false (a smooth span) the 9-point value is taken as the test would take it.
+inline bool NinePointLength(const FirstLevels& w, const PowerSpan& span, double a, double b,
+                            double fa, double fb, bool testConvergence, double& length)
+{
+    const double half = (b - a) / 2;
+    const double ua = a - span.start;
+    const double ub = b - span.start;
+    const double d = half * w.offset5;
+    const double s0 = fa / 2;
+    const double s3 = fb / 2;
+    const double s2 = SpeedAt(span, ua + d);
+    const double s4 = SpeedAt(span, ub - d);
+    const double s1 = SpeedAt(span, ua + half);
+    const double ends = s0 + s3;
+    const double pair = s2 + s4;
+    const double x1 = half * w.offset9;
+    const double x3 = half * w.offset9b;
+    const double inner = SpeedAt(span, ua + x1) + SpeedAt(span, ub - x1);
+    const double outer = SpeedAt(span, ua + x3) + SpeedAt(span, ub - x3);
+    const double i9 =
+        ends * w.end9 + s1 * w.mid9 + inner * w.inner9 + pair * w.pair9 + outer * w.outer9;
+    if (testConvergence) {
+        // Speeds are never negative, so the reference size needs no absolute values.
+        const double eref = 0.5 * (s0 + s1 + s2 + s3 + s4);
+        const double r5 = ends + s1 + pair;
+        const double i5 = ends * w.end5 + pair * w.pair5 + s1 * w.mid5;
+        const double r9 = r5 + inner + outer;
+        const double e = 20.0 * std::fabs(i9 - i5);
+        const double errir = std::fabs(r9 - 2 * r5) * 0.0625;
+        if (!(e <= w.rootAccuracy * eref && errir <= kLengthAccuracy * eref))
+            return false;
+    }
+    length = i9 * (b - a);
+    return true;
+}
+
+// Arc length of one span piece [a, b] with its end speeds known.
+__attribute__((noinline)) double PieceLength(const FirstLevels& w, const PowerSpan& span, double a,
+                                             double b, double fa, double fb)
+{
+    double length = 0.0;
+    if (NinePointLength(w, span, a, b, fa, fb, true, length))
+        return length;
     double work[clenshaw_curtis::kWorkSize];
     double err = 0.0;
     SpanSpeed speed{&span};
-    return clenshaw_curtis::IntegrateNested(Integrator::SharedWeights(), work, speed, a, b, fa, fb,
-                                            kLengthAccuracy, rootAccuracy, &err);
+    return clenshaw_curtis::IntegrateNested(w.table, work, speed, a, b, fa, fb, kLengthAccuracy,
+                                            w.rootAccuracy, &err);
 }
 
 // Arc length over [a, b] summed span by span in increasing order, each piece integrated on its
 // own as the arc-length integrand does; used where a sample step meets a knot or the domain's end.
-double StepAcrossSpans(const CurveWorkspace& ws, int span, double a, double b, double rootAccuracy)
+double StepAcrossSpans(const FirstLevels& w, const CurveWorkspace& ws, int span, double a, double b)
 {
     int j = span;
     while (j > ws.firstSpan && ws.spans[static_cast<std::size_t>(j)].start > a)
@@ -63,7 +145,7 @@ double StepAcrossSpans(const CurveWorkspace& ws, int span, double a, double b, d
         const SpanSpeed speed{&s};
         const double fa = speed(lo);
         const double fb = speed(hi);
-        out = out + PieceLength(s, lo, hi, fa, fb, rootAccuracy);
+        out = out + PieceLength(w, s, lo, hi, fa, fb);
     }
     return out;
 }
@@ -114,8 +196,7 @@ void SP_NurbsCurve::Rebuild()
     UpdatePowerForm();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
-    std::memset(m_sampleReady.data(), 0, m_sampleCount);
-    BuildSampleTables();
+    BuildSampleTables(); // computes every sample and flags it ready
     m_tablesBuilt = true;
     UpdateRecords();
 }
@@ -148,6 +229,11 @@ void SP_NurbsCurve::UpdatePowerForm()
         s.d1 = first * 2.0;
         s.halfD2 = change;
         s.d2 = change * 2.0;
+        s.speed0 = s.d1.Dot(s.d1);
+        s.speed1 = 2.0 * s.d1.Dot(s.d2);
+        s.speed2 = s.d2.Dot(s.d2);
+        // Roots of the squared speed lie |d1 x d2| / |d2|^2 off the real axis (none when d2 = 0).
+        s.smoothSteps = s.d1.Cross(s.d2).Length() >= kSmoothSpan * m_sampleStep * s.speed2;
         if (ws.firstSpan < 0)
             ws.firstSpan = j;
         ws.lastSpan = j;
@@ -159,65 +245,78 @@ void SP_NurbsCurve::UpdatePowerForm()
 
 void SP_NurbsCurve::BuildSampleTables()
 {
-    CurveWorkspace& ws = *m_workspace;
+    const CurveWorkspace& ws = *m_workspace;
+    const FirstLevels weights;
     const int count = static_cast<int>(m_sampleCount);
     const double h = m_sampleStep;
-    const double rootAccuracy = std::sqrt(kLengthAccuracy);
     Vec3d* points = m_samplePoints.data();
     Vec3d* tangents = m_sampleTangents.data();
     Vec3d* bends = m_sampleBends.data();
     double* lengths = m_sampleLengths.data();
 
     double speeds[kSpeedRing];
-    // Bend of sample b: mean change of the first derivative per step over the window of
+    // Bend of sample b: the mean change of the first derivative per step over the window of
     // differences m = b - 100 .. b + 99 within 1 .. N - 1 (a telescoping sum: two reads), divided
     // by the speed; (0, 0, 0) where the speed is zero.
-    auto bendAt = [&](int b) {
+    auto clippedBend = [&](int b) {
         const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
         const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
         const double speed = speeds[b & (kSpeedRing - 1)];
-        if (high < low || !(speed > 0.0)) {
-            bends[b] = Vec3d();
-            return;
-        }
-        const Vec3d change = tangents[high] - tangents[low - 1];
-        bends[b] = change * (1.0 / (static_cast<double>(high - low + 1) * speed));
+        bends[b] = high >= low && speed > 0.0
+                       ? (tangents[high] - tangents[low - 1]) *
+                             (1.0 / (static_cast<double>(high - low + 1) * speed))
+                       : Vec3d();
     };
 
-    int span = ws.firstSpan;
+    // Samples in order, span by span: sample i at t_i lies in the span with start <= t_i < end
+    // (the last span also takes any t_i rounded past 1).
     double t = 0.0; // accumulated by addition, as the table's parameters are defined
     double previousSpeed = 0.0;
-    for (int i = 0; i < count; ++i) {
-        while (span < ws.lastSpan && !(t < ws.spans[static_cast<std::size_t>(span)].end))
-            ++span;
+    int i = 0;
+    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
         const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
-        const double u = t - s.start;
-        const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-        points[i] = Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
-                          s.point.y + u * (s.d1.y + u * s.halfD2.y),
-                          s.point.z + u * (s.d1.z + u * s.halfD2.z));
-        tangents[i] = d1;
-        const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-        speeds[i & (kSpeedRing - 1)] = speed;
+        if (!(s.start < s.end))
+            continue;
+        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
+        for (; i < count && t < end; ++i) {
+            const double u = t - s.start;
+            const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+            points[i] = Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
+                              s.point.y + u * (s.d1.y + u * s.halfD2.y),
+                              s.point.z + u * (s.d1.z + u * s.halfD2.z));
+            tangents[i] = d1;
+            const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
+            speeds[i & (kSpeedRing - 1)] = speed;
 
-        if (i == 0) {
-            lengths[0] = 0.0;
-        } else {
-            const double a = t - h;
-            double step;
-            if (a >= s.start && t <= s.end)
-                step = PieceLength(s, a, t, previousSpeed, speed, rootAccuracy);
-            else
-                step = StepAcrossSpans(ws, span, a, t, rootAccuracy);
-            lengths[i] = lengths[i - 1] + step;
+            if (i == 0) {
+                lengths[0] = 0.0;
+            } else {
+                // The step [t - h, t]; its start shares the previous sample's speed.
+                const double a = t - h;
+                double step = 0.0;
+                const bool inside = a >= s.start && t <= s.end;
+                if (!(inside && NinePointLength(weights, s, a, t, previousSpeed, speed,
+                                                !s.smoothSteps, step)))
+                    step = inside ? PieceLength(weights, s, a, t, previousSpeed, speed)
+                                  : StepAcrossSpans(weights, ws, span, a, t);
+                lengths[i] = lengths[i - 1] + step;
+            }
+            previousSpeed = speed;
+
+            const int b = i - (kBendHalfWindow - 1); // its window ends at this sample
+            if (b > kBendHalfWindow) {
+                const double bendSpeed = speeds[b & (kSpeedRing - 1)];
+                bends[b] = bendSpeed > 0.0 ? (d1 - tangents[i - 2 * kBendHalfWindow]) *
+                                                 (1.0 / (2.0 * kBendHalfWindow * bendSpeed))
+                                           : Vec3d();
+            } else if (b >= 0) {
+                clippedBend(b);
+            }
+            t += h;
         }
-        previousSpeed = speed;
-        if (i >= kBendHalfWindow - 1)
-            bendAt(i - (kBendHalfWindow - 1));
-        t += h;
     }
     for (int b = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0; b < count; ++b)
-        bendAt(b);
+        clippedBend(b);
     std::memset(m_sampleReady.data(), 1, m_sampleCount);
 }
 
