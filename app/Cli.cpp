@@ -28,12 +28,19 @@ std::string OneLine(std::string text)
     return text;
 }
 
+// A check that adds nothing to the option's type name in the help (the text says the range).
+CLI::Validator Quiet(CLI::Validator validator)
+{
+    validator.description("");
+    return validator;
+}
+
 const CLI::Validator kFinite(
     [](std::string& text) {
         double value = 0.0;
         return ParseFiniteNumber(text, value) ? std::string() : "not a finite number: " + text;
     },
-    "FINITE");
+    "");
 
 // A parser of a structured option value, run once the option is read.
 CLI::Validator StructuredValue(std::function<bool(const std::string&, std::string&)> check,
@@ -91,7 +98,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
 
     InfoOptions info;
     CLI::App* infoCommand = app.add_subcommand("info", "every object of a project");
-    infoCommand->add_option("PROJECT", info.project, "project file")->required();
+    infoCommand->add_option("PROJECT", info.project, "project file")->required()->type_name("FILE");
     infoCommand->add_flag("--json", info.json, "print JSON");
     infoCommand->callback(
         [&] { selected.run = [&](std::ostream& o) { RunInfo(info, modulePath, o); }; });
@@ -101,17 +108,20 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     double atS = 0.0;
     CLI::App* atCommand =
         app.add_subcommand("at", "point, tangent and bend at a parameter or a distance");
-    atCommand->add_option("PROJECT", at.project, "project file")->required();
+    atCommand->add_option("PROJECT", at.project, "project file")->required()->type_name("FILE");
     CLI::Option* tOption = atCommand->add_option("--t", atT, "curve parameter, 0 to 1")
+                               ->type_name("T")
                                ->check(kFinite)
-                               ->check(CLI::Range(0.0, 1.0));
+                               ->check(Quiet(CLI::Range(0.0, 1.0)));
     CLI::Option* sOption =
-        atCommand->add_option("--s", atS, "distance along the path from its start")
+        atCommand->add_option("--s", atS, "distance along the path from its start, 0 to the length")
+            ->type_name("S")
             ->check(kFinite)
-            ->check(CLI::NonNegativeNumber);
+            ->check(Quiet(CLI::NonNegativeNumber));
     tOption->excludes(sOption);
     atCommand->add_option("--object", at.object, "index of the object in the project")
-        ->check(CLI::NonNegativeNumber)
+        ->type_name("INDEX")
+        ->check(Quiet(CLI::NonNegativeNumber))
         ->default_str("0");
     atCommand->add_flag("--json", at.json, "print JSON");
     atCommand->callback([&] {
@@ -130,21 +140,28 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     std::string pathFormat = "csv";
     CLI::App* pathCommand =
         app.add_subcommand("path", "samples at equal arc-length spacing from start to end");
-    pathCommand->add_option("PROJECT", path.project, "project file")->required();
+    pathCommand->add_option("PROJECT", path.project, "project file")->required()->type_name("FILE");
     CLI::Option* countOption =
-        pathCommand->add_option("--count", pathCount, "number of samples, start and end included")
-            ->check(CLI::Range(kMinPathCount, kMaxPathCount));
+        pathCommand
+            ->add_option("--count", pathCount,
+                         "number of samples, start and end included, 2 to 100000")
+            ->type_name("N")
+            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
     CLI::Option* stepOption =
-        pathCommand->add_option("--step", pathStep, "spacing of the samples along the path")
+        pathCommand
+            ->add_option("--step", pathStep, "spacing of the samples along the path, above 0")
+            ->type_name("DIST")
             ->check(kFinite)
-            ->check(CLI::PositiveNumber);
+            ->check(Quiet(CLI::PositiveNumber));
     countOption->excludes(stepOption);
-    pathCommand->add_option("--format", pathFormat, "csv or json")
-        ->check(CLI::IsMember({"csv", "json"}))
+    pathCommand->add_option("--format", pathFormat, "output format")
+        ->type_name("csv|json")
+        ->check(Quiet(CLI::IsMember({"csv", "json"})))
         ->default_str("csv");
     pathCommand->add_flag("--world", path.world, "world coordinates (default: the object's)");
     pathCommand->add_option("--object", path.object, "index of the object in the project")
-        ->check(CLI::NonNegativeNumber)
+        ->type_name("INDEX")
+        ->check(Quiet(CLI::NonNegativeNumber))
         ->default_str("0");
     pathCommand->add_option("-o,--output", path.output, "file to write instead of printing")
         ->type_name("FILE");
@@ -162,14 +179,24 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     ClosestOptions closest;
     CLI::App* closestCommand =
         app.add_subcommand("closest", "the path point closest to a position");
-    closestCommand->add_option("PROJECT", closest.project, "project file")->required();
-    closestCommand->add_option("X", closest.position.x, "position, object space")
+    closestCommand->add_option("PROJECT", closest.project, "project file")
+        ->required()
+        ->type_name("FILE");
+    closestCommand->add_option("X", closest.position.x, "position in the path's own coordinates")
+        ->type_name("NUMBER")
         ->required()
         ->check(kFinite);
-    closestCommand->add_option("Y", closest.position.y)->required()->check(kFinite);
-    closestCommand->add_option("Z", closest.position.z)->required()->check(kFinite);
+    closestCommand->add_option("Y", closest.position.y)
+        ->type_name("NUMBER")
+        ->required()
+        ->check(kFinite);
+    closestCommand->add_option("Z", closest.position.z)
+        ->type_name("NUMBER")
+        ->required()
+        ->check(kFinite);
     closestCommand->add_option("--object", closest.object, "index of the object in the project")
-        ->check(CLI::NonNegativeNumber)
+        ->type_name("INDEX")
+        ->check(Quiet(CLI::NonNegativeNumber))
         ->default_str("0");
     closestCommand->add_flag("--json", closest.json, "print JSON");
     closestCommand->callback(
@@ -181,13 +208,14 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     double offset = 0.0;
     CLI::App* editCommand =
         app.add_subcommand("edit", "parameter changes as the parameter panel sends them");
-    editCommand->add_option("PROJECT", edit.project, "project file")->required();
+    editCommand->add_option("PROJECT", edit.project, "project file")->required()->type_name("FILE");
     CLI::Option* numPointsOption =
-        editCommand->add_option("--num-points", numPoints, "resample to N points")
-            ->check(CLI::Range(kMinNumPoints, kMaxNumPoints));
+        editCommand->add_option("--num-points", numPoints, "resample to N points, 4 to 64")
+            ->type_name("N")
+            ->check(Quiet(CLI::Range(kMinNumPoints, kMaxNumPoints)));
     editCommand->add_flag("--flip", edit.flip, "reverse the point order");
     CLI::Option* selectOption =
-        editCommand->add_option("--select", selectText, "select points LOW to HIGH")
+        editCommand->add_option("--select", selectText, "select points LOW to HIGH, 0 to 63")
             ->type_name("LOW:HIGH")
             ->check(StructuredValue(
                 [](const std::string& text, std::string& why) {
@@ -195,13 +223,17 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
                     int high = 0;
                     return ParseSelectRange(text, low, high, why);
                 },
-                "LOW:HIGH"));
+                ""));
     editCommand->add_flag("--drop", edit.drop, "drop the selected points to the ground");
     CLI::Option* offsetOption =
-        editCommand->add_option("--offset", offset, "height above the ground for the drop")
+        editCommand
+            ->add_option("--offset", offset,
+                         "\"Ground Offset\": height above the ground for the drop")
+            ->type_name("H")
             ->check(kFinite);
     editCommand->add_option("--object", edit.object, "index of the object in the project")
-        ->check(CLI::NonNegativeNumber)
+        ->type_name("INDEX")
+        ->check(Quiet(CLI::NonNegativeNumber))
         ->default_str("0");
     editCommand->add_option("-o,--output", edit.output, "project file to write")
         ->required()
@@ -227,10 +259,13 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     std::string sizeText;
     std::string cameraText;
     CLI::App* renderCommand = app.add_subcommand("render", "the view as a PNG image");
-    renderCommand->add_option("PROJECT", render.project, "project file")->required();
-    renderCommand->add_option("--view", view, "wire or textured")
+    renderCommand->add_option("PROJECT", render.project, "project file")
         ->required()
-        ->check(CLI::IsMember({"wire", "textured"}));
+        ->type_name("FILE");
+    renderCommand->add_option("--view", view, "wire-frame or textured view")
+        ->type_name("wire|textured")
+        ->required()
+        ->check(Quiet(CLI::IsMember({"wire", "textured"})));
     renderCommand->add_flag("--overlay", render.overlay,
                             "the 2D overlay with both modifier keys held: a ring at every point");
     CLI::Option* sizeOption =
@@ -242,7 +277,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
                     int h = 0;
                     return ParseImageSize(text, w, h, why);
                 },
-                "WxH"));
+                ""));
     CLI::Option* cameraOption =
         renderCommand
             ->add_option("--camera", cameraText,
@@ -256,7 +291,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
                     double fov = 0.0;
                     return ParseCameraText(text, eye, target, fov, why);
                 },
-                "EYE:TARGET:FOV"));
+                ""));
     renderCommand->add_option("-o,--output", render.output, "PNG file to write")
         ->required()
         ->type_name("FILE.png");
@@ -280,6 +315,12 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
+        const std::vector<std::string> unused = app.remaining();
+        if (app.get_subcommands().empty() && !unused.empty() && unused.front().rfind('-', 0) != 0) {
+            err << "qzhost: unknown subcommand '" << OneLine(unused.front())
+                << "' (see qzhost --help)\n";
+            return CommandError::Usage;
+        }
         err << "qzhost: " << OneLine(e.what()) << " (see qzhost --help)\n";
         return CommandError::Usage;
     }

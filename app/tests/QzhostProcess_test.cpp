@@ -341,6 +341,20 @@ TEST_F(QzhostProcess, DemoWritesItsThreeFilesTheSameOnEveryRun)
 
     const Json o = QJson({"info", first + "/demo.qzp", "--json"})["objects"][0];
     EXPECT_EQ(o["num_points"], 8);
+    // The demo's object sits at the middle of its creation drag: --world applies the transform
+    // (row vectors, translation in the last row) to the path's own coordinates.
+    const Json path =
+        QJson({"path", first + "/demo.qzp", "--count", "2", "--world", "--format", "json"});
+    const Vec3d start = AsVec(o["points"][0]);
+    const Json& m = o["transform"];
+    Vec3d world;
+    double* out[3] = {&world.x, &world.y, &world.z};
+    for (int c = 0; c < 3; ++c)
+        *out[c] = start.x * m[c].get<double>() + start.y * m[4 + c].get<double>() +
+                  start.z * m[8 + c].get<double>() + m[12 + c].get<double>();
+    const double length = path["length"].get<double>();
+    EXPECT_NEAR((AsVec(path["samples"][0]["point"]) - world).Length(), 0.0, kAlongPath * length);
+    EXPECT_GT(world.Length(), 6e6); // on the globe, far from the object's own origin
     for (const char* name : {"wire.png", "textured.png"}) {
         SCOPED_TRACE(name);
         const Image image = ReadPng(first + "/" + name);
@@ -463,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
                "text.so: cannot load module"},
         // Unknown options and subcommands, values out of range.
         BadRun{{"info", "{good}", "--bogus"}, 2, "--bogus"},
-        BadRun{{"frobnicate", "{good}"}, 2, "qzhost: "},
+        BadRun{{"frobnicate", "{good}"}, 2, "unknown subcommand 'frobnicate'"},
         BadRun{{"edit", "{good}", "--num-points", "3", "-o", "{dir}/out.qzp"}, 2, "--num-points"},
         BadRun{{"edit", "{good}", "--num-points", "65", "-o", "{dir}/out.qzp"}, 2, "--num-points"},
         BadRun{{"edit", "{good}", "--select", "3:1", "-o", "{dir}/out.qzp"},
