@@ -301,9 +301,9 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         if (sizeOption->count() > 0)
             ParseImageSize(sizeText, render.width, render.height, why);
         if (cameraOption->count() > 0) {
-            CameraSpec spec;
-            ParseCameraText(cameraText, spec.eye, spec.target, spec.fovY, why);
-            render.camera = spec;
+            CameraPlacement placement;
+            ParseCameraText(cameraText, placement.eye, placement.target, placement.fovY, why);
+            render.camera = placement;
         }
         selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
     });

@@ -6,10 +6,10 @@
 namespace {
 // Up for a given camera: away from the planet centre at the target, unless that runs along the
 // view; then the world's z axis, or its y axis when the view runs along z.
-Vec3d CameraUp(const CameraSpec& spec)
+Vec3d CameraUp(const CameraPlacement& placement)
 {
-    const Vec3d view = spec.target - spec.eye;
-    const Vec3d candidates[3] = {spec.target, Vec3d(0.0, 0.0, 1.0), Vec3d(0.0, 1.0, 0.0)};
+    const Vec3d view = placement.target - placement.eye;
+    const Vec3d candidates[3] = {placement.target, Vec3d(0.0, 0.0, 1.0), Vec3d(0.0, 1.0, 0.0)};
     for (const Vec3d& up : candidates)
         if (up.Cross(view).Length() > 0.0)
             return up;
@@ -23,9 +23,10 @@ void RunRender(const RenderOptions& options, const std::string& modulePath, std:
     OpenProjectOrFail(session, modulePath, options.project);
     Camera camera;
     if (options.camera) {
-        const CameraSpec& spec = *options.camera;
-        camera.Set(spec.eye, spec.target, CameraUp(spec), spec.fovY, options.width, options.height);
-        SetSceneClipRange(camera, spec.target, (spec.target - spec.eye).Length());
+        const CameraPlacement& placement = *options.camera;
+        camera.Set(placement.eye, placement.target, CameraUp(placement), placement.fovY,
+                   options.width, options.height);
+        SetSceneClipRange(camera, placement.target, (placement.target - placement.eye).Length());
     } else {
         camera = FramingCamera(session.Objects(), options.width, options.height);
     }

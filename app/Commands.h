@@ -70,7 +70,7 @@ struct EditOptions
     std::string output;
 };
 
-struct CameraSpec
+struct CameraPlacement
 {
     Vec3d eye;
     Vec3d target;
@@ -84,7 +84,7 @@ struct RenderOptions
     bool overlay = false;
     int width = 800;  // pixels
     int height = 600; // pixels
-    std::optional<CameraSpec> camera;
+    std::optional<CameraPlacement> camera;
     std::string output;
 };
 

@@ -43,8 +43,10 @@ bool HostSession::LoadModule(const std::string& path, std::string& error)
         error = path + ": module not found";
         return false;
     }
+    // A name without a slash would make the loader search the library path instead.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     dlerror();
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         error = path + ": cannot load module: " + LoaderError();
         return false;

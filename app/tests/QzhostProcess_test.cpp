@@ -512,6 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"render", "{good}", "--view", "wire", "-o", "{dir}/plain/out.png"},
                1,
                "plain/out.png"},
-        BadRun{{"path", "{good}", "--count", "3", "-o", "{dir}"}, 1, "is a folder"}));
+        BadRun{{"path", "{good}", "--count", "3", "-o", "{dir}"}, 1, "is a folder"},
+        BadRun{{"new", "--points", "{dir}/one.txt", "-o", "{dir}/missing/out.qzp"}, 1, "one.txt"},
+        BadRun{{"demo", "--out", "{dir}/plain"}, 1, "plain: cannot make the output folder"}));
 
 } // namespace
