@@ -39,11 +39,13 @@ constexpr int kDropHigh = 5;
 constexpr double kDropOffset = 250.0; // scene units above the terrain
 constexpr int kHoverPoint = 4;        // the textured view's overlay shows the cursor over it
 
-// Terrain: rolling hills of about 0 to 2500 scene units over the base sphere, a smooth function
+// Terrain: rolling hills of 0 to 2400 scene units over the base sphere, a smooth function
 // of the direction from the planet centre, so that every run gives the same heights.
 constexpr double kHillBase = 1200.0;
 constexpr double kHillAmplitude = 800.0;
 constexpr double kHillFrequency = 150.0; // ridges per radian of the unit direction
+constexpr double kCrossRidges = 2.3;     // frequency of the second set of ridges, relative
+constexpr double kCrossHeight = 0.5;     // height of the second set, relative
 
 constexpr int kEditLevel = 2; // UI level at which the object edits with the mouse
 
@@ -55,7 +57,7 @@ double DemoTerrainHeight(const Vec3d& p)
     const Vec3d u = p / length;
     return kHillBase +
            kHillAmplitude * (std::sin(kHillFrequency * u.x) * std::cos(kHillFrequency * u.y) +
-                             0.5 * std::sin(2.3 * kHillFrequency * u.z));
+                             kCrossHeight * std::sin(kCrossRidges * kHillFrequency * u.z));
 }
 
 Vec3d GlobePoint(double radius, double latitude, double longitude)

@@ -11,9 +11,7 @@ constexpr char kModuleFileName[] = "QZ_Nurbs.so";
 constexpr char kModuleFolder[] = "modules"; // beside the executable's own folder in a build
 constexpr int kMaxFactories = 64; // more than any module offers; guards a damaged NumPlugs
 
-using AboutStringFunction = const char* (*)();
 using VersionStringFunction = const char* (*)();
-using VersionFunction = float (*)();
 using NumPlugsFunction = int (*)();
 using PluginFunction = Plugin* (*)(int);
 
@@ -52,8 +50,9 @@ bool HostSession::LoadModule(const std::string& path, std::string& error)
         return false;
     }
     const char* const names[] = {"AboutString", "VersionString", "Version", "NumPlugs", "Plugin"};
-    void* entries[5] = {};
-    for (int i = 0; i < 5; ++i) {
+    constexpr std::size_t kEntryPoints = sizeof names / sizeof names[0];
+    void* entries[kEntryPoints] = {};
+    for (std::size_t i = 0; i < kEntryPoints; ++i) {
         dlerror();
         entries[i] = dlsym(module, names[i]);
         if (entries[i] == nullptr) {
