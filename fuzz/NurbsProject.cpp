@@ -6,8 +6,9 @@
 
 namespace fuzzsupport {
 namespace {
-constexpr int kMatrixSize = 4; // the transform is stored as 4 x 4 doubles, row by row
-constexpr int kParamCount = 9; // parameters of the current layout
+constexpr int kMatrixSize = 4;            // the transform is stored as 4 x 4 doubles, row by row
+constexpr int kParamCount = 9;            // parameters of the current layout
+constexpr std::uint64_t kVec3dBytes = 24; // three doubles
 
 // Stored order of the older layouts: a parameter index per value, or kDiscardedValue for an
 // integer that has no successor. Written out as the layouts are documented, not derived.
@@ -111,6 +112,26 @@ std::vector<std::uint8_t> NurbsData::Bytes() const
     for (const Vec3d& p : points)
         s << p;
     return s.Bytes();
+}
+
+bool NurbsData::Parse(const std::vector<std::uint8_t>& bytes, NurbsData& data)
+{
+    VexaInputStream s(bytes);
+    NurbsData read;
+    s >> read.name;
+    for (int r = 0; r < kMatrixSize; ++r)
+        for (int c = 0; c < kMatrixSize; ++c)
+            s >> read.transform.m[r][c];
+    unsigned count = 0;
+    s >> count >> read.closed >> read.storedVector;
+    if (s.Failed() || static_cast<std::uint64_t>(count) * kVec3dBytes != s.Remaining())
+        return false;
+    read.count = count;
+    read.points.resize(count);
+    for (Vec3d& p : read.points)
+        s >> p;
+    data = read;
+    return !s.Failed();
 }
 
 void NurbsParams::Write(VexaOutputStream& s, int version, int discarded) const

@@ -33,6 +33,8 @@ struct NurbsData
 
     static NurbsData WithPoints(const std::vector<Vec3d>& points, bool closed = false);
     std::vector<std::uint8_t> Bytes() const;
+    // Reads what Bytes writes; false unless bytes hold exactly that (count points included).
+    static bool Parse(const std::vector<std::uint8_t>& bytes, NurbsData& data);
 };
 
 // The nine parameter values in index order, with their names' meaning.

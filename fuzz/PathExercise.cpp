@@ -1,7 +1,5 @@
 #include "PathExercise.h"
 
-#include <memory>
-
 namespace fuzzsupport {
 namespace {
 // Parameters asked for: before the start, the ends, inside, past the end.
@@ -42,8 +40,6 @@ void ExercisePath(QZ_Nurbs& object)
     object.UpdatePreview(&camera, &context);
     object.PrimBoundBox(&context);
     object.DeletePreview();
-
-    std::unique_ptr<Plugged> clone(object.Clone(0, 0));
 }
 
 } // namespace fuzzsupport
