@@ -22,6 +22,13 @@ constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> 
 // only by rounding). Such steps take the 9-point value without computing the tests.
 constexpr double kSmoothSpan = 1e3;
 
+// Where the speed vanishes (coincident points, a reversal) rounding can take the expanded
+// squared-speed polynomial a little below zero; that is a speed of 0, not a missing value.
+inline double SpeedFromSquare(double square)
+{
+    return square > 0.0 ? std::sqrt(square) : 0.0;
+}
+
 // Speed |C'(x)| on one span, straight from the span's squared-speed polynomial.
 struct SpanSpeed
 {
@@ -29,14 +36,14 @@ struct SpanSpeed
     double operator()(double x) const
     {
         const double u = x - span->start;
-        return std::sqrt(span->speed0 + u * (span->speed1 + u * span->speed2));
+        return SpeedFromSquare(span->speed0 + u * (span->speed1 + u * span->speed2));
     }
 };
 
 // Squared-speed polynomial of a span at u = t - start.
 inline double SpeedAt(const PowerSpan& span, double u)
 {
-    return std::sqrt(span.speed0 + u * (span.speed1 + u * span.speed2));
+    return SpeedFromSquare(span.speed0 + u * (span.speed1 + u * span.speed2));
 }
 
 // The weights of the integrator's first two levels, read once per rebuild, and the offsets of
