@@ -65,7 +65,17 @@ private:
     bool ReplayBisection(double s, double& t) const;
     // Lookup and interpolation of LengthAt on built tables (no filling).
     double InterpolatedLength(double t) const;
-    int SampleIndex(double t) const;
+    // Sample index of t: truncation toward zero; anything below -1 step, at or past the end, or
+    // not a number maps to the last sample (never an out-of-range float-to-int conversion).
+    int SampleIndex(double t) const
+    {
+        const double q = t / m_sampleStep;
+        const std::uint32_t last = m_sampleCount - 1u;
+        if (!(q > -1.0 && q < static_cast<double>(m_sampleCount)))
+            return static_cast<int>(last);
+        const int index = static_cast<int>(q);
+        return static_cast<std::uint32_t>(index) > last ? static_cast<int>(last) : index;
+    }
     // Point and first derivative at t from the power form of the last rebuild (exact to rounding).
     void EvaluatePowerForm(double t, Vec3d& point, Vec3d& d1, int& span) const;
 

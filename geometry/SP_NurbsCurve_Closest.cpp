@@ -7,11 +7,12 @@
 
 namespace {
 
-constexpr double kBoxMargin = 500.0;       // scene units around the bounds for the quick rejection
-constexpr int kMaxPasses = 12;             // the first pass and up to eleven refinements
-constexpr int kRefinementSamples = 8;      // samples of every pass after the first
-constexpr int kSamplesPerVertex = 16;      // first pass: dense enough to find the nearest stretch
-constexpr int kMaxFirstPassSamples = 1024; // and never more than this many table reads
+constexpr double kBoxMargin = 500.0;  // scene units around the bounds for the quick rejection
+constexpr int kMaxPasses = 12;        // the first pass and up to eleven refinements
+constexpr int kRefinementSamples = 8; // samples of every pass after the first
+// The first pass reads this many evenly spaced table samples (16 per record of a 64-point curve,
+// more on smaller ones): dense enough that the nearest stretch of the curve is the one refined.
+constexpr int kFirstPassSamples = 1024;
 constexpr double kExactStepFraction =
     0.25; // exact evaluation once a step is this many sample steps
 constexpr double kAgreement =
@@ -73,8 +74,7 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
 
     double a = tmin;
     double e = tmax;
-    int n = kSamplesPerVertex * VertexCount();
-    n = n > kMaxFirstPassSamples ? kMaxFirstPassSamples : (n < 2 ? 2 : n);
+    int n = kFirstPassSamples;
     for (int passIndex = 0; passIndex < kMaxPasses; ++passIndex) {
         // A pass scans its whole window and keeps the sample nearest to the line.
         pass = Candidate{};
@@ -92,6 +92,16 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
                     EvaluatePowerForm(ti, p, tangent, hint);
                 else
                     EvaluateD1(ti, p, tangent, 0, &hint);
+            } else if (m_tablesBuilt) {
+                // SamplePointAt on built tables, inline: the first pass reads up to 1024 samples.
+                const int lo = SampleIndex(ti);
+                if (static_cast<std::uint32_t>(lo) + 1u >= m_sampleCount) {
+                    p = m_samplePoints[static_cast<std::size_t>(lo)];
+                } else {
+                    const double f = (ti - lo * m_sampleStep) / m_sampleStep;
+                    p = m_samplePoints[static_cast<std::size_t>(lo)] * (1 - f) +
+                        m_samplePoints[static_cast<std::size_t>(lo) + 1] * f;
+                }
             } else {
                 p = SamplePointAt(ti);
             }

@@ -15,6 +15,8 @@ constexpr double kTieGuard = 1e-9;       // distance to a table entry, relative 
 constexpr double kFractionGuard = 1e-9;  // parameter distance to the crossing, in sample steps
 constexpr double kRoundingGuard = 1e-14; // interpolation rounding, relative to the total length
 constexpr double kMaxFractionGuard = 0.25; // beyond this the replay is not worth it
+constexpr double kLastBracket = 0x1p-26;   // the bisection's bracket before its 27th midpoint
+constexpr double kLastHalf = 0x1p-27;      // ... and half of it: every midpoint is a multiple
 
 void CopyBlock(const double* block, int dimension, Vec3d& v)
 {
@@ -104,18 +106,6 @@ double SP_NurbsCurve::TotalLength()
     return length;
 }
 
-int SP_NurbsCurve::SampleIndex(double t) const
-{
-    // Truncation toward zero; anything below -1 step, at or past the end, or not a number maps to
-    // the last sample (never an out-of-range float-to-int conversion).
-    const double q = t / m_sampleStep;
-    const std::uint32_t last = m_sampleCount - 1u;
-    if (!(q > -1.0 && q < static_cast<double>(m_sampleCount)))
-        return static_cast<int>(last);
-    const int index = static_cast<int>(q);
-    return static_cast<std::uint32_t>(index) > last ? static_cast<int>(last) : index;
-}
-
 bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
 {
     if (!m_usable || m_sampleCount == 0) {
@@ -126,6 +116,8 @@ bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
     const std::uint32_t last = m_sampleCount - 1u;
     lo = SampleIndex(t);
     hi = static_cast<std::uint32_t>(lo) + 1u > last ? static_cast<int>(last) : lo + 1;
+    if (m_tablesBuilt) // every sample is ready: nothing to compute
+        return lo == hi;
     const std::size_t low = static_cast<std::size_t>(lo);
     const std::size_t high = static_cast<std::size_t>(hi);
     const double tlo = lo * m_sampleStep;
@@ -300,13 +292,29 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     const double below = crossing - margin * m_sampleStep;
     const double above = crossing + margin * m_sampleStep;
 
+    // Every midpoint of the bisection is a multiple of 2^-27, computed exactly. When none of them
+    // can lie within the margin of the crossing, each step goes to the side of the crossing its
+    // midpoint lies on: the bracket before the last step is [m 2^-26, (m + 1) 2^-26] with
+    // m = floor(crossing 2^26), and the last midpoint is its centre.
+    const double nearest =
+        static_cast<double>(static_cast<std::int64_t>(crossing / kLastHalf + 0.5)) * kLastHalf;
+    if (above - below < kLastHalf && (nearest < below || nearest > above)) {
+        t = static_cast<double>(static_cast<std::int64_t>(crossing / kLastBracket)) * kLastBracket +
+            kLastHalf;
+        return true;
+    }
+
+    // Otherwise the steps themselves, each decided from the table unless its midpoint is near
+    // the crossing.
     double low = 0.0;
     double high = 1.0;
     double mid = 0.0;
     while (std::fabs(high - low) > kBisectionTolerance) {
         mid = (low + high) * 0.5;
         bool reaches = mid > above;
-        if (!(mid < below) && !reaches) // rare: too close to the crossing to decide unseen
+        // Rare (so well predicted): too close to the crossing to decide unseen. The other
+        // outcomes are selected without a branch, as they come in no predictable order.
+        if ((mid >= below) & !reaches)
             reaches = InterpolatedLength(mid) >= s;
         high = reaches ? mid : high;
         low = reaches ? low : mid;

@@ -1,0 +1,73 @@
+#pragma once
+
+// Shared by the geometry tests: access to the curve's tables, point rows with known shapes, and
+// the literal per-sample computation of the tables that a rebuild must reproduce.
+
+#include "SP_NurbsCurve.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SP_NurbsCurveTestPeer
+{
+    static const std::vector<Vec3d>& Points(const SP_NurbsCurve& c) { return c.m_samplePoints; }
+    static const std::vector<Vec3d>& Tangents(const SP_NurbsCurve& c) { return c.m_sampleTangents; }
+    static const std::vector<Vec3d>& Bends(const SP_NurbsCurve& c) { return c.m_sampleBends; }
+    static const std::vector<double>& Lengths(const SP_NurbsCurve& c) { return c.m_sampleLengths; }
+    static std::vector<std::uint8_t>& Ready(SP_NurbsCurve& c) { return c.m_sampleReady; }
+    // As before a first rebuild: no sample computed, so lookups compute what they read.
+    static void ForgetSamples(SP_NurbsCurve& c)
+    {
+        for (std::uint32_t i = 0; i < c.m_sampleCount; ++i)
+            c.m_sampleReady[i] = 0;
+        c.m_tablesBuilt = false;
+    }
+    static std::uint32_t RecordCount(const SP_NurbsCurve& c) { return c.m_pointCount; }
+    static std::int32_t ExtraPoints(const SP_NurbsCurve& c) { return c.m_extraPoints; }
+    static const GlobalPointInfo& Record(const SP_NurbsCurve& c, int r)
+    {
+        return c.m_points[static_cast<std::size_t>(r)];
+    }
+    static void SetRecord(SP_NurbsCurve& c, int r, const Vec3d& p)
+    {
+        c.m_points[static_cast<std::size_t>(r)].position = p;
+    }
+};
+
+namespace fixtures {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Radius 100, pitch 30 (rise per turn), a point every 30 degrees, about the z axis.
+std::vector<Vec3d> HelixRow(int n);
+// A 500 km great-circle arc on a sphere of radius 6,371,000 about the origin, heights varying by
+// +-50, from 47 N 8 E heading 60 degrees east of north.
+std::vector<Vec3d> PlanetRow(int n);
+// n points along a smooth random space curve (a sum of a few sines per coordinate, seeded), with
+// uneven spacing; scale about 100 scene units.
+std::vector<Vec3d> SmoothRandomRow(int n, std::uint64_t seed);
+
+// An open curve through the points, rebuilt.
+void Build(SP_NurbsCurve& curve, const std::vector<Vec3d>& points);
+
+// The tables of the literal computation on the curve's current knots and vertices: every sample
+// by the container's rational span evaluation at t accumulated by addition, every step's length
+// by a fresh Integrator per span piece over the arc-length integrand, every bend by the full
+// window sum of tangent differences.
+struct Tables
+{
+    std::vector<Vec3d> points;
+    std::vector<Vec3d> tangents;
+    std::vector<Vec3d> bends;
+    std::vector<double> lengths;
+};
+Tables LiteralTables(const SP_NurbsCurve& curve);
+
+// Largest |v| (vectors) or |x| of the first n entries.
+double LargestNorm(const std::vector<Vec3d>& v, std::size_t n);
+double LargestMagnitude(const std::vector<double>& v, std::size_t n);
+
+// Distance from a point to the line {origin + u direction}, direction of unit length.
+double DistanceToLine(const Vec3d& p, const Vec3d& origin, const Vec3d& direction);
+
+} // namespace fixtures

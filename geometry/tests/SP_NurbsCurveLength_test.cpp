@@ -1,0 +1,222 @@
+#include "CurveFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Peer = SP_NurbsCurveTestPeer;
+
+constexpr double kRounding = 1e-12;
+const double kFirstMidpoint = std::ldexp(1.0, -27); // the bisection's 27th step from below
+
+// Four evenly spaced collinear points from (0, 0, 0) to (10, 0, 0): the curve is x = 10 t with
+// speed 10, so lengths and parameters are known without the code under test.
+class StraightCurve : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i)
+            m_curve.SetPoint(i, Vec3d(10.0 * i / 3.0, 0.0, 0.0));
+        m_curve.Rebuild();
+    }
+    SP_NurbsCurve m_curve{3, 4, false};
+};
+
+TEST_F(StraightCurve, LengthsAndMetricPositions)
+{
+    EXPECT_NEAR(m_curve.LengthAt(0.5), 5.0, kRounding * 10);
+    EXPECT_NEAR(m_curve.LengthAt(1.0), 10.0, kRounding * 10);
+    Vec3d point;
+    Vec3d tangent;
+    Vec3d bend;
+    EXPECT_NEAR(m_curve.ParameterAtLength(2.5, point, tangent, bend), 0.25, 1e-8);
+    EXPECT_NEAR((point - Vec3d(2.5, 0, 0)).Length(), 0.0, 1e-7);
+    EXPECT_NEAR((tangent - Vec3d(10, 0, 0)).Length(), 0.0, 1e-9);
+}
+
+TEST_F(StraightCurve, DistancesBeforeAndBeyondTheCurve)
+{
+    Vec3d point;
+    Vec3d tangent;
+    Vec3d bend;
+    EXPECT_EQ(m_curve.ParameterAtLength(-3.0, point, tangent, bend), kFirstMidpoint);
+    EXPECT_NEAR(point.x, 0.0, 1e-6);
+    EXPECT_EQ(m_curve.ParameterAtLength(25.0, point, tangent, bend), 1.0 - kFirstMidpoint);
+    EXPECT_NEAR(point.x, 10.0, 1e-6);
+    EXPECT_EQ(m_curve.ParameterAtLength(std::nan(""), point, tangent, bend), 1.0 - kFirstMidpoint);
+}
+
+TEST_F(StraightCurve, EndOfTheTable)
+{
+    const std::vector<double>& lengths = Peer::Lengths(m_curve);
+    const double last = lengths[m_curve.SampleCount() - 1];
+    EXPECT_NEAR(m_curve.LengthAt(1.0), last, kRounding * last);
+    EXPECT_EQ(m_curve.LengthAt(1.5), last);
+    EXPECT_NEAR(m_curve.TotalLength(), last, 1e-9 * last);
+    double whole = 0.0;
+    const ParamInterval domain(0.0, 1.0);
+    EXPECT_EQ(m_curve.IntervalLength(&whole, 1e-8, &domain), 1);
+    EXPECT_EQ(whole, m_curve.TotalLength());
+}
+
+TEST_F(StraightCurve, IntervalLengthWithinAndOutsideTheDomain)
+{
+    // Knots 0 0 .5 1 1: a range inside the first span, one across the knot, one reversed, one
+    // beyond the domain.
+    struct Case
+    {
+        double a, b, expected;
+    };
+    const Case cases[] = {
+        {0.1, 0.3, 2.0}, {0.4, 0.7, 3.0}, {0.7, 0.4, 3.0}, {1.2, 3.0, 0.0}, {0.5, 0.5, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        const ParamInterval range(c.a, c.b);
+        double length = -1.0;
+        EXPECT_EQ(m_curve.IntervalLength(&length, 1e-8, &range), 1);
+        EXPECT_NEAR(length, c.expected, kRounding * 10);
+    }
+}
+
+TEST_F(StraightCurve, InterpolationAtASampleGivesTheSample)
+{
+    const double step = m_curve.SampleStep();
+    for (int i : {0, 1, 2048, 4094, 4095}) {
+        SCOPED_TRACE(i);
+        Vec3d tangent;
+        Vec3d bend;
+        const Vec3d p = m_curve.SampleAt(i * step, tangent, bend);
+        EXPECT_NEAR((p - Peer::Points(m_curve)[static_cast<std::size_t>(i)]).Length(), 0.0,
+                    kRounding * 10);
+        EXPECT_NEAR((tangent - Peer::Tangents(m_curve)[static_cast<std::size_t>(i)]).Length(), 0.0,
+                    kRounding * 10);
+        EXPECT_NEAR(m_curve.LengthAt(i * step), Peer::Lengths(m_curve)[static_cast<std::size_t>(i)],
+                    kRounding * 10);
+        EXPECT_EQ(m_curve.SamplePointAt(i * step), p);
+    }
+}
+
+// Parameters outside [0, 1]: slightly below 0 extrapolates from the first two samples; from one
+// step below 0, at or past the end, not a number, or too large for the sample index, the last
+// sample.
+TEST_F(StraightCurve, ParametersOutsideTheDomain)
+{
+    const double step = m_curve.SampleStep();
+    EXPECT_NEAR(m_curve.LengthAt(-0.5 * step), -5.0 * step, kRounding);
+    const Vec3d end = Peer::Points(m_curve)[m_curve.SampleCount() - 1];
+    const double last = Peer::Lengths(m_curve)[m_curve.SampleCount() - 1];
+    for (double t : {-step, -1.0, 1.0 + step, 1e12, 1e300, std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), std::nan("")}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(m_curve.LengthAt(t), last);
+        EXPECT_EQ(m_curve.SamplePointAt(t), end);
+        int lo = 0;
+        int hi = 0;
+        EXPECT_TRUE(m_curve.LookupSample(t, lo, hi));
+        EXPECT_EQ(lo, 4095);
+        EXPECT_EQ(hi, 4095);
+    }
+}
+
+// Samples not computed are computed when first looked up: the length of sample lo by one
+// integration from 0 (its neighbour is not ready), the next one from it; only sample lo's point
+// enters the box.
+TEST_F(StraightCurve, LookupComputesMissingSamples)
+{
+    Peer::ForgetSamples(m_curve);
+    std::vector<std::uint8_t>& ready = Peer::Ready(m_curve);
+    const double step = m_curve.SampleStep();
+    const double t = 1000.5 * step;
+    EXPECT_NEAR(m_curve.LengthAt(t), 10.0 * t, kRounding * 10);
+    EXPECT_EQ(ready[1000], 1);
+    EXPECT_EQ(ready[1001], 1);
+    EXPECT_EQ(ready[999], 0);
+    EXPECT_EQ(ready[1002], 0);
+    EXPECT_NEAR(Peer::Lengths(m_curve)[1000], 10000.0 * step, kRounding * 10);
+    EXPECT_NEAR(Peer::Lengths(m_curve)[1001], 10010.0 * step, kRounding * 10);
+    // The bend table holds the exact second derivative there: zero on a line of constant speed.
+    EXPECT_NEAR(Peer::Bends(m_curve)[1000].Length(), 0.0, kRounding * 100);
+}
+
+// The 27-step bisection on the interpolated length table, step by step, as it is defined.
+double PlainBisection(SP_NurbsCurve& curve, double s)
+{
+    double lo = 0.0;
+    double hi = 1.0;
+    double mid = 0.0;
+    while (std::fabs(hi - lo) > 1e-8) {
+        mid = (lo + hi) * 0.5;
+        if (curve.LengthAt(mid) >= s)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return mid;
+}
+
+TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
+{
+    std::vector<std::pair<std::string, std::vector<Vec3d>>> rows = {
+        {"helix 64", fixtures::HelixRow(64)},
+        {"planet 64", fixtures::PlanetRow(64)},
+        {"random 17", fixtures::SmoothRandomRow(17, 4)},
+        {"straight",
+         {Vec3d(0, 0, 0), Vec3d(10.0 / 3, 0, 0), Vec3d(20.0 / 3, 0, 0), Vec3d(10, 0, 0)}},
+        {"two points", {Vec3d(5, 5, 5), Vec3d(5, 5, 5), Vec3d(9, 5, 5), Vec3d(9, 5, 5)}},
+        {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3))},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.second.size()), false);
+        fixtures::Build(curve, row.second);
+        const std::vector<double>& lengths = Peer::Lengths(curve);
+        const std::uint32_t n = curve.SampleCount();
+        const double total = lengths[n - 1];
+        std::vector<double> distances = {0.0,         total,       -1.0,
+                                         total * 1.5, total * 0.5, std::nextafter(total, 0.0)};
+        for (std::uint32_t i = 1; i < n; i += n / 97) {
+            distances.push_back(lengths[i]); // ties with a table entry
+            distances.push_back(std::nextafter(lengths[i], 0.0));
+            distances.push_back(0.5 * (lengths[i - 1] + lengths[i]));
+        }
+        for (int k = 0; k < 500; ++k)
+            distances.push_back(total * std::fmod(0.6180339887498949 * k, 1.0));
+        for (double s : distances) {
+            const double expected = PlainBisection(curve, s);
+            Vec3d point;
+            Vec3d tangent;
+            Vec3d bend;
+            const double t = curve.ParameterAtLength(s, point, tangent, bend);
+            ASSERT_EQ(t, expected) << "s = " << s;
+            Vec3d expectedTangent;
+            Vec3d expectedBend;
+            ASSERT_EQ(point, curve.SampleAt(expected, expectedTangent, expectedBend));
+            ASSERT_EQ(tangent, expectedTangent);
+            ASSERT_EQ(bend, expectedBend);
+        }
+    }
+}
+
+TEST(SP_NurbsCurveLength, ParameterAtLengthOnTablesNotBuiltFillsThem)
+{
+    // Before any rebuild the tables are computed as they are looked up, and the answer is the
+    // plain bisection's.
+    SP_NurbsCurve curve(3, 4, false);
+    fixtures::Build(curve, fixtures::SmoothRandomRow(4, 9));
+    Peer::ForgetSamples(curve);
+    Vec3d point;
+    Vec3d tangent;
+    Vec3d bend;
+    SP_NurbsCurve twin(3, 4, false);
+    fixtures::Build(twin, fixtures::SmoothRandomRow(4, 9));
+    const double s = 0.3 * twin.LengthAt(1.0);
+    EXPECT_NEAR(curve.ParameterAtLength(s, point, tangent, bend), PlainBisection(twin, s), 1e-8);
+}
+
+} // namespace

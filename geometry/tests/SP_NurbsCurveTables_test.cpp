@@ -1,0 +1,139 @@
+#include "CurveFixtures.h"
+
+#include "LimitKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Peer = SP_NurbsCurveTestPeer;
+
+// Tables are compared entry by entry relative to each table's largest entry: rounding in a
+// different (but equivalent) evaluation order stays far below this.
+constexpr double kTableAgreement = 1e-12;
+
+struct Row
+{
+    std::string name;
+    std::vector<Vec3d> points;
+};
+
+std::vector<Row> DifferentialRows()
+{
+    return {{"helix 64", fixtures::HelixRow(64)},
+            {"planet 64", fixtures::PlanetRow(64)},
+            {"random 17", fixtures::SmoothRandomRow(17, 11)},
+            {"random 4", fixtures::SmoothRandomRow(4, 5)},
+            {"planet 4", fixtures::PlanetRow(4)}};
+}
+
+void ExpectVectorsAgree(const std::vector<Vec3d>& actual, const std::vector<Vec3d>& expected,
+                        std::size_t n, const char* table)
+{
+    const double tolerance = kTableAgreement * fixtures::LargestNorm(expected, n);
+    std::size_t worst = 0;
+    double worstError = -1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double error = (actual[i] - expected[i]).Length();
+        if (!(error <= worstError)) {
+            worstError = error;
+            worst = i;
+        }
+    }
+    EXPECT_LE(worstError, tolerance) << table << " at sample " << worst;
+}
+
+void ExpectScalarsAgree(const std::vector<double>& actual, const std::vector<double>& expected,
+                        std::size_t n, const char* table)
+{
+    const double tolerance = kTableAgreement * fixtures::LargestMagnitude(expected, n);
+    std::size_t worst = 0;
+    double worstError = -1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double error = std::fabs(actual[i] - expected[i]);
+        if (!(error <= worstError)) {
+            worstError = error;
+            worst = i;
+        }
+    }
+    EXPECT_LE(worstError, tolerance) << table << " at sample " << worst;
+}
+
+// The fast rebuild against the straightforward computation of every sample: a fresh integrator
+// per step over the rational span evaluation, full 200-term window sums for the bends.
+TEST(SP_NurbsCurveTables, RebuildMatchesTheLiteralPerSampleComputation)
+{
+    for (const Row& row : DifferentialRows()) {
+        SCOPED_TRACE(row.name);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), false);
+        fixtures::Build(curve, row.points);
+        const fixtures::Tables expected = fixtures::LiteralTables(curve);
+        const std::size_t n = curve.SampleCount();
+        ExpectVectorsAgree(Peer::Points(curve), expected.points, n, "points");
+        ExpectVectorsAgree(Peer::Tangents(curve), expected.tangents, n, "tangents");
+        ExpectVectorsAgree(Peer::Bends(curve), expected.bends, n, "bends");
+        ExpectScalarsAgree(Peer::Lengths(curve), expected.lengths, n, "lengths");
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(Peer::Ready(curve)[i], 1) << i;
+
+        // Records read the tables at their parameters, so they agree as the tables do.
+        const double step = curve.SampleStep();
+        for (int r = 0; r < curve.PointCount(); ++r) {
+            GlobalPointInfo info;
+            curve.GetPointInfo(r, info);
+            const std::size_t lo = static_cast<std::size_t>(info.parameter / step);
+            const std::size_t hi = lo + 1 < n ? lo + 1 : lo;
+            const double f = (info.parameter - static_cast<double>(lo) * step) / step;
+            const Vec3d tangent = expected.tangents[lo] * (1 - f) + expected.tangents[hi] * f;
+            const double length = expected.lengths[lo] * (1 - f) + expected.lengths[hi] * f;
+            EXPECT_LE((info.tangent - tangent).Length(),
+                      kTableAgreement * fixtures::LargestNorm(expected.tangents, n))
+                << "record " << r;
+            EXPECT_LE(std::fabs(info.length - length), kTableAgreement * expected.lengths[n - 1])
+                << "record " << r;
+        }
+    }
+}
+
+TEST(LimitKernel, WritesTheRebuildsTables)
+{
+    for (int count : {4, 16, 64}) {
+        for (int planet = 0; planet < 2; ++planet) {
+            const std::vector<Vec3d> points =
+                planet ? fixtures::PlanetRow(count) : fixtures::HelixRow(count);
+            SCOPED_TRACE((planet ? "planet " : "helix ") + std::to_string(count));
+            SP_NurbsCurve curve(3, static_cast<unsigned>(count), false);
+            fixtures::Build(curve, points);
+            const std::size_t n = curve.SampleCount();
+            std::vector<Vec3d> samplePoints(n);
+            std::vector<Vec3d> tangents(n);
+            std::vector<Vec3d> bends(n);
+            std::vector<double> lengths(n);
+            ASSERT_TRUE(limitkernel::BuildTables(points.data(), count, samplePoints.data(),
+                                                 tangents.data(), bends.data(), lengths.data()));
+            ExpectVectorsAgree(samplePoints, Peer::Points(curve), n, "points");
+            ExpectVectorsAgree(tangents, Peer::Tangents(curve), n, "tangents");
+            ExpectVectorsAgree(bends, Peer::Bends(curve), n, "bends");
+            ExpectScalarsAgree(lengths, Peer::Lengths(curve), n, "lengths");
+        }
+    }
+}
+
+TEST(LimitKernel, RefusesWhatItDoesNotHandle)
+{
+    std::vector<Vec3d> points = fixtures::HelixRow(5);
+    std::vector<Vec3d> a(5 * 1024), b(5 * 1024), c(5 * 1024);
+    std::vector<double> d(5 * 1024, -1.0);
+    EXPECT_FALSE(
+        limitkernel::BuildTables(points.data(), 3, a.data(), b.data(), c.data(), d.data()));
+    points[3] = points[2];
+    EXPECT_FALSE(
+        limitkernel::BuildTables(points.data(), 5, a.data(), b.data(), c.data(), d.data()));
+    EXPECT_EQ(d[0], -1.0);
+}
+
+} // namespace
