@@ -57,19 +57,10 @@ bool FacesEye(const Vec3d& p, const Vec3d& eye)
 
 void LoadCameraMatrices(const Camera& camera)
 {
-    double nearDistance = 0.0;
-    double farDistance = 0.0;
-    camera.ClipRange(nearDistance, farDistance);
-    const double f = 1.0 / std::tan(0.5 * camera.FieldOfView() * kDegreesToRadians);
-    double p[16] = {};
-    p[0] = f / camera.Aspect();
-    p[5] = f;
-    p[10] = (farDistance + nearDistance) / (nearDistance - farDistance);
-    p[11] = -1.0;
-    p[14] = 2.0 * farDistance * nearDistance / (nearDistance - farDistance);
+    const Matrix projection = camera.ProjectionMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadMatrixd(p);
+    glLoadMatrixd(&projection.m[0][0]);
     const Matrix view = camera.ViewMatrix(); // row-vector layout is OpenGL's column-major one
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();

@@ -105,6 +105,19 @@ Matrix Camera::ViewMatrix() const
     return v;
 }
 
+Matrix Camera::ProjectionMatrix() const
+{
+    const double f = 1.0 / std::tan(0.5 * m_fovY * kDegreesToRadians);
+    Matrix p;
+    p.m[0][0] = f / Aspect();
+    p.m[1][1] = f;
+    p.m[2][2] = (m_far + m_near) / (m_near - m_far);
+    p.m[2][3] = -1.0;
+    p.m[3][2] = 2.0 * m_far * m_near / (m_near - m_far);
+    p.m[3][3] = 0.0;
+    return p;
+}
+
 void Camera::ClipRange(double& nearDistance, double& farDistance) const
 {
     nearDistance = m_near;

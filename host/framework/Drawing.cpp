@@ -5,29 +5,18 @@
 #include <cmath>
 
 namespace {
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 Camera* CameraOf(const DrawingContext* context)
 {
     return context->camera != nullptr ? context->camera : globalCore.currentCamera;
 }
 
-// Perspective projection of the camera, column-major as OpenGL reads it; the eye looks down -z.
 void LoadProjection(const Camera& camera)
 {
-    double nearDistance = 0.0;
-    double farDistance = 0.0;
-    camera.ClipRange(nearDistance, farDistance);
-    const double f = 1.0 / std::tan(0.5 * camera.FieldOfView() * kDegreesToRadians);
-    double p[16] = {};
-    p[0] = f / camera.Aspect();
-    p[5] = f;
-    p[10] = (farDistance + nearDistance) / (nearDistance - farDistance);
-    p[11] = -1.0;
-    p[14] = 2.0 * farDistance * nearDistance / (nearDistance - farDistance);
+    const Matrix projection = camera.ProjectionMatrix();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
-    glLoadMatrixd(p);
+    glLoadMatrixd(&projection.m[0][0]);
 }
 
 // A row-vector matrix laid out row by row is exactly OpenGL's column-major layout.

@@ -117,6 +117,9 @@ public:
     double Aspect() const;
     // World-to-eye transform (row-vector convention) for the drawing set-up.
     Matrix ViewMatrix() const;
+    // Eye-to-clip perspective transform over the clip range, in the same row-vector layout (which
+    // is OpenGL's column-major one): the eye looks down -z.
+    Matrix ProjectionMatrix() const;
     // Near and far clipping distances used for drawing: chosen to cover the given distance range.
     void ClipRange(double& nearDistance, double& farDistance) const;
     void SetClipRange(double nearDistance, double farDistance);
