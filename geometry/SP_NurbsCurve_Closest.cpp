@@ -32,6 +32,48 @@ double Cosine(const Vec3d& tangent, const Vec3d& toLine)
     return std::fabs((tangent / tangent.Length()).Dot(toLine / toLine.Length()));
 }
 
+// Squared distance from p to the line through origin along the unit direction.
+inline double SquaredDistance(double px, double py, double pz, const Vec3d& origin,
+                              const Vec3d& direction)
+{
+    const double rx = px - origin.x;
+    const double ry = py - origin.y;
+    const double rz = pz - origin.z;
+    const double along = rx * direction.x + ry * direction.y + rz * direction.z;
+    const double wx = direction.x * along - rx; // foot on the line minus p
+    const double wy = direction.y * along - ry;
+    const double wz = direction.z * along - rz;
+    return wx * wx + wy * wy + wz * wz;
+}
+
+// One pass over built tables: n parameters a + i step, each point interpolated between samples
+// q = t (N - 1) and its successor; keeps the nearest (the earlier one among equals). Parameters
+// outside [0, 1] are left to the caller.
+void ScanTables(const Vec3d* points, std::uint32_t sampleCount, double a, double step, int n,
+                const Vec3d& origin, const Vec3d& direction, Candidate& best)
+{
+    const double samplesPerUnit = static_cast<double>(sampleCount - 1u);
+    const int lastIndex = static_cast<int>(sampleCount - 2u);
+    const double lastLow = static_cast<double>(lastIndex);
+    for (int i = 0; i < n; ++i) {
+        const double ti = a + i * step;
+        const double q = ti * samplesPerUnit; // in [0, N - 1]: ti lies in [0, 1]
+        const int lo = q < lastLow ? static_cast<int>(q) : lastIndex;
+        const double f = q - lo;
+        const Vec3d& p0 = points[lo];
+        const Vec3d& p1 = points[lo + 1];
+        const double px = p0.x + (p1.x - p0.x) * f;
+        const double py = p0.y + (p1.y - p0.y) * f;
+        const double pz = p0.z + (p1.z - p0.z) * f;
+        const double d2 = SquaredDistance(px, py, pz, origin, direction);
+        if (d2 < best.distance2) {
+            best.distance2 = d2;
+            best.t = ti;
+            best.point = Vec3d(px, py, pz);
+        }
+    }
+}
+
 } // namespace
 
 bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, double* tOut,
@@ -62,6 +104,7 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
     }
     const double maxDistance2 = maxDistance * maxDistance;
     const bool exactFromPowerForm = m_tablesBuilt && m_workspace->powerFormValid;
+    const bool tableRead = m_tablesBuilt && m_sampleCount >= 2;
 
     double bestCos = 1.0;
     double bestDist2 = DBL_MAX;
@@ -83,34 +126,27 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
         const bool exact = kExactStepFraction * m_sampleStep >= step;
         int hint = 0;
         Vec3d passTangent;
-        for (int i = 0; i < n; ++i) {
-            const double ti = a + i * step;
-            Vec3d p;
-            Vec3d tangent;
-            if (exact) {
-                if (exactFromPowerForm)
+        const bool inDomain = a >= 0.0 && a <= 1.0 && a + (n - 1) * step <= 1.0;
+        if (!exact && tableRead && inDomain) {
+            ScanTables(m_samplePoints.data(), m_sampleCount, a, step, n, origin, direction, pass);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const double ti = a + i * step;
+                Vec3d p;
+                Vec3d tangent;
+                if (!exact)
+                    p = SamplePointAt(ti);
+                else if (exactFromPowerForm)
                     EvaluatePowerForm(ti, p, tangent, hint);
                 else
                     EvaluateD1(ti, p, tangent, 0, &hint);
-            } else if (m_tablesBuilt) {
-                // SamplePointAt on built tables, inline: the first pass reads up to 1024 samples.
-                const int lo = SampleIndex(ti);
-                if (static_cast<std::uint32_t>(lo) + 1u >= m_sampleCount) {
-                    p = m_samplePoints[static_cast<std::size_t>(lo)];
-                } else {
-                    const double f = (ti - lo * m_sampleStep) / m_sampleStep;
-                    p = m_samplePoints[static_cast<std::size_t>(lo)] * (1 - f) +
-                        m_samplePoints[static_cast<std::size_t>(lo) + 1] * f;
+                const double d2 = SquaredDistance(p.x, p.y, p.z, origin, direction);
+                if (d2 < pass.distance2) {
+                    pass.distance2 = d2;
+                    pass.t = ti;
+                    pass.point = p;
+                    passTangent = tangent;
                 }
-            } else {
-                p = SamplePointAt(ti);
-            }
-            const double d2 = (footOnLine(p) - p).LengthSquared();
-            if (d2 < pass.distance2) {
-                pass.distance2 = d2;
-                pass.t = ti;
-                pass.point = p;
-                passTangent = tangent;
             }
         }
         if (!exact) {
