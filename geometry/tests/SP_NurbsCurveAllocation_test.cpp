@@ -56,6 +56,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     return CountedAllocation(size);
 }
+// The replacements pair malloc with free; GCC cannot see that they replace each other.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept
 {
     std::free(p);
