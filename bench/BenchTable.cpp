@@ -1,7 +1,8 @@
-// qz_bench_table RESULTS.json [--instructions ROW=COUNT]...: the medians of a qz_bench run
+// qz_bench_table RESULTS.json [--instructions CASE/ROW=COUNT]...: the medians of a qz_bench run
 // (JSON output, with or without repetitions) as two Markdown tables: every case by row and point
 // count, then the speed targets with the ratios to the limit kernel and a pass/miss column.
-// --instructions adds the instruction count of one 64-point rebuild of a row under callgrind.
+// --instructions adds the instruction count under callgrind of one 64-point Rebuild or
+// LimitKernel of a row (CASE/ROW: Rebuild/helix, LimitKernel/planet, ...).
 
 #include <nlohmann/json.hpp>
 
@@ -142,7 +143,7 @@ struct Target
     std::string what;
     double measured; // negative when not measured
     std::string measuredText;
-    double goal;
+    double goal; // negative for a reference figure without a goal
     std::string goalText;
 };
 
@@ -180,18 +181,31 @@ void PrintTargets(const std::map<std::string, Result>& results,
             targets.push_back(
                 {std::string(a.name) + " " + row + " 64", ns, Format(ns), a.goalNs, a.goalText});
         }
-    for (const auto& [row, count] : instructions) {
+    for (const char* row : kRows) {
+        const auto rebuild = instructions.find(std::string("Rebuild/") + row);
+        const auto kernel = instructions.find(std::string("LimitKernel/") + row);
         char text[64];
-        std::snprintf(text, sizeof text, "%.2f M", count / 1e6);
-        targets.push_back(
-            {"Rebuild " + row + " 64, callgrind instructions", count, text, 25e6, "<= 25 M"});
+        if (rebuild != instructions.end()) {
+            if (kernel != instructions.end() && kernel->second > 0.0)
+                std::snprintf(text, sizeof text, "%.2f M (%.2fx kernel)", rebuild->second / 1e6,
+                              rebuild->second / kernel->second);
+            else
+                std::snprintf(text, sizeof text, "%.2f M", rebuild->second / 1e6);
+            targets.push_back({"Rebuild " + std::string(row) + " 64, instructions (callgrind)",
+                               rebuild->second, text, 25e6, "<= 25 M"});
+        }
+        if (kernel != instructions.end()) {
+            std::snprintf(text, sizeof text, "%.2f M", kernel->second / 1e6);
+            targets.push_back({"LimitKernel " + std::string(row) + " 64, instructions (callgrind)",
+                               kernel->second, text, -1.0, "reference"});
+        }
     }
 
     std::printf("| target | measured | goal | result |\n|---|---:|---:|---|\n");
     for (const Target& t : targets) {
-        const char* result = t.measured < 0.0       ? "not measured"
-                             : t.measured <= t.goal ? "pass"
-                                                    : "miss";
+        const char* result = "-"; // a reference figure has no goal
+        if (t.goal >= 0.0)
+            result = t.measured < 0.0 ? "not measured" : t.measured <= t.goal ? "pass" : "miss";
         std::printf("| %s | %s | %s | %s |\n", t.what.c_str(), t.measuredText.c_str(),
                     t.goalText.c_str(), result);
     }
@@ -201,7 +215,8 @@ void PrintTargets(const std::map<std::string, Result>& results,
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: qz_bench_table RESULTS.json [--instructions ROW=COUNT]...\n");
+        std::fprintf(stderr,
+                     "usage: qz_bench_table RESULTS.json [--instructions CASE/ROW=COUNT]...\n");
         return 2;
     }
     std::map<std::string, double> instructions;

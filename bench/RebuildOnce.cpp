@@ -1,10 +1,12 @@
-// qz_rebuild_once [helix|planet] [points]: one drag-step rebuild of a curve, for counting its
-// instructions. Only MeasuredRebuild is meant to be counted (bench/run does this):
+// qz_rebuild_once [helix|planet] [points] [kernel]: one drag-step rebuild of a curve, or with
+// "kernel" one run of the limit kernel on the same points, for counting instructions. Only
+// MeasuredRebuild is meant to be counted (bench/run does this):
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='MeasuredRebuild*'
 //            qz_rebuild_once helix 64
 
 #include "BenchRows.h"
 
+#include "LimitKernel.h"
 #include "SP_NurbsCurve.h"
 
 #include <cstdio>
@@ -20,11 +22,44 @@ constexpr int kMaxPoints = 64;
 constexpr double kDragNudge = 0.01; // scene units the middle point moves before the rebuild
 } // namespace
 
-// Out of line and outside any namespace, so that the instruction counter finds it by name.
+// Out of line and outside any namespace, so that the instruction counter finds them by name.
 __attribute__((noinline)) void MeasuredRebuild(SP_NurbsCurve& curve)
 {
     curve.Rebuild();
 }
+
+__attribute__((noinline)) bool MeasuredRebuild(const std::vector<Vec3d>& points,
+                                               std::vector<Vec3d>& samplePoints,
+                                               std::vector<Vec3d>& sampleTangents,
+                                               std::vector<Vec3d>& sampleBends,
+                                               std::vector<double>& sampleLengths)
+{
+    return limitkernel::BuildTables(points.data(), static_cast<int>(points.size()),
+                                    samplePoints.data(), sampleTangents.data(), sampleBends.data(),
+                                    sampleLengths.data());
+}
+
+namespace {
+// The limit kernel as a drag step sees it: tables written once, then the moved row.
+int RunKernel(std::vector<Vec3d> points, bench::Row row)
+{
+    const int n = static_cast<int>(points.size());
+    const std::size_t samples = points.size() * limitkernel::kSamplesPerPoint;
+    std::vector<Vec3d> samplePoints(samples);
+    std::vector<Vec3d> sampleTangents(samples);
+    std::vector<Vec3d> sampleBends(samples);
+    std::vector<double> sampleLengths(samples);
+    limitkernel::BuildTables(points.data(), n, samplePoints.data(), sampleTangents.data(),
+                             sampleBends.data(), sampleLengths.data()); // not counted
+    points[static_cast<std::size_t>(n / 2)] += Vec3d(kDragNudge, kDragNudge, kDragNudge);
+    if (!MeasuredRebuild(points, samplePoints, sampleTangents, sampleBends, sampleLengths)) {
+        std::fprintf(stderr, "qz_rebuild_once: the limit kernel refused the row\n");
+        return 1;
+    }
+    std::printf("%s/%d: kernel length %.17g\n", bench::RowName(row), n, sampleLengths.back());
+    return 0;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,6 +72,9 @@ int main(int argc, char** argv)
     }
 
     const std::vector<Vec3d> points = bench::RowPoints(row, n);
+    if (argc > 3 && std::strcmp(argv[3], "kernel") == 0)
+        return RunKernel(points, row);
+
     SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), false);
     for (int i = 0; i < n; ++i)
         curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
