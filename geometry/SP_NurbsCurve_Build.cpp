@@ -23,10 +23,11 @@ constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> 
 constexpr double kSmoothSpan = 1e3;
 
 // Where the speed vanishes (coincident points, a reversal) rounding can take the expanded
-// squared-speed polynomial a little below zero; that is a speed of 0, not a missing value.
+// squared-speed polynomial a little below zero; its magnitude is as good a value there (both are
+// rounding noise of the order of 1e-8 of the speed nearby), finite, and needs no branch.
 inline double SpeedFromSquare(double square)
 {
-    return square > 0.0 ? std::sqrt(square) : 0.0;
+    return std::sqrt(std::fabs(square));
 }
 
 // Speed |C'(x)| on one span, straight from the span's squared-speed polynomial.

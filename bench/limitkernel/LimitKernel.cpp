@@ -47,9 +47,11 @@ struct Span
     double speed0, speed1, speed2; // |C'|^2 = speed0 + u (speed1 + u speed2)
 };
 
+// Rounding can take the expanded square a little below zero where the speed nearly vanishes;
+// the rebuild takes its magnitude there, and so does the kernel.
 inline double Speed(const Span& s, double u)
 {
-    return std::sqrt(s.speed0 + u * (s.speed1 + u * s.speed2));
+    return std::sqrt(std::fabs(s.speed0 + u * (s.speed1 + u * s.speed2)));
 }
 
 // The 9-point rule over [a, b] inside one span, end speeds given.

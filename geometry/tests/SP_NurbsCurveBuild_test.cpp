@@ -89,7 +89,9 @@ TEST(SP_NurbsCurveBuild, CoincidentPointsGiveUniformParameters)
         EXPECT_EQ(Peer::Record(curve, r).parameter, r / 4.0);
     for (const double t : {0.0, 0.3, 1.0})
         EXPECT_NEAR((curve.SamplePointAt(t) - p).Length(), 0.0, kRounding * 10);
-    EXPECT_NEAR(curve.LengthAt(1.0), 0.0, kRounding * 10);
+    for (std::size_t i = 0; i < curve.SampleCount(); ++i)
+        ASSERT_TRUE(std::isfinite(Peer::Lengths(curve)[i])) << i; // a squared speed a rounding
+    EXPECT_NEAR(curve.LengthAt(1.0), 0.0, kRounding * 10);        // below zero is speed 0
 }
 
 // All points at the origin: the vertices, tangents and speeds are exactly zero, where the bend
