@@ -326,6 +326,13 @@ void SP_NurbsCurve::BuildSampleTables()
     for (int b = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0; b < count; ++b)
         clippedBend(b);
     std::memset(m_sampleReady.data(), 1, m_sampleCount);
+
+    CurveWorkspace& work = *m_workspace;
+    const std::size_t coarseCount = work.coarsePoints.size();
+    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
+        work.coarsePoints[c] = points[c * static_cast<std::size_t>(work.coarseStride)];
+    if (coarseCount > 0)
+        work.coarsePoints[coarseCount - 1] = points[count - 1];
 }
 
 void SP_NurbsCurve::UpdateRecords()

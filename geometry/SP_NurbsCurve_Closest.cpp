@@ -12,6 +12,7 @@ constexpr int kMaxPasses = 12;        // the first pass and up to eleven refinem
 constexpr int kRefinementSamples = 8; // samples of every pass after the first
 // The first pass reads this many evenly spaced table samples (16 per record of a 64-point curve,
 // more on smaller ones): dense enough that the nearest stretch of the curve is the one refined.
+// Over the whole curve these are the samples every (records) apart, and the last one.
 constexpr int kFirstPassSamples = 1024;
 constexpr double kExactStepFraction =
     0.25; // exact evaluation once a step is this many sample steps
@@ -74,6 +75,28 @@ void ScanTables(const Vec3d* points, std::uint32_t sampleCount, double a, double
     }
 }
 
+// The first pass over the whole curve: the coarse copy of the table, sample i * stride at
+// parameter (i * stride) times the sample step, the last entry the last sample.
+void ScanCoarse(const std::vector<Vec3d>& coarse, int stride, double sampleStep,
+                const Vec3d& origin, const Vec3d& direction, Candidate& best)
+{
+    const int count = static_cast<int>(coarse.size());
+    for (int i = 0; i < count; ++i) {
+        const Vec3d& p = coarse[static_cast<std::size_t>(i)];
+        const double d2 = SquaredDistance(p.x, p.y, p.z, origin, direction);
+        if (d2 < best.distance2) {
+            best.distance2 = d2;
+            best.t = i;
+            best.point = p;
+        }
+    }
+    if (best.distance2 < DBL_MAX) {
+        const int index = static_cast<int>(best.t);
+        const int sample = index == count - 1 ? (count - 2) * stride + stride - 1 : index * stride;
+        best.t = sample * sampleStep;
+    }
+}
+
 } // namespace
 
 bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, double* tOut,
@@ -105,6 +128,9 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
     const double maxDistance2 = maxDistance * maxDistance;
     const bool exactFromPowerForm = m_tablesBuilt && m_workspace->powerFormValid;
     const bool tableRead = m_tablesBuilt && m_sampleCount >= 2;
+    const int coarseStride = m_workspace->coarseStride;
+    const bool wholeCurve = tableRead && tmin == 0.0 && tmax == 1.0 && // exact on purpose:
+                            !m_workspace->coarsePoints.empty();        // the unrestricted range
 
     double bestCos = 1.0;
     double bestDist2 = DBL_MAX;
@@ -122,12 +148,17 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
         // A pass scans its whole window and keeps the sample nearest to the line.
         pass = Candidate{};
         passCos = 1.0;
-        const double step = (e - a) / (n - 1);
+        double step = (e - a) / (n - 1);
         const bool exact = kExactStepFraction * m_sampleStep >= step;
         int hint = 0;
         Vec3d passTangent;
         const bool inDomain = a >= 0.0 && a <= 1.0 && a + (n - 1) * step <= 1.0;
-        if (!exact && tableRead && inDomain) {
+        if (passIndex == 0 && wholeCurve) {
+            // Table samples every (records) apart; their spacing is the pass's step.
+            step = coarseStride * m_sampleStep;
+            ScanCoarse(m_workspace->coarsePoints, coarseStride, m_sampleStep, origin, direction,
+                       pass);
+        } else if (!exact && tableRead && inDomain) {
             ScanTables(m_samplePoints.data(), m_sampleCount, a, step, n, origin, direction, pass);
         } else {
             for (int i = 0; i < n; ++i) {

@@ -156,6 +156,8 @@ bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
 
 double SP_NurbsCurve::LengthAt(double t)
 {
+    if (m_tablesBuilt)
+        return InterpolatedLength(t);
     int lo = 0;
     int hi = 0;
     if (LookupSample(t, lo, hi))
@@ -178,6 +180,23 @@ double SP_NurbsCurve::InterpolatedLength(double t) const
 
 Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)
 {
+    if (m_tablesBuilt) {
+        // Built tables: the same lookup and interpolation, with nothing to compute first.
+        const std::size_t lo = static_cast<std::size_t>(SampleIndex(t));
+        if (lo + 1u >= m_sampleCount) {
+            tangent = m_sampleTangents[lo];
+            bend = m_sampleBends[lo];
+            return m_samplePoints[lo];
+        }
+        const double f = (t - static_cast<double>(lo) * m_sampleStep) / m_sampleStep;
+        const double g = 1 - f;
+        const Vec3d* p = m_samplePoints.data() + lo;
+        const Vec3d* d = m_sampleTangents.data() + lo;
+        const Vec3d* b = m_sampleBends.data() + lo;
+        tangent = Vec3d(d[0].x * g + d[1].x * f, d[0].y * g + d[1].y * f, d[0].z * g + d[1].z * f);
+        bend = Vec3d(b[0].x * g + b[1].x * f, b[0].y * g + b[1].y * f, b[0].z * g + b[1].z * f);
+        return Vec3d(p[0].x * g + p[1].x * f, p[0].y * g + p[1].y * f, p[0].z * g + p[1].z * f);
+    }
     Vec3d point;
     int lo = 0;
     int hi = 0;

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kLowestWeight = 63; // the weight blocks occupy entries 63 .. 100
+
 // The weights depend on nothing but the table length, so they are built once and copied.
 struct WeightTable
 {
@@ -40,8 +42,11 @@ Integrator::~Integrator() = default;
 
 void Integrator::Init(IntegratorFunction* function)
 {
-    // Same values as BuildWeightTable(m_tableLength, m_table), without recomputing them.
-    std::memcpy(m_table, SharedWeights(), sizeof(m_storage));
+    // Same values as BuildWeightTable(m_tableLength, m_table), without recomputing them: the
+    // weight blocks only; the work area is written before it is read, the rest is never used.
+    const double* shared = SharedWeights();
+    std::memcpy(m_table + kLowestWeight, shared + kLowestWeight,
+                sizeof(double) * (clenshaw_curtis::kTableLength + 1 - kLowestWeight));
     m_function = function;
 }
 
