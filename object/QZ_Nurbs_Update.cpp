@@ -1,5 +1,7 @@
 #include "QZ_Nurbs.h"
 
+#include <cmath>
+
 namespace {
 constexpr int kWholeObject = -1;        // Update index: bring everything up to date
 constexpr int kDependsOnChanged = 0;    // message to dependants: the object changed
@@ -135,6 +137,13 @@ void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
         Vec3d bend;
         EvaluatePointAtMetricPosition(s0 + static_cast<double>(i) * length / divisor, points[i],
                                       tangent, bend);
+        // A curve that has no finite position there (coordinates too far apart for its
+        // arithmetic) must not replace the user's points by ones that cannot be stored.
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) ||
+            !std::isfinite(points[i].z)) {
+            m_numPoints = oldCount;
+            return;
+        }
     }
     if (!ReplacePointRow(points))
         m_numPoints = oldCount;
