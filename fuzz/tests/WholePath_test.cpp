@@ -319,3 +319,31 @@ TEST_F(WholePath, PathsOfOneAndTwoPointsStayWithTheirPoints)
         EXPECT_LE(DistanceToSegment(point, a, b), kPlanetRounding) << "t " << t;
     }
 }
+
+// Found by the project-file fuzzer: a closed row whose coordinates lie too far apart for the
+// curve's arithmetic (one of 5e97 beside ones of 10) has no finite positions, and a "Num Points"
+// that differs from the stored count made the update resample from it: every point became NaN,
+// and the project saved from it could not be loaded again. The points must stay as stored, and
+// what is saved must load into the same bytes.
+TEST_F(WholePath, ResampleNeverReplacesPointsByOnesThatCannotBeStored)
+{
+    const std::vector<Vec3d> square = {Vec3d(0.0, 0.0, 0.0), Vec3d(10.0, 0.0, 0.0),
+                                       Vec3d(10.0, 10.0, 5e97), Vec3d(0.0, 10.0, 0.0)};
+    NurbsRecord record;
+    record.params.numPoints = 5;
+    record.objectData = NurbsData::WithPoints(square, true).Bytes();
+    QZ_Nurbs* object = LoadOne(ProjectBytes({record}));
+    ASSERT_NE(object, nullptr);
+    NurbsData data;
+    ASSERT_TRUE(NurbsData::Parse(SavedObjectData(*object), data));
+    EXPECT_EQ(data.points, square);
+
+    const std::vector<std::uint8_t> saved = SavedProject({object});
+    std::vector<Plugged*> reloaded;
+    std::string error;
+    VexaInputStream again(saved);
+    ASSERT_TRUE(LoadProjectFromStream(again, "saved.vxp", &reloaded, &error)) << error;
+    EXPECT_EQ(SavedProject(reloaded), saved);
+    for (Plugged* o : reloaded)
+        delete o;
+}
