@@ -294,6 +294,11 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
             hi = mid;
     }
     const int k = lo;
+    // The answer lies between samples k and k + 1 (to within one sample); start fetching what the
+    // final SampleAt reads there while the replay runs.
+    __builtin_prefetch(&m_samplePoints[static_cast<std::size_t>(k)]);
+    __builtin_prefetch(&m_sampleTangents[static_cast<std::size_t>(k)]);
+    __builtin_prefetch(&m_sampleBends[static_cast<std::size_t>(k)]);
     const double a = lengths[k];
     const double b = lengths[k + 1];
     const double guard = kTieGuard * total;
@@ -303,10 +308,12 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     // Where the interpolation between samples k and k + 1 reaches s, and how close to it a step
     // must come before the interpolated value itself is needed.
     const double fraction = (s - a) / (b - a);
-    double margin = kRoundingGuard * total / (b - a);
-    margin = margin > kFractionGuard ? margin : kFractionGuard;
-    if (!(margin < kMaxFractionGuard))
-        return false;
+    double margin = kFractionGuard;
+    if (kRoundingGuard * total > kFractionGuard * (b - a)) { // rare: a very short table step
+        margin = kRoundingGuard * total / (b - a);
+        if (!(margin < kMaxFractionGuard))
+            return false;
+    }
     const double crossing = k * m_sampleStep + m_sampleStep * fraction;
     const double below = crossing - margin * m_sampleStep;
     const double above = crossing + margin * m_sampleStep;
