@@ -17,13 +17,20 @@ SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 
 // With fewer than four points user point i is record i + 1; writing point 0 also writes record
 // 0 and writing the last point (when it is not point 0) also writes record n + 1. With three
-// points that extra record is a spare one the curve never reads.
+// points that extra record is a spare one the curve never reads. A lone point fills all four
+// records, so that its curve stays at the point instead of running to the origin through two
+// records nobody wrote.
 void QZ_Nurbs::SetGlobalPoint(int index, const Vec3d& p)
 {
     if (!m_globalCurve)
         return;
     if (m_numPoints >= kMinCurveRecords) {
         m_globalCurve->SetPoint(index, p);
+        return;
+    }
+    if (m_numPoints == 1) {
+        for (int record = 0; record < static_cast<int>(kMinCurveRecords); ++record)
+            m_globalCurve->SetPoint(record, p);
         return;
     }
     const int last = static_cast<int>(m_numPoints) - 1;

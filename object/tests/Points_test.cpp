@@ -41,8 +41,8 @@ class GlobalPointMapping : public ::testing::TestWithParam<MappingCase>
 };
 
 // Below four points the curve keeps four records: the first and last user points are doubled
-// at the ends (a lone point only at the front); with three points the copy of the last point
-// lands in the spare record 4.
+// at the ends (a lone point fills all four, so its curve does not run to the origin); with three
+// points the copy of the last point lands in the spare record 4.
 TEST_P(GlobalPointMapping, PlacesUserPointsInRecords)
 {
     const MappingCase c = GetParam();
@@ -60,7 +60,7 @@ TEST_P(GlobalPointMapping, PlacesUserPointsInRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Object, GlobalPointMapping,
-                         ::testing::Values(MappingCase{1, {0, 0, -1, -1}},
+                         ::testing::Values(MappingCase{1, {0, 0, 0, 0, -1}},
                                            MappingCase{2, {0, 0, 1, 1}},
                                            MappingCase{3, {0, 0, 1, 2, 2}},
                                            MappingCase{4, {0, 1, 2, 3, -1}},
