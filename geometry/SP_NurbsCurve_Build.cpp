@@ -174,14 +174,15 @@ void SP_NurbsCurve::Rebuild()
     CurveWorkspace& ws = *m_workspace;
     ws.powerFormValid = false;
 
-    // Chord-length parameters; uniform ones when the chords sum to zero or to no number.
+    // Chord-length parameters; uniform ones when the chords sum to zero, to no number or beyond
+    // the doubles (coordinates whose squares overflow), where the ratios would be NaN.
     double* t = ws.parameters.data();
     t[0] = 0.0;
     double total = 0.0;
     for (int i = 1; i < n; ++i)
         total += Distance(m_points[static_cast<std::size_t>(i)].position,
                           m_points[static_cast<std::size_t>(i - 1)].position);
-    if (total > 0.0) {
+    if (total > 0.0 && std::isfinite(total)) {
         for (int i = 1; i <= n - 2; ++i)
             t[i] = t[i - 1] + Distance(m_points[static_cast<std::size_t>(i)].position,
                                        m_points[static_cast<std::size_t>(i - 1)].position) /

@@ -130,6 +130,12 @@ void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
     const double s0 = first.length;
     const double length = last.length - s0;
     const double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
+    // Coordinates whose squares overflow give lengths that are not finite: no distance along
+    // such a curve means anything, so the stored row stays.
+    if (!std::isfinite(s0) || !std::isfinite(length)) {
+        m_numPoints = oldCount;
+        return;
+    }
 
     std::vector<Vec3d> points(n, Vec3d(0.0, 0.0, 0.0));
     for (std::uint32_t i = 0; i < n; ++i) {

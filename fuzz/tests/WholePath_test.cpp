@@ -347,3 +347,21 @@ TEST_F(WholePath, ResampleNeverReplacesPointsByOnesThatCannotBeStored)
     for (Plugged* o : reloaded)
         delete o;
 }
+
+// Coordinates near 1e155 are finite, but their squares are not: the curve's lengths overflow and
+// every distance along it is meaningless, so a resample would put the new points anywhere. The
+// stored row must stay as it is.
+TEST_F(WholePath, ResampleKeepsPointsWhenTheLengthIsNotFinite)
+{
+    const std::vector<Vec3d> row = {Vec3d(0.0, 0.0, 0.0), Vec3d(1e155, 0.0, 0.0),
+                                    Vec3d(2e155, 1e155, 0.0), Vec3d(3e155, 0.0, 0.0),
+                                    Vec3d(4e155, 0.0, 0.0)};
+    NurbsRecord record;
+    record.params.numPoints = 7;
+    record.objectData = NurbsData::WithPoints(row, false).Bytes();
+    QZ_Nurbs* object = LoadOne(ProjectBytes({record}));
+    ASSERT_NE(object, nullptr);
+    NurbsData data;
+    ASSERT_TRUE(NurbsData::Parse(SavedObjectData(*object), data));
+    EXPECT_EQ(data.points, row);
+}
