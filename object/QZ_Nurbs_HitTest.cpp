@@ -34,20 +34,21 @@ int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, i
         return kMiss;
     const Matrix& toWorld = m_transform;
 
-    // Nearest user point; on equal distances the lower index stays.
-    double best = kFarAway;
+    // Nearest user point; on equal distances the lower index stays. Distances are compared in
+    // squares (the order is the same) to keep square roots out of the per-sample walk below.
+    double best = kFarAway * kFarAway;
     int nearest = 0;
     Vec3d candidate = GetGlobalPoint(0);
     Vec3d offsetPoint = candidate;
     for (int i = 0; i < n; ++i) {
         const Vec3d p = GetGlobalPoint(i);
         const Vec3d c = (origin - p).Cross(direction);
-        const double distance = c.Length();
-        if (distance < best) {
+        const double distanceSq = c.LengthSquared();
+        if (distanceSq < best) {
             nearest = i;
             candidate = p;
             offsetPoint = p + c;
-            best = distance;
+            best = distanceSq;
         }
     }
     const Vec3d pointHit = candidate * toWorld;
@@ -64,19 +65,19 @@ int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, i
     GlobalPointInfo last;
     GetGlobalPointInfo(n - 1, last);
     const double length = last.length;
-    best = kFarAway;
+    best = kFarAway * kFarAway;
     double bestT = 0.0;
     candidate = m_globalCurve->SamplePointAt(0.0);
     offsetPoint = candidate;
     for (double t = 0.0; t < 1.0;) {
         const Vec3d p = m_globalCurve->SamplePointAt(t);
         const Vec3d c = (origin - p).Cross(direction);
-        const double distance = c.Length();
-        if (distance < best) {
+        const double distanceSq = c.LengthSquared();
+        if (distanceSq < best) {
             bestT = t;
             candidate = p;
             offsetPoint = p + c;
-            best = distance;
+            best = distanceSq;
         }
         if (!(length > 0.0))
             break; // a curve of zero length: its first sample is the only one

@@ -34,6 +34,7 @@ void Camera::Set(const Vec3d& eye, const Vec3d& target, const Vec3d& up, double 
     m_right = right.Length() > 0.0 ? right / right.Length() : AnyPerpendicular(m_forward);
     m_up = m_right.Cross(m_forward);
     m_fovY = fovY;
+    m_tanHalfFov = std::tan(0.5 * m_fovY * kDegreesToRadians);
     m_width = width > 0 ? width : 1;
     m_height = height > 0 ? height : 1;
 }
@@ -50,12 +51,12 @@ double Camera::PixelSize(const Vec3d& p) const
     double depth = d.Dot(m_forward);
     if (!(depth > 0.0))
         depth = d.Length();
-    return 2.0 * depth * std::tan(0.5 * m_fovY * kDegreesToRadians) / m_height;
+    return 2.0 * depth * m_tanHalfFov / m_height;
 }
 
 void Camera::ScreenToRay(double x, double y, Vec3d& origin, Vec3d& direction) const
 {
-    const double halfHeight = std::tan(0.5 * m_fovY * kDegreesToRadians);
+    const double halfHeight = m_tanHalfFov;
     const double halfWidth = halfHeight * Aspect();
     // Viewport y runs down, the eye's up axis runs up.
     const Vec3d d =
@@ -70,7 +71,7 @@ bool Camera::WorldToScreen(const Vec3d& p, Vec2d& screen) const
     const double depth = d.Dot(m_forward);
     if (!(depth > 0.0))
         return false;
-    const double halfHeight = std::tan(0.5 * m_fovY * kDegreesToRadians);
+    const double halfHeight = m_tanHalfFov;
     const double halfWidth = halfHeight * Aspect();
     const double ndcX = d.Dot(m_right) / (depth * halfWidth);
     const double ndcY = d.Dot(m_up) / (depth * halfHeight);
@@ -107,7 +108,7 @@ Matrix Camera::ViewMatrix() const
 
 Matrix Camera::ProjectionMatrix() const
 {
-    const double f = 1.0 / std::tan(0.5 * m_fovY * kDegreesToRadians);
+    const double f = 1.0 / m_tanHalfFov;
     Matrix p;
     p.m[0][0] = f / Aspect();
     p.m[1][1] = f;

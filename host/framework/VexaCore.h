@@ -130,6 +130,7 @@ private:
     Vec3d m_right{1.0, 0.0, 0.0};
     Vec3d m_up{0.0, 1.0, 0.0};
     double m_fovY = 45.0;
+    double m_tanHalfFov = 0.41421356237309503; // tan(m_fovY / 2), kept by Set: asked per pixel
     int m_width = 800;
     int m_height = 600;
     double m_near = 0.1;
