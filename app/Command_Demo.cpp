@@ -60,20 +60,11 @@ double DemoTerrainHeight(const Vec3d& p)
                              kCrossHeight * std::sin(kCrossRidges * kHillFrequency * u.z));
 }
 
-Vec3d GlobePoint(double radius, double latitude, double longitude)
-{
-    const double phi = latitude * kDegreesToRadians;
-    const double lambda = longitude * kDegreesToRadians;
-    return Vec3d(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
-                 std::sin(phi)) *
-           radius;
-}
-
 Camera DemoCamera(double radius)
 {
     const double phi = kViewLatitude * kDegreesToRadians;
     const double lambda = kViewLongitude * kDegreesToRadians;
-    const Vec3d target = GlobePoint(radius, kViewLatitude, kViewLongitude);
+    const Vec3d target = SpherePoint(radius, kViewLatitude, kViewLongitude);
     const Vec3d up = target / target.Length();
     const Vec3d north(-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda),
                       std::cos(phi));
@@ -183,8 +174,8 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     if (made == nullptr)
         Fail(modulePath + ": " + error);
     PreviewObject& object = *made;
-    const Vec3d a = GlobePoint(radius, kStartLatitude, kStartLongitude);
-    const Vec3d b = GlobePoint(radius, kEndLatitude, kEndLongitude);
+    const Vec3d a = SpherePoint(radius, kStartLatitude, kStartLongitude);
+    const Vec3d b = SpherePoint(radius, kEndLatitude, kEndLongitude);
     object.MouseDown(a, context, Matrix::Identity());
     object.MouseDrag((a + b) * 0.5, context);
     object.MouseUp(b, context);

@@ -40,16 +40,6 @@ Vec3d Unit(const Vec3d& v, const Vec3d& fallback)
     return length > 0.0 ? v / length : fallback;
 }
 
-// The point at latitude and longitude (degrees) on the sphere of the given radius; z is north.
-Vec3d SpherePoint(double radius, double latitude, double longitude)
-{
-    const double phi = latitude * kDegreesToRadians;
-    const double lambda = longitude * kDegreesToRadians;
-    return Vec3d(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
-                 std::sin(phi)) *
-           radius;
-}
-
 bool FacesEye(const Vec3d& p, const Vec3d& eye)
 {
     return (eye - p).Dot(p) > 0.0;
@@ -153,6 +143,16 @@ void DrawGlobe(const Camera& camera, bool textured)
     RestoreMatrices();
 }
 } // namespace
+
+// The point at latitude and longitude (degrees) on the sphere of the given radius; z is north.
+Vec3d SpherePoint(double radius, double latitude, double longitude)
+{
+    const double phi = latitude * kDegreesToRadians;
+    const double lambda = longitude * kDegreesToRadians;
+    return Vec3d(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
+                 std::sin(phi)) *
+           radius;
+}
 
 void PrepareContext(OffscreenContext& context, int width, int height)
 {

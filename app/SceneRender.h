@@ -32,6 +32,10 @@ std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
 // an angle; "down" is towards the planet centre when the curves lie away from it.
 Camera FramingCamera(const std::vector<PreviewObject*>& objects, int width, int height);
 
+// The point at latitude and longitude (degrees) on the sphere of the given radius around the
+// world origin; z points north.
+Vec3d SpherePoint(double radius, double latitude, double longitude);
+
 // Near and far distances that cover a scene of the given radius around target, and the planet
 // when the eye is outside it.
 void SetSceneClipRange(Camera& camera, const Vec3d& target, double radius);
