@@ -92,6 +92,12 @@ public:
     void SetPreviewQuality(double quality) override;
 
     static constexpr int kPreviewCount = 1001; // polyline samples, t from point 0 to 1
+
+    // Identity of the class; its factory answers the same values.
+    static constexpr unsigned kUniqueID = 0x80000113u;
+    static constexpr OTYPE kObjectType = 25;
+    static constexpr unsigned kObjectTypeFamily = 16;
+    static constexpr const char* kClassWord = "QZ_Nurbs";
     // Positions of the parameters in m_params.
     static constexpr int kNumPointsParam = 0;       // "Num Points"
     static constexpr int kFlipParam = 1;            // "Flip Direction !"

@@ -3,12 +3,6 @@
 #include "VexaUtil.h"
 
 namespace {
-// Identity shared with the factory that makes these objects.
-constexpr unsigned kUniqueID = 0x80000113u;
-constexpr OTYPE kObjectType = 25;
-constexpr unsigned kObjectTypeFamily = 16;
-constexpr char kClassWord[] = "QZ_Nurbs";
-
 constexpr int kWholeObject = -1; // Update index: bring everything up to date
 constexpr int kParamCount = 9;
 constexpr int kSubPlugCount = 1;

@@ -4,27 +4,20 @@
 
 #include <new>
 
-namespace {
-// Identity of the class this factory makes; the objects answer the same values.
-constexpr unsigned kUniqueID = 0x80000113u;
-constexpr OTYPE kObjectType = 25;
-constexpr unsigned kObjectTypeFamily = 16;
-constexpr char kClassWord[] = "QZ_Nurbs";
-} // namespace
-
+// The factory answers with the identity of the class it makes.
 unsigned QZ_NurbsPlug::UniqueID()
 {
-    return kUniqueID;
+    return QZ_Nurbs::kUniqueID;
 }
 
 OTYPE QZ_NurbsPlug::Type()
 {
-    return kObjectType;
+    return QZ_Nurbs::kObjectType;
 }
 
 unsigned QZ_NurbsPlug::ObjectTypeFamily()
 {
-    return kObjectTypeFamily;
+    return QZ_Nurbs::kObjectTypeFamily;
 }
 
 Plugged* QZ_NurbsPlug::Create()
@@ -34,5 +27,5 @@ Plugged* QZ_NurbsPlug::Create()
 
 std::string QZ_NurbsPlug::Description()
 {
-    return kClassWord;
+    return QZ_Nurbs::kClassWord;
 }
