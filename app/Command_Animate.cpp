@@ -25,6 +25,8 @@ constexpr double kTargetShare = 1e-2;        // the camera's target ahead, relat
 constexpr double kStartUpRadius = 0.5;       // share of the planet radius beyond which the
                                              // rotation-minimising frame starts radially up
 constexpr int kProgressMinFrames = 20;       // fewer frames render without a progress bar
+constexpr double kMinRelativeLength = 1e-12; // of the points' distance from the origin: a shorter
+                                             // path is rounding around coincident points
 
 // The path as the host's animation sees it: distances along the object's curve, points and
 // tangents in world coordinates.
@@ -187,7 +189,10 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
     const double length = object.CurveLength();
-    if (!(length > 0.0) || !std::isfinite(length))
+    double size = 0.0;
+    for (const Vec3d& p : WorldPoints(object))
+        size = std::max(size, p.Length());
+    if (!(length > kMinRelativeLength * size) || !std::isfinite(length))
         Fail(options.project + ": object " + std::to_string(options.object) +
              " has a path without length");
     PathBlock block;
