@@ -367,4 +367,29 @@ TEST_F(QzhostOutput, TerminationSignalsRemoveTheTemporaryFiles)
     }
 }
 
+// Standard output on a device that is always full: every command that prints fails with one
+// line, however short its report.
+TEST_F(QzhostOutput, UnwritableStandardOutputFailsTheCommand)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", project},
+        {"info", project, "--json"},
+        {"path", project, "--count", "3"},
+        {"at", project, "--t", "0.5"},
+        {"closest", project, "15", "10", "0"},
+        {"new", "--points", "straight.txt", "-o", "-"},
+        {"demo", "--out", "demo"},
+        {"--help"}};
+    for (const std::vector<std::string>& args : commands) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        Options full;
+        full.standardOutput = "/dev/full"; // only the program's own output goes there
+        const Finished run = Q(args, full);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+        EXPECT_TRUE(IsOneLine(run.err)) << run.err;
+    }
+}
+
 } // namespace
