@@ -4,10 +4,13 @@
 #include "Commands.h"
 #include "HostSession.h"
 #include "OptionText.h"
+#include "OutputFile.h"
 #include "VideoEncoder.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -70,6 +73,19 @@ CLI::Validator StructuredValue(std::function<bool(const std::string&, std::strin
             return check(text, why) ? std::string() : text + ": " + why;
         },
         name);
+}
+
+// Standard output is checked once everything is printed: a report that did not arrive (a full
+// disk, a closed pipe) fails the run with one line, unless it failed already.
+int FlushOutput(int status, std::ostream& out, std::ostream& err)
+{
+    errno = 0;
+    out.flush();
+    if (out || status != kExitDone)
+        return status;
+    err << "qzhost: standard output: cannot write"
+        << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    return CommandError::Failure;
 }
 
 struct Selected
@@ -404,7 +420,8 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             throw CLI::ValidationError("animate", "--keys, --frames or --video is required");
         if (!animate.keys.empty()) {
             animate.keysJson = EndsWith(animate.keys, ".json");
-            if (!animate.keysJson && !EndsWith(animate.keys, ".csv"))
+            if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
+                !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
                 throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
         }
         if (!animate.video.empty()) {
@@ -421,9 +438,9 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, out, err);
+        return FlushOutput(app.exit(e, out, err), out, err);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, out, err);
+        return FlushOutput(app.exit(e, out, err), out, err);
     } catch (const CLI::ParseError& e) {
         const std::vector<std::string> unused = app.remaining();
         if (app.get_subcommands().empty() && !unused.empty() && unused.front().rfind('-', 0) != 0) {
@@ -435,14 +452,15 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         return CommandError::Usage;
     }
 
+    int status = kExitDone;
     try {
         selected.run(out);
     } catch (const CommandError& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
-        return e.kind();
+        status = e.kind();
     } catch (const std::exception& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
-        return CommandError::Failure;
+        status = CommandError::Failure;
     }
-    return kExitDone;
+    return FlushOutput(status, out, err);
 }

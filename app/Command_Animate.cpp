@@ -5,9 +5,9 @@
 #include "FrameFolder.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "OutputFile.h"
 #include "PathFrames.h"
 #include "PathMotion.h"
-#include "PngWriter.h"
 #include "ProgressBar.h"
 #include "SceneRender.h"
 #include "VideoEncoder.h"
@@ -167,9 +167,8 @@ void RenderFlight(const AnimateOptions& options, HostSession& session, const std
             KeyCamera(keys[static_cast<std::size_t>(i)], length, options.width, options.height);
         const std::vector<std::uint8_t> pixels =
             RenderScene(context, session.Objects(), camera, view);
-        if (!options.framesFolder.empty() &&
-            !WritePng(folder.TemporaryFramePath(i + 1), options.width, options.height, pixels))
-            Fail(options.framesFolder + ": cannot write " + folder.FrameName(i + 1));
+        if (!options.framesFolder.empty())
+            WritePngFile(folder.TemporaryFramePath(i + 1), options.width, options.height, pixels);
         if (!options.video.empty())
             video.Add(pixels);
         progress.Update(i + 1);
@@ -214,14 +213,15 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
 
     if (!options.keys.empty()) {
         WriteOutput(options.keys, KeysText(keys, options.keysJson), out);
-        out << "wrote " << options.keys << ": " << keys.size() << " frames\n";
+        if (!OutputFile::IsStandardOutputPath(options.keys))
+            out << "wrote " << options.keys << ": " << keys.size() << " frames\n";
     }
     if (!options.framesFolder.empty() || !options.video.empty()) {
         RenderFlight(options, session, keys, length, err);
         if (!options.framesFolder.empty())
             out << "wrote " << keys.size() << " frames of " << options.width << "x"
                 << options.height << " to " << options.framesFolder << "\n";
-        if (!options.video.empty())
+        if (!options.video.empty() && !OutputFile::IsStandardOutputPath(options.video))
             out << "wrote " << options.video << ": " << keys.size() << " frames at " << options.fps
                 << " fps, " << options.width << "x" << options.height << "\n";
     }
