@@ -317,6 +317,34 @@ TEST(PathFrames, ClosedLoopIsContinuousAcrossTheSeam)
     EXPECT_LT(seam, 1.1 * fastest);
 }
 
+// A loop over the top, far above the planet centre: at the top forward is level again but the
+// flight is upside down, and the radial up must not snap back the right way up on the way.
+TEST(PathFrames, RadialUpStaysContinuousOverTheTopOfALoop)
+{
+    std::vector<Vec3d> points;
+    const double height = 10000.0;
+    points.emplace_back(-400.0, 0.0, height - 100.0);
+    points.emplace_back(-200.0, 0.0, height - 100.0);
+    for (int i = 0; i <= 8; ++i) {
+        const double a = -0.5 * kPi + 2.0 * kPi * i / 10; // up to 3/4 of a vertical circle
+        points.emplace_back(100.0 * std::cos(a), 0.0, height + 100.0 * std::sin(a));
+    }
+    const CurvePath path(points, false);
+    const PathFrames frames(path, FrameOptions());
+    Frame previous = frames.At(0.0, 1, 0.0);
+    double largest = 0.0;
+    double lowest = 1.0;
+    constexpr int kSteps = 4000;
+    for (int i = 1; i <= kSteps; ++i) {
+        const Frame f = frames.At(path.Length() * i / kSteps, 1, 0.0);
+        largest = std::max(largest, std::acos(std::clamp(f.up.Dot(previous.up), -1.0, 1.0)));
+        lowest = std::min(lowest, f.up.z);
+        previous = f;
+    }
+    EXPECT_LT(largest, 0.02);  // radians between neighbouring frames
+    EXPECT_LT(lowest, -0.99);  // it did fly upside down over the top
+}
+
 TEST(PathFrames, PlanetScaleFlightDoesNotRoll)
 {
     std::mt19937 random(500);
@@ -349,6 +377,16 @@ TEST(PathFrames, BankTiltsIntoTheTurn)
         const Frame f = frames.At(path.Length() * (i + 0.5) / 12, 1, 40.0);
         const Vec3d towardsCentre = Unit(Vec3d(-f.position.x, -f.position.y, 0.0));
         EXPECT_NEAR(std::asin(f.up.Dot(towardsCentre)), expected, 2e-3);
+        // At 200 per second the turn would need 87 degrees; the bank stops at 60 from the
+        // radial up, towards the centre.
+        const Frame fast = frames.At(path.Length() * (i + 0.5) / 12, 1, 200.0);
+        const Vec3d radial = fast.position - options.planetCentre;
+        const Vec3d level = Unit(radial - fast.forward * radial.Dot(fast.forward));
+        EXPECT_NEAR(std::acos(fast.up.Dot(level)), kPi / 3.0, 1e-9);
+        EXPECT_GT(fast.up.Dot(towardsCentre), 0.0);
+        // Flying the other way round the same circle banks towards the same centre.
+        const Frame back = frames.At(path.Length() * (i + 0.5) / 12, -1, 40.0);
+        EXPECT_NEAR(std::asin(back.up.Dot(towardsCentre)), expected, 2e-3);
     }
 }
 
