@@ -5,12 +5,11 @@
 
 namespace {
 constexpr int kTableSteps = 8192; // frames carried along the path at this many equal steps
-// The radial up is |radial x forward| long before it is normalised: sin of the angle between
-// forward and the radial direction. Below sin 2 degrees its direction is the carried frame's,
-// above sin 8 degrees it is purely radial, and between the two are blended smoothly, so a path
-// that climbs vertically keeps the up it had and never flips.
-constexpr double kVerticalBandLow = 0.034899496702500969; // sin(2 degrees)
-constexpr double kVerticalBandHigh = 0.13917310096006544; // sin(8 degrees)
+// Before it is normalised the radial up is |radial x forward| long: the sine of the angle
+// between forward and the radial direction. Below sin 8 degrees it is blended with the carried
+// frame's up, more of the latter the nearer forward comes to radial (all of it when forward is
+// radial), so a path that climbs vertically keeps the up it had and never flips.
+constexpr double kVerticalBand = 0.13917310096006544; // sin(8 degrees)
 constexpr double kCurvatureShare = 1e-3; // half the arc, relative to the length, over which the
                                          // change of the unit tangent gives the curvature
 constexpr double kMaxBank = 1.0471975511965976; // radians (60 degrees) either way
@@ -198,17 +197,14 @@ Vec3d PathFrames::RadialUp(const Vec3d& point, const Vec3d& forward, const Vec3d
     radial = radial / distance;
     const Vec3d across = Orthogonal(radial, forward);
     const double m = across.Length();
-    const double weight =
-        Smoothstep((m - kVerticalBandLow) / (kVerticalBandHigh - kVerticalBandLow));
-    if (weight == 0.0) // exact on purpose: within the band's lower edge only the carried up counts
+    if (!(m > 0.0)) // forward along the radial direction: there is no radial up at all
         return reference;
     // The sign that keeps the up continuous: away from the centre in level flight, towards it
     // once a loop has turned the flight over.
     Vec3d up = across / m;
     if (up.Dot(reference) < 0.0)
         up = -up;
-    if (weight == 1.0) // exact on purpose: outside the band the up is purely radial
-        return up;
+    const double weight = Smoothstep(m / kVerticalBand);
     return Perpendicular(up * weight + reference * (1.0 - weight), forward);
 }
 

@@ -151,21 +151,62 @@ TEST(PathFrames, OrthonormalOnEveryFamilyAndOption)
     }
 }
 
+// A quarter circle of radius 100 from level flight into a climb straight up the z axis above the
+// planet centre: there forward is exactly the radial direction, which gives no radial up at all.
+// The up carried out of the turn (pointing back, -x) must stay; the fallback axis would be +x.
+class ClimbToVertical : public PathSampler
+{
+public:
+    double Length() const override { return kTurn + 100.0; }
+    bool Closed() const override { return false; }
+    void Sample(double s, Vec3d& point, Vec3d& tangent) const override
+    {
+        if (s < kTurn) {
+            const double a = s / 100.0;
+            point = Vec3d(100.0 * std::sin(a) - 100.0, 0.0, 1100.0 - 100.0 * std::cos(a));
+            tangent = Vec3d(std::cos(a), 0.0, std::sin(a));
+        } else {
+            point = Vec3d(0.0, 0.0, 1100.0 + (s - kTurn));
+            tangent = Vec3d(0.0, 0.0, 1.0);
+        }
+    }
+
+private:
+    static constexpr double kTurn = 50.0 * kPi;
+};
+
+TEST(PathFrames, ExactlyVerticalFlightKeepsTheUpItHad)
+{
+    const ClimbToVertical path;
+    const PathFrames frames(path, FrameOptions());
+    for (double s : {0.0, 160.0, 200.0, path.Length()}) {
+        SCOPED_TRACE(s);
+        const Frame f = frames.At(s, 1, 0.0);
+        ExpectOrthonormal(f);
+        if (s > 160.0) {
+            EXPECT_LT((f.up - Vec3d(-1.0, 0.0, 0.0)).Length(), 1e-9);
+        }
+    }
+}
+
 TEST(PathFrames, RadialUpLiesInThePlaneOfForwardAndTheRadialDirection)
 {
     std::mt19937 random(3);
     for (const CurvePath& path :
          {CurvePath(HelixPoints(13), false), CurvePath(PlanetArc(8, random), false),
           CurvePath(RandomPoints(10, random), false)}) {
-        FrameOptions options;
-        options.planetCentre = Vec3d(20.0, -30.0, -5000.0);
-        const PathFrames frames(path, options);
-        for (int i = 0; i <= 500; ++i) {
-            const Frame f = frames.At(path.Length() * i / 500, 1, 0.0);
-            const Vec3d radial = Unit(f.position - options.planetCentre);
-            const Vec3d normal = Unit(f.forward.Cross(radial));
-            EXPECT_NEAR(f.up.Dot(normal), 0.0, kOrthonormal);
-            EXPECT_GT(f.up.Dot(radial), 0.0); // away from the centre, not towards it
+        for (double lookAhead : {0.0, 0.1 * path.Length()}) {
+            FrameOptions options;
+            options.planetCentre = Vec3d(20.0, -30.0, -5000.0);
+            options.lookAhead = lookAhead; // forward then points ahead: the plane is that forward's
+            const PathFrames frames(path, options);
+            for (int i = 0; i <= 500; ++i) {
+                const Frame f = frames.At(path.Length() * i / 500, i % 2 == 0 ? 1 : -1, 0.0);
+                const Vec3d radial = Unit(f.position - options.planetCentre);
+                const Vec3d normal = Unit(f.forward.Cross(radial));
+                EXPECT_NEAR(f.up.Dot(normal), 0.0, kOrthonormal);
+                EXPECT_GT(f.up.Dot(radial), 0.0); // away from the centre, not towards it
+            }
         }
     }
 }
@@ -260,13 +301,14 @@ TEST(PathFrames, NoFlipOnAVerticalClimb)
     }
 }
 
-// An exact closed loop, x = 100 cos a, y = 100 sin a, z = 40 sin 2a: not planar, so the frame
-// carried once around comes back turned. Distances are mapped to a by a dense table of the
+// An exact closed loop, a wave of radius 100 + 30 cos 3a around the z axis rising and falling
+// as z = 40 sin 3a: the frame carried once around it comes back turned by about 0.7 radians.
+// Distances are mapped to a by a dense table of the
 // integrated speed (trapezoids of 1/200000 of a turn), points and derivatives are exact.
-class SaddleLoop : public PathSampler
+class WavyLoop : public PathSampler
 {
 public:
-    SaddleLoop()
+    WavyLoop()
     {
         m_lengths.push_back(0.0);
         for (int i = 1; i <= kTable; ++i)
@@ -281,7 +323,8 @@ public:
         const std::size_t i = std::clamp<std::size_t>(it - m_lengths.begin(), 1, kTable);
         const double share = (s - m_lengths[i - 1]) / (m_lengths[i] - m_lengths[i - 1]);
         const double a = Angle(static_cast<int>(i) - 1) + share * (2.0 * kPi / kTable);
-        point = Vec3d(100.0 * std::cos(a), 100.0 * std::sin(a), 40.0 * std::sin(2.0 * a));
+        const double r = 100.0 + 30.0 * std::cos(3.0 * a);
+        point = Vec3d(r * std::cos(a), r * std::sin(a), 40.0 * std::sin(3.0 * a));
         tangent = Derivative(a);
     }
 
@@ -290,7 +333,10 @@ private:
     static double Angle(int i) { return 2.0 * kPi * i / kTable; }
     static Vec3d Derivative(double a)
     {
-        return Vec3d(-100.0 * std::sin(a), 100.0 * std::cos(a), 80.0 * std::cos(2.0 * a));
+        const double r = 100.0 + 30.0 * std::cos(3.0 * a);
+        const double dr = -90.0 * std::sin(3.0 * a);
+        return Vec3d(dr * std::cos(a) - r * std::sin(a), dr * std::sin(a) + r * std::cos(a),
+                     120.0 * std::cos(3.0 * a));
     }
     static double Speed(double a) { return Derivative(a).Length(); }
     std::vector<double> m_lengths;
@@ -300,7 +346,7 @@ private:
 // across the seam the up turns no faster than anywhere else on the loop.
 TEST(PathFrames, ClosedLoopIsContinuousAcrossTheSeam)
 {
-    const SaddleLoop path;
+    const WavyLoop path;
     FrameOptions options;
     options.up = UpMode::RotationMinimising;
     const PathFrames frames(path, options);
@@ -341,8 +387,8 @@ TEST(PathFrames, RadialUpStaysContinuousOverTheTopOfALoop)
         lowest = std::min(lowest, f.up.z);
         previous = f;
     }
-    EXPECT_LT(largest, 0.02);  // radians between neighbouring frames
-    EXPECT_LT(lowest, -0.99);  // it did fly upside down over the top
+    EXPECT_LT(largest, 0.02); // radians between neighbouring frames
+    EXPECT_LT(lowest, -0.99); // it did fly upside down over the top
 }
 
 TEST(PathFrames, PlanetScaleFlightDoesNotRoll)
@@ -408,6 +454,41 @@ TEST(PathFrames, LookAheadPointsAtThePathAhead)
         if (s > 25.0) { // flying back looks back
             EXPECT_LT((back.forward - Unit(behind - back.position)).Length(), 1e-12);
         }
+    }
+}
+
+// On a closed path the point ahead lies past the seam, at the start of the next lap.
+TEST(PathFrames, LookAheadWrapsAroundAClosedPath)
+{
+    const WavyLoop path;
+    FrameOptions options;
+    options.up = UpMode::RotationMinimising;
+    options.lookAhead = 0.1 * path.Length();
+    const PathFrames frames(path, options);
+    const double s = 0.95 * path.Length();
+    Vec3d ahead, tangent;
+    path.Sample(0.05 * path.Length(), ahead, tangent);
+    const Frame f = frames.At(s, 1, 0.0);
+    EXPECT_LT((f.forward - Unit(ahead - f.position)).Length(), 1e-9);
+}
+
+// At the end of an open arc of constant curvature the bank is the one along the arc.
+TEST(PathFrames, BankHoldsToTheEndsOfAnOpenArc)
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < 13; ++i) {
+        const double a = kPi * i / 12;
+        points.emplace_back(200.0 * std::cos(a), 200.0 * std::sin(a), 0.0);
+    }
+    const CurvePath path(points, false);
+    FrameOptions options;
+    options.planetCentre = Vec3d(0.0, 0.0, -1e6);
+    options.bank = true;
+    const PathFrames frames(path, options);
+    const double middle = std::asin(frames.At(0.5 * path.Length(), 1, 40.0).right.z);
+    for (double s : {0.0, path.Length()}) {
+        SCOPED_TRACE(s);
+        EXPECT_NEAR(std::asin(frames.At(s, 1, 40.0).right.z), middle, 0.05 * std::fabs(middle));
     }
 }
 
