@@ -167,8 +167,14 @@ void RenderFlight(const AnimateOptions& options, HostSession& session, const std
             KeyCamera(keys[static_cast<std::size_t>(i)], length, options.width, options.height);
         const std::vector<std::uint8_t> pixels =
             RenderScene(context, session.Objects(), camera, view);
-        if (!options.framesFolder.empty())
-            WritePngFile(folder.TemporaryFramePath(i + 1), options.width, options.height, pixels);
+        if (!options.framesFolder.empty()) {
+            try {
+                WritePngFile(folder.TemporaryFramePath(i + 1), options.width, options.height,
+                             pixels);
+            } catch (const CommandError& e) { // named as the frame will be
+                throw CommandError(e.kind(), folder.AsInFolder(e.what()));
+            }
+        }
         if (!options.video.empty())
             video.Add(pixels);
         progress.Update(i + 1);

@@ -79,6 +79,16 @@ std::string FrameFolder::TemporaryFramePath(int index) const
     return (fs::path(m_temporary) / FrameName(index)).string();
 }
 
+std::string FrameFolder::AsInFolder(std::string text) const
+{
+    if (m_temporary.empty())
+        return text;
+    for (std::size_t at = text.find(m_temporary); at != std::string::npos;
+         at = text.find(m_temporary, at + m_folder.size()))
+        text.replace(at, m_temporary.size(), m_folder);
+    return text;
+}
+
 void FrameFolder::Commit()
 {
     std::error_code code;

@@ -19,6 +19,8 @@ public:
     // Where frame index (1 to frameCount) is to be written before Commit.
     std::string TemporaryFramePath(int index) const;
     std::string FrameName(int index) const;
+    // text with the temporary folder's path replaced by the folder's (for messages).
+    std::string AsInFolder(std::string text) const;
     // Moves every frame into the folder; throws a CommandError.
     void Commit();
 
