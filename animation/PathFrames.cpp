@@ -166,7 +166,7 @@ void PathFrames::SpreadSeamTwist()
 void PathFrames::Locate(double s, Vec3d& point, Vec3d& tangent) const
 {
     double at = s;
-    if (m_path.Closed()) {
+    if (m_path.Closed() && (s < 0.0 || s > m_length)) { // the length itself stays the end
         at = s - std::floor(s / m_length) * m_length;
         at = std::clamp(at, 0.0, m_length);
     }

@@ -640,6 +640,74 @@ TEST_F(QzhostProcess, AnimateEasingStartsAndEndsAtRest)
         EXPECT_GT(frames[k]["s"].get<double>(), frames[k - 1]["s"].get<double>()) << k;
 }
 
+// 500 km along a great circle at the planet's radius, heights within +-50: the radial up keeps
+// the right vector level (orthogonal to the radial direction) through the whole flight, and the
+// quaternions are unit and never jump to their negatives.
+TEST_F(QzhostProcess, AnimatePlanetScaleFlightDoesNotRoll)
+{
+    const double radius = 6371000.0;
+    const double heights[] = {0.0, 50.0, -50.0, 20.0, -35.0, 50.0, -10.0, 0.0};
+    std::string points;
+    for (int i = 0; i < 8; ++i) {
+        const double a = 500000.0 / radius * i / 7;
+        const double r = radius + heights[i];
+        points += NumberAsText(r * std::cos(a) * 0.6) + " " + NumberAsText(r * std::sin(a)) + " " +
+                  NumberAsText(r * std::cos(a) * 0.8) + "\n";
+    }
+    const std::string project = NewProject("planet", points.c_str());
+    const std::string keysPath = m_files.Path("keys.json");
+    ASSERT_EQ(Q({"animate", project, "--duration", "5", "--fps", "20", "--keys", keysPath}).status,
+              0);
+    const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
+    ASSERT_EQ(frames.size(), 101u);
+    double previous[4] = {1.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Vec3d position = AsVec(frames[k]["position"]);
+        const Vec3d right = AsVec(frames[k]["right"]);
+        EXPECT_LT(std::fabs(std::asin(right.Dot(position / position.Length()))), 1e-9);
+        const Json& q = frames[k]["quaternion"];
+        double norm = 0.0;
+        double dot = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            norm += q[i].get<double>() * q[i].get<double>();
+            dot += q[i].get<double>() * previous[i];
+            previous[i] = q[i].get<double>();
+        }
+        EXPECT_NEAR(norm, 1.0, 1e-12);
+        if (k > 0) {
+            EXPECT_GT(dot, 0.0);
+        }
+    }
+}
+
+// Two and a half laps of a closed path: the distance wraps by the path's length, and every key
+// lies where `at --s` puts it.
+TEST_F(QzhostProcess, AnimateClosedPathGoesRoundLapAfterLap)
+{
+    const std::string project =
+        NewProject("loop", "0 0 0\n40 0 5\n40 30 0\n0 30 -5\n", {"--closed"});
+    const double length = QJson({"info", project, "--json"})["objects"][0]["length"].get<double>();
+    const std::string keysPath = m_files.Path("keys.json");
+    const std::string speed = NumberAsText(Json(length / 2.0));
+    ASSERT_EQ(Q({"animate", project, "--duration", "5", "--fps", "2", "--speed", speed, "--keys",
+                 keysPath})
+                  .status,
+              0);
+    const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
+    ASSERT_EQ(frames.size(), 11u);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        double expected = std::fmod(length / 4.0 * k, length);
+        if (k > 0 && expected < 1e-9 * length)
+            expected = length; // a lap ends at the length
+        const double s = frames[k]["s"].get<double>();
+        EXPECT_NEAR(s, expected, 1e-9 * length);
+        const Json at = QJson({"at", project, "--s", NumberAsText(frames[k]["s"]), "--json"});
+        EXPECT_LT((AsVec(frames[k]["position"]) - AsVec(at["point"])).Length(), 1e-12 * length);
+    }
+}
+
 TEST_F(QzhostProcess, AnimateRefusesAPathWithoutLength)
 {
     const std::string project = NewProject("still", "1 2 3\n1 2 3\n1 2 3\n1 2 3\n");
