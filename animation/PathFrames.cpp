@@ -130,13 +130,14 @@ void PathFrames::Walk()
     for (int i = 0; i <= kTableSteps; ++i) {
         Entry& e = m_entries[static_cast<std::size_t>(i)];
         const double s = i == kTableSteps ? m_length : m_length * i / kTableSteps;
-        Locate(s, e.point, e.tangent);
+        Vec3d point;
+        Locate(s, point, e.tangent);
         if (i == 0) {
-            const Vec3d wanted = m_options.up == UpMode::Radial ? e.point - m_options.planetCentre
-                                                                : m_options.startUp;
+            const Vec3d wanted =
+                m_options.up == UpMode::Radial ? point - m_options.planetCentre : m_options.startUp;
             e.up = Perpendicular(wanted, e.tangent);
             if (m_options.up == UpMode::Radial)
-                e.up = RadialUp(e.point, e.tangent, e.up);
+                e.up = RadialUp(point, e.tangent, e.up);
             continue;
         }
         const Entry& previous = m_entries[static_cast<std::size_t>(i - 1)];
@@ -144,7 +145,7 @@ void PathFrames::Walk()
         e.up = Carry(Chord(previousS, previous.tangent, s, e.tangent), previous.tangent,
                      previous.up, e.tangent);
         if (m_options.up == UpMode::Radial)
-            e.up = RadialUp(e.point, e.tangent, e.up);
+            e.up = RadialUp(point, e.tangent, e.up);
     }
 }
 

@@ -66,15 +66,14 @@ public:
 private:
     struct Entry
     {
-        Vec3d point;
         Vec3d tangent; // unit
         Vec3d up;      // unit, orthogonal to tangent
     };
 
     void Walk();
     void SpreadSeamTwist();
-    // Position and unit tangent at s; s beyond the ends wraps on a closed path and continues
-    // along the end tangent on an open one.
+    // Position and unit tangent at s; s beyond the ends (0 and the length included as they are)
+    // wraps on a closed path and continues along the end tangent on an open one.
     void Locate(double s, Vec3d& point, Vec3d& tangent) const;
     // The up of the frame without bank or look-ahead at s in [0, length].
     Vec3d BaseUp(double s, const Vec3d& point, const Vec3d& tangent) const;
