@@ -5,6 +5,7 @@
 #include "FrameFolder.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "ObjectPath.h"
 #include "OutputFile.h"
 #include "PathFrames.h"
 #include "PathMotion.h"
@@ -27,31 +28,6 @@ constexpr double kStartUpRadius = 0.5;       // share of the planet radius beyon
 constexpr int kProgressMinFrames = 20;       // fewer frames render without a progress bar
 constexpr double kMinRelativeLength = 1e-12; // of the points' distance from the origin: a shorter
                                              // path is rounding around coincident points
-
-// The path as the host's animation sees it: distances along the object's curve, points and
-// tangents in world coordinates.
-class ObjectPath : public PathSampler
-{
-public:
-    ObjectPath(PreviewObject& object, double length, bool closed)
-        : m_object(object), m_length(length), m_closed(closed)
-    {
-    }
-    double Length() const override { return m_length; }
-    bool Closed() const override { return m_closed; }
-    void Sample(double s, Vec3d& point, Vec3d& tangent) const override
-    {
-        Vec3d p, d, bend;
-        m_object.EvaluatePointAtMetricPosition(s, p, d, bend);
-        point = ToWorld(m_object, p);
-        tangent = DirectionToWorld(m_object, d);
-    }
-
-private:
-    PreviewObject& m_object;
-    double m_length;
-    bool m_closed;
-};
 
 struct Key
 {
