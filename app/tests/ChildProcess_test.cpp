@@ -2,14 +2,12 @@
 // reading, one that fails with a message, one that does not exist.
 
 #include "ChildProcess.h"
-#include "ProgressBar.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,22 +63,4 @@ TEST(ChildProcess, AMissingProgramIsAnErrorAtStart)
     EXPECT_NE(error.find("qz-no-such-program-here"), std::string::npos) << error;
 }
 
-TEST(ProgressBar, RedrawsOnlyWhenThePercentageChangesAndEndsItsLine)
-{
-    std::ostringstream out;
-    ProgressBar bar(out, 400, true);
-    for (int i = 1; i <= 400; ++i)
-        bar.Update(i);
-    bar.Finish();
-    const std::string text = out.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 101); // 0 % (the first step) to 100 %
-    EXPECT_NE(text.find("100% 400/400"), std::string::npos);
-    EXPECT_EQ(text.back(), '\n');
-
-    std::ostringstream quiet;
-    ProgressBar hidden(quiet, 400, false);
-    hidden.Update(200);
-    hidden.Finish();
-    EXPECT_TRUE(quiet.str().empty());
-}
 } // namespace

@@ -750,6 +750,8 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
 
 TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
 {
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
     const std::string project = NewProject("bent", kBentFive);
     const std::string video = m_files.Path("flight.mp4");
     const ProcessResult run = Q({"animate", project, "--duration", "1.5", "--fps", "12", "--size",
@@ -771,6 +773,8 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
 
 TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)
 {
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
     const std::string project = NewProject("bent", kBentFive);
     std::filesystem::create_directories(m_files.Path("empty-bin"));
     const std::string video = m_files.Path("flight.mp4");
