@@ -21,8 +21,7 @@ PathMotion::PathMotion(const MotionOptions& options) : m_options(options)
 {
     m_total = options.speed * options.duration;
     // Each ramp covers half the distance the cruise speed would cover in its time.
-    const double cruiseTime = options.duration - 0.5 * (options.easeIn + options.easeOut);
-    m_cruise = cruiseTime > 0.0 ? m_total / cruiseTime : 0.0;
+    m_cruise = m_total / (options.duration - 0.5 * (options.easeIn + options.easeOut));
 }
 
 double PathMotion::DistanceAt(double tau, double& speed) const
@@ -30,17 +29,17 @@ double PathMotion::DistanceAt(double tau, double& speed) const
     const double a = m_options.easeIn;
     const double b = m_options.easeOut;
     const double end = m_options.duration;
-    if (a > 0.0 && tau < a) {
+    if (tau < a) { // never with a = 0: tau is at least 0
         speed = m_cruise * RampSpeed(tau / a);
         return m_cruise * a * RampDistance(tau / a);
     }
-    if (b > 0.0 && tau > end - b) {
+    if (tau > end - b) { // never with b = 0: tau is at most the duration
         const double x = (end - tau) / b;
         speed = m_cruise * RampSpeed(x);
         return m_total - m_cruise * b * RampDistance(x);
     }
     speed = m_cruise;
-    return a > 0.0 ? m_cruise * (0.5 * a + (tau - a)) : m_cruise * tau;
+    return m_cruise * (0.5 * a + (tau - a));
 }
 
 void PathMotion::PlaceOnPath(double distance, double& s, int& direction) const

@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{true, false, 12.5, 25.0, 1},   // and the next starts at 0
                       PlaceCase{true, false, 30.0, 100.0, 1},  // third lap's end
                       PlaceCase{true, false, 31.0, 10.0, 1},
+                      PlaceCase{false, true, 10.0, 100.0, 1}, // the turn itself still goes forward
                       PlaceCase{false, true, 12.5, 75.0, -1}, // on the way back
                       PlaceCase{false, true, 20.0, 0.0, 1},   // back at the start
                       PlaceCase{false, true, 27.5, 75.0, 1},
