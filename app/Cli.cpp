@@ -192,8 +192,10 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     });
 
     ClosestOptions closest;
-    CLI::App* closestCommand =
-        app.add_subcommand("closest", "the path point closest to a position");
+    CLI::App* closestCommand = app.add_subcommand(
+        "closest", "the path point nearest to the line through a position and the planet "
+                   "centre (the world origin), as the host asks; prints found: false and "
+                   "no point when the line passes far from the path");
     closestCommand->add_option("PROJECT", closest.project, "project file")
         ->required()
         ->type_name("FILE");

@@ -5,6 +5,15 @@
 #include "ObjectAccess.h"
 #include "OutputFile.h"
 
+#include <cmath>
+
+namespace {
+// Coordinates (scene units) up to which the curve of a path can be computed: its lengths square
+// differences of coordinates scaled by the spline's derivative factors (a few units), which
+// overflow a double above about 1.3e154.
+constexpr double kLargestCurveCoordinate = 1e153;
+} // namespace
+
 // The edits reach the object as the host's parameter panel sends them, one parameter at a time
 // with an Update for it, in the order the options are listed: point count, flip, selection,
 // offset, drop.
@@ -14,8 +23,13 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
 
-    if (options.numPoints)
+    if (options.numPoints) {
         SetIntParam(object, "Num Points", *options.numPoints);
+        if (RequireParam(object, "Num Points").GetInt() != *options.numPoints)
+            Fail(options.project + ": the path refused to be resampled to " +
+                 std::to_string(*options.numPoints) +
+                 " points; its length is not finite (coordinates too large)");
+    }
     if (options.flip)
         SetIntParam(object, "Flip Direction !", 1);
     if (options.selectLow) {
@@ -28,8 +42,20 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
     }
     if (options.offset)
         SetDoubleParam(object, "Ground Offset", *options.offset);
-    if (options.drop)
+    if (options.drop) {
+        const double height =
+            globalCore.PlanetRadius() + RequireParam(object, "Ground Offset").GetDouble();
+        if (!(std::fabs(height) < kLargestCurveCoordinate))
+            Fail(options.project + ": a drop to " + NumberText(height) +
+                 " from the planet centre gives coordinates too large for the path's curve to "
+                 "be computed");
         SetIntParam(object, "Drop to ground !", 1);
+    }
+
+    if (!std::isfinite(object.CurveLength()))
+        Fail(
+            options.project + ": the edit leaves object " + std::to_string(options.object) +
+            " without a finite length; its coordinates are too large for its curve to be computed");
 
     std::string error;
     if (!session.SaveProject(options.output, error))
