@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -348,6 +349,9 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     } catch (const CommandError& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
         status = e.kind();
+    } catch (const std::bad_alloc&) {
+        err << "qzhost: out of memory\n";
+        status = CommandError::Failure;
     } catch (const std::exception& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
         status = CommandError::Failure;
