@@ -64,8 +64,8 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
     // The record is the host's own, so a refusal can only be the points': finite, but too large
     // for a curve through them to be computed.
     if (!session.LoadProjectBytes(bytes, options.pointsPath, error))
-        Fail(options.pointsPath + ": the path object refused these points; its coordinates are " +
-             "too large for a curve through them to be computed (" + error + ")");
+        Fail(options.pointsPath + ": the path object refused these points; their coordinates are " +
+             "too large for a curve through them to be computed");
 
     PreviewObject& object = *session.Objects().front();
     PathBlock check;

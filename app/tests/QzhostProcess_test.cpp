@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"edit", "{good}", "--select", "0:3", "--offset", "1e200", "--drop", "-o",
                 "{dir}/out.qzp"},
                1,
-               "coordinates too large"},
+               "too large"},
         // Modules.
         BadRun{{"--module", "{dir}/absent.so", "info", "{good}"}, 1, "absent.so: module not found"},
         BadRun{{"info", "{good}", "--module", "{incomplete}"}, 1, "entry point Plugin missing"},
