@@ -160,6 +160,16 @@ double PlainBisection(SP_NurbsCurve& curve, double s)
     return mid;
 }
 
+// Sixty-three points at one place and one 100 units away: the coincident records give uniform
+// parameters, and the whole length lies in the last span, in table steps some sixty times as
+// long as the mean one.
+std::vector<Vec3d> StackedThenFar()
+{
+    std::vector<Vec3d> points(63, Vec3d(1.0, 2.0, 3.0));
+    points.push_back(Vec3d(101.0, 2.0, 3.0));
+    return points;
+}
+
 TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
 {
     std::vector<std::pair<std::string, std::vector<Vec3d>>> rows = {
@@ -170,6 +180,7 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
          {Vec3d(0, 0, 0), Vec3d(10.0 / 3, 0, 0), Vec3d(20.0 / 3, 0, 0), Vec3d(10, 0, 0)}},
         {"two points", {Vec3d(5, 5, 5), Vec3d(5, 5, 5), Vec3d(9, 5, 5), Vec3d(9, 5, 5)}},
         {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3))},
+        {"stacked then far", StackedThenFar()},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.first);
