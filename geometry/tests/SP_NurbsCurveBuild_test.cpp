@@ -398,6 +398,27 @@ TEST(SP_NurbsCurveBuild, StackedPairLeavesTheRestOfTheCurve)
     }
 }
 
+// Five or more records at one place leave a vertex that no span depends on; the bending alone
+// does not fix it, so it must still sit with its neighbours (inside the points' box), not at the
+// origin far away.
+TEST(SP_NurbsCurveBuild, VertexNoSpanDependsOnSitsWithItsNeighbours)
+{
+    std::vector<Vec3d> row = fixtures::SmoothRandomRow(8, 31);
+    for (Vec3d& p : row)
+        p = p + Vec3d(500.0, 500.0, 500.0); // the box stays well away from the origin
+    row.insert(row.begin() + 4, 5, row[4]);
+    SP_NurbsCurve curve(3, static_cast<unsigned>(row.size()), false);
+    fixtures::Build(curve, row);
+    BBox3d box(row.front(), row.front());
+    for (const Vec3d& p : row)
+        box.Include(p);
+    const Vec3d margin = (box.max - box.min) * 0.25;
+    const BBox3d wide(box.min - margin, box.max + margin);
+    for (int i = 0; i < curve.VertexCount(); ++i)
+        EXPECT_TRUE(wide.Inside(Vertex(curve, i))) << "vertex " << i;
+    EXPECT_TRUE(StaysNearThePoints(curve, row, 0.25));
+}
+
 TEST(SP_NurbsCurveBuild, StraightCurveBendsAlongTheLine)
 {
     const std::vector<Vec3d> points = {Vec3d(0, 0, 0), Vec3d(1, 1, 1), Vec3d(3, 3, 3),
