@@ -44,7 +44,12 @@ std::vector<Row> DifferentialRows()
             {"three close then far",
              {Vec3d(39.191, -38.259, 44.930), Vec3d(39.192, -38.259, 44.929),
               Vec3d(39.192, -38.260, 44.930), Vec3d(28.937, -28.641, 70.505)}},
-            {"zigzag 8", ZigzagRow()}};
+            {"zigzag 8", ZigzagRow()},
+            // Back along the line it came: the speed vanishes at the turn, where rounding takes
+            // the squared speed a little below zero.
+            {"reversal on a line",
+             {Vec3d(100, 5, 0), Vec3d(110, 5, 0), Vec3d(120, 5, 0), Vec3d(110, 5, 0),
+              Vec3d(100, 5, 0)}}};
 }
 
 void ExpectVectorsAgree(const std::vector<Vec3d>& actual, const std::vector<Vec3d>& expected,
