@@ -118,6 +118,9 @@ TEST(Integrator, KinkAndPeakUseAllThirtyThreeCallsAndReportFailure)
         {[](double x) { return std::fabs(x - 0.3); }, 0.0, 1.0, 0.29},
         // 1 / (1 + 25 x^2) on [-1, 1]: (2 / 5) atan(5).
         {[](double x) { return 1.0 / (1.0 + 25.0 * x * x); }, -1.0, 1.0, 0.4 * std::atan(5.0)},
+        // x^1.3 on [0, 1]: 1 / 2.3. The error estimate would take the 9-point value; the raw-sum
+        // test refuses it and every later level.
+        {[](double x) { return std::pow(x, 1.3); }, 0.0, 1.0, 1.0 / 2.3},
     };
     for (const Case& c : cases) {
         CountingFunction f(c.f);
