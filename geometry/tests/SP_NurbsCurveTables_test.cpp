@@ -48,7 +48,7 @@ std::vector<Row> DifferentialRows()
             // Back along the line it came: the speed vanishes at the turn, where rounding takes
             // the squared speed a little below zero.
             {"reversal on a line",
-             {Vec3d(100, 5, 0), Vec3d(110, 5, 0), Vec3d(120, 5, 0), Vec3d(110, 5, 0),
+             {Vec3d(100, 5, 0), Vec3d(101, 5, 0), Vec3d(102, 5, 0), Vec3d(101, 5, 0),
               Vec3d(100, 5, 0)}}};
 }
 
