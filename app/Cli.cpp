@@ -60,7 +60,8 @@ struct Selected
 };
 } // namespace
 
-int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+              ViewRunner viewRunner)
 {
     CLI::App app{"Loads the QZ_Nurbs module and drives its path objects as the host does: "
                  "creation, editing, queries, rendering, saving.",
@@ -306,6 +307,36 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             render.camera = placement;
         }
         selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
+    });
+
+    ViewOptions window;
+    std::string windowSize;
+    CLI::App* viewCommand =
+        app.add_subcommand("view", "the editing window: place, edit and save paths with the mouse");
+    viewCommand->add_option("PROJECT", window.project, "project file to open")->type_name("FILE");
+    viewCommand
+        ->add_option("--script", window.script,
+                     "run the input events of FILE, one frame per line, then close")
+        ->type_name("FILE");
+    CLI::Option* windowSizeOption =
+        viewCommand->add_option("--size", windowSize, "window size (default 1280x800)")
+            ->type_name("WxH")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    int w = 0;
+                    int h = 0;
+                    return ParseImageSize(text, w, h, why);
+                },
+                ""));
+    viewCommand->callback([&] {
+        std::string why;
+        if (windowSizeOption->count() > 0)
+            ParseImageSize(windowSize, window.width, window.height, why);
+        selected.run = [&](std::ostream& o) {
+            if (viewRunner == nullptr)
+                Fail("view: this build of qzhost has no window");
+            viewRunner(window, modulePath, o);
+        };
     });
 
     try {
