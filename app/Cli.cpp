@@ -328,10 +328,30 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
                     return ParseImageSize(text, w, h, why);
                 },
                 ""));
+    std::string windowCamera;
+    CLI::Option* windowCameraOption =
+        viewCommand
+            ->add_option("--camera", windowCamera,
+                         "eye and target (x,y,z world) and vertical field of view (degrees) of "
+                         "the first view; default: a view of every path")
+            ->type_name("EYE:TARGET:FOV")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    Vec3d eye;
+                    Vec3d target;
+                    double fov = 0.0;
+                    return ParseCameraText(text, eye, target, fov, why);
+                },
+                ""));
     viewCommand->callback([&] {
         std::string why;
         if (windowSizeOption->count() > 0)
             ParseImageSize(windowSize, window.width, window.height, why);
+        if (windowCameraOption->count() > 0) {
+            CameraPlacement placement;
+            ParseCameraText(windowCamera, placement.eye, placement.target, placement.fovY, why);
+            window.camera = placement;
+        }
         selected.run = [&](std::ostream& o) {
             if (viewRunner == nullptr)
                 Fail("view: this build of qzhost has no window");

@@ -94,6 +94,7 @@ struct ViewOptions
     std::string script;  // empty: interactive
     int width = 1280;    // window size in screen coordinates
     int height = 800;
+    std::optional<CameraPlacement> camera; // none: framing every path
 };
 
 void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out);

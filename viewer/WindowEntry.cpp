@@ -36,6 +36,8 @@ void RunView(const ViewOptions& options, const std::string& modulePath, std::ost
         ViewerWindow window(document);
         if (!window.Create(options.width, options.height, !options.script.empty(), error))
             Fail(error);
+        if (options.camera)
+            window.PlaceCamera(options.camera->eye, options.camera->target, options.camera->fovY);
         // A project that cannot be read opens nothing; the window says why.
         if (!openError.empty())
             window.Report(openError);

@@ -47,13 +47,18 @@ Camera TestCamera()
     return camera;
 }
 
-std::string CameraLine()
+std::string CameraText()
 {
     std::ostringstream line;
     line.precision(17);
-    line << "camera " << kEye.x << "," << kEye.y << "," << kEye.z << ":" << kTarget.x << ","
-         << kTarget.y << "," << kTarget.z << ":" << kFov << "\n";
+    line << kEye.x << "," << kEye.y << "," << kEye.z << ":" << kTarget.x << "," << kTarget.y << ","
+         << kTarget.z << ":" << kFov;
     return line.str();
+}
+
+std::string CameraLine()
+{
+    return "camera " + CameraText() + "\n";
 }
 
 struct Pixel
@@ -394,5 +399,60 @@ TEST_F(WindowScript, ScriptErrorsNameTheLine)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("script.txt:3: 'sideways' is not a mouse button"), std::string::npos)
         << run.err;
+}
+// Whole pixels as xdotool moves the pointer to them.
+std::vector<std::string> PointerAt(const Pixel& p)
+{
+    return {"mousemove", "--window", "%1", std::to_string(static_cast<int>(std::lround(p.x))),
+            std::to_string(static_cast<int>(std::lround(p.y)))};
+}
+
+// Real X input: xdotool finds the interactive window by its title, moves the pointer, presses
+// buttons and keys through the XTEST extension; the window saves on Ctrl+S and quits on Ctrl+Q.
+TEST_F(WindowScript, RealXInputReachesTheObject)
+{
+    constexpr int kSaveWaitMillis = 60000; // bound on the wait for the saved file
+    const std::string original = ReadWholeFile(Project());
+    const pid_t window = Spawn(
+        {QZHOST_PATH, "view", Project(), "--size",
+         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--camera", CameraText()},
+        EnvironmentWith(m_server.Display()), m_folder.Path("view.out"), m_folder.Path("view.err"));
+    ASSERT_GT(window, 0);
+
+    const Pixel onCurve = PixelOf(CurveBetween(Project(), 2));
+    const Pixel from = PixelOf(m_before.paths[0][1]);
+    const Pixel to{from.x + 70.0, from.y - 40.0};
+    std::vector<std::string> input{"xdotool",           "search",      "--sync", "--name",
+                                   "path.qzp - qzhost", "windowfocus", "--sync", "%1"};
+    for (const auto& step : {PointerAt(onCurve),
+                             {"keydown", "ctrl", "click", "1", "keyup", "ctrl"},
+                             PointerAt(from),
+                             {"mousedown", "1"},
+                             PointerAt(Pixel{0.5 * (from.x + to.x), 0.5 * (from.y + to.y)}),
+                             PointerAt(to),
+                             {"mouseup", "1", "key", "ctrl+s"}})
+        input.insert(input.end(), step.begin(), step.end());
+    const ProcessResult sent = RunOnDisplay(input, m_server.Display(), m_folder);
+    EXPECT_EQ(sent.status, 0) << sent.err;
+
+    std::string saved = original;
+    for (int waited = 0; saved == original && waited < kSaveWaitMillis; waited += 50) {
+        usleep(50000);
+        saved = ReadWholeFile(Project());
+    }
+    RunOnDisplay(
+        {"xdotool", "search", "--name", "path.qzp - qzhost", "windowfocus", "%1", "key", "ctrl+q"},
+        m_server.Display(), m_folder);
+    EXPECT_EQ(WaitBounded(window, kProcessMillis), 0) << ReadWholeFile(m_folder.Path("view.err"));
+    ASSERT_NE(saved, original) << "nothing was saved: " << ReadWholeFile(m_folder.Path("view.err"));
+
+    const Saved after = ReadProject(Project());
+    ASSERT_TRUE(after.loaded) << after.error;
+    ASSERT_EQ(after.paths.at(0).size(), 5u); // the Ctrl-click inserted a point
+    const Pixel landed{std::lround(to.x) * 1.0, std::lround(to.y) * 1.0};
+    const Vec3d p = after.paths[0][1];
+    const double eyeDistance = (m_before.paths[0][1] - kEye).Length();
+    EXPECT_LT(OffRay(p, landed), kOnRay * eyeDistance);
+    EXPECT_NEAR((p - kEye).Length(), eyeDistance, kOnRay * eyeDistance);
 }
 } // namespace
