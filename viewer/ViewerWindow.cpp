@@ -5,8 +5,10 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl2.h>
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <iostream>
+#include <link.h>
 
 namespace {
 constexpr double kIdleWait = 0.25; // seconds an interactive window sleeps without events
@@ -17,6 +19,20 @@ std::string g_glfwError; // the last message of GLFW's error callback
 void GlfwError(int, const char* description)
 {
     g_glfwError = description != nullptr ? description : "unknown error";
+}
+
+// Mesa's drivers (its GLX library, the DRI driver and the gallium core) keep heap blocks that
+// only their static data points to; unloading them when the window's display closes would turn
+// those into leaks. Loaded once, they stay for the life of the process.
+int KeepDriverLoaded(dl_phdr_info* info, std::size_t, void*)
+{
+    const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    const bool driver = name.find("_dri.so") != std::string::npos ||
+                        name.find("libgallium") != std::string::npos ||
+                        name.find("libGLX_mesa") != std::string::npos;
+    if (driver)
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
 }
 
 ViewerWindow* Owner(GLFWwindow* window)
@@ -88,6 +104,7 @@ bool ViewerWindow::Create(int width, int height, bool scripted, std::string& err
     }
     glfwSetWindowUserPointer(m_window, this);
     glfwMakeContextCurrent(m_window);
+    dl_iterate_phdr(KeepDriverLoaded, nullptr);
     SetSwapInterval(scripted ? 0 : 1);
 
     // Ours first: the panel's backend chains to them, so that every event reaches both.

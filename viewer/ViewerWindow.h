@@ -41,6 +41,9 @@ public:
     // One frame: events, panel, scene, overlay, swap. With screenshot, the frame's pixels are
     // also written there as a PNG; false with error when they cannot be.
     bool Frame(const std::string* screenshot = nullptr, std::string* error = nullptr);
+    // An input line of a script (a move, a button, a key, the wheel) through the callbacks
+    // installed on the window, as GLFW delivers real input.
+    void DeliverScriptLine(const ScriptLine& line);
     // Shows a message in the window's status line and prints it on standard error.
     void Report(const std::string& message);
     const std::string& Status() const { return m_status; }
@@ -100,8 +103,6 @@ private:
     void DrawScene(int width, int height);
     bool WriteScreenshot(const std::string& path, std::string& error);
     void UpdateTitle();
-
-    void DeliverScriptLine(const ScriptLine& line);
 
     EditDocument& m_document;
     GLFWwindow* m_window = nullptr; // owned

@@ -21,6 +21,13 @@ constexpr double kMinNearShare = 1e-6;    // the near plane never comes closer t
 constexpr double kPlanetFarMargin = 1.01; // beyond the horizon, relative
 constexpr double kMaxPanelShare = 0.5;    // of the window's width; framing never shrinks further
 
+// The user points of the object, as its "Num Points" says.
+int PointCount(const PreviewObject& object)
+{
+    const int index = FindParam(object, "Num Points");
+    return index < 0 ? 0 : object.GetParam(index)->GetInt();
+}
+
 // The world bounds of objects' points and curves; false when there is nothing.
 bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
 {
@@ -36,8 +43,9 @@ bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
     for (PreviewObject* object : objects) {
         if (!object->Valid())
             continue;
-        for (const Vec3d& p : WorldPoints(*object))
-            include(p);
+        const int count = PointCount(*object);
+        for (int i = 0; i < count; ++i)
+            include(ToWorld(*object, object->GetGlobalPoint(i)));
         for (int i = 0; i <= kBoxSamples; ++i) {
             Vec3d p, tangent, bend;
             if (object->EvaluatePoint(static_cast<double>(i) / kBoxSamples, p, tangent, bend))

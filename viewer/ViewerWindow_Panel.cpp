@@ -260,7 +260,8 @@ void ViewerWindow::DrawParameters(PreviewObject& object)
         }
         ImGui::PopID();
     }
-    const int count = object.GetParam(0) != nullptr ? object.GetParam(0)->GetInt() : 0;
+    const int countIndex = ParamIndex(object, "Num Points");
+    const int count = countIndex < 0 ? 0 : object.GetParam(countIndex)->GetInt();
     ImGui::Text("Length %.6g, %d points", object.CurveLength(), count);
     // The object tells the host what lies under the cursor only through its overlay; the panel
     // shows the point nearest the cursor's last hover among the user points on screen.

@@ -173,7 +173,7 @@ private:
 
 // Runs a program on the display and waits for it (bounded).
 inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const std::string& display,
-                                  const Folder& folder)
+                                  const Folder& folder, int millis = kProcessMillis)
 {
     ProcessResult result;
     const std::string outPath = folder.Path("run.out");
@@ -181,7 +181,7 @@ inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const st
     const pid_t pid = Spawn(args, EnvironmentWith(display), outPath, errPath);
     if (pid <= 0)
         return result;
-    result.status = WaitBounded(pid, kProcessMillis);
+    result.status = WaitBounded(pid, millis);
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;

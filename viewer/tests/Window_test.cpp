@@ -412,6 +412,7 @@ std::vector<std::string> PointerAt(const Pixel& p)
 TEST_F(WindowScript, RealXInputReachesTheObject)
 {
     constexpr int kSaveWaitMillis = 60000; // bound on the wait for the saved file
+    constexpr int kXdotoolMillis = 60000;  // bound on finding the window and sending the input
     const std::string original = ReadWholeFile(Project());
     const pid_t window = Spawn(
         {QZHOST_PATH, "view", Project(), "--size",
@@ -432,14 +433,18 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
                              PointerAt(to),
                              {"mouseup", "1", "key", "ctrl+s"}})
         input.insert(input.end(), step.begin(), step.end());
-    const ProcessResult sent = RunOnDisplay(input, m_server.Display(), m_folder);
+    const ProcessResult sent = RunOnDisplay(input, m_server.Display(), m_folder, kXdotoolMillis);
     EXPECT_EQ(sent.status, 0) << sent.err;
 
     std::string saved = original;
-    for (int waited = 0; saved == original && waited < kSaveWaitMillis; waited += 50) {
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; saved == original && !ended && waited < kSaveWaitMillis; waited += 50) {
         usleep(50000);
         saved = ReadWholeFile(Project());
+        ended = waitpid(window, &status, WNOHANG) == window;
     }
+    ASSERT_FALSE(ended) << "the window ended early: " << ReadWholeFile(m_folder.Path("view.err"));
     RunOnDisplay(
         {"xdotool", "search", "--name", "path.qzp - qzhost", "windowfocus", "%1", "key", "ctrl+q"},
         m_server.Display(), m_folder);
