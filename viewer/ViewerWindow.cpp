@@ -23,7 +23,8 @@ void GlfwError(int, const char* description)
 
 // Mesa's drivers (its GLX library, the DRI driver and the gallium core) keep heap blocks that
 // only their static data points to; unloading them when the window's display closes would turn
-// those into leaks. Loaded once, they stay for the life of the process.
+// those into leaks. Loaded once, they stay for the life of the process, which therefore opens
+// one window: a second one after glfwTerminate finds no GLX configuration.
 int KeepDriverLoaded(dl_phdr_info* info, std::size_t, void*)
 {
     const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";

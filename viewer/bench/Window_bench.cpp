@@ -37,6 +37,7 @@ struct Scene
 
     bool Make()
     {
+        error.clear();
         if (!session.LoadModule(QZ_MODULE_PATH, error))
             return false;
         document = std::make_unique<EditDocument>(session);
@@ -85,10 +86,20 @@ ScriptLine Line(ScriptLine::Kind kind, double x = 0.0, double y = 0.0, int code 
     return line;
 }
 
+// One window for every run of every case: a process opens one window (the GL driver stays
+// loaded after it, see ViewerWindow::Create).
+Scene& SharedScene()
+{
+    static Scene scene;
+    static const bool made = scene.Make();
+    (void)made;
+    return scene;
+}
+
 void BM_WindowFrame(benchmark::State& state)
 {
-    Scene scene;
-    if (!scene.Make()) {
+    Scene& scene = SharedScene();
+    if (scene.window == nullptr || !scene.error.empty()) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
@@ -98,10 +109,11 @@ void BM_WindowFrame(benchmark::State& state)
 
 void BM_DragMoveToFrame(benchmark::State& state)
 {
-    Scene scene;
+    Scene& scene = SharedScene();
     double x = 0.0;
     double y = 0.0;
-    if (!scene.Make() || !scene.PointOnScreen(kPoints / 2, x, y)) {
+    if (scene.window == nullptr || !scene.error.empty() ||
+        !scene.PointOnScreen(kPoints / 2, x, y)) {
         state.SkipWithError(scene.error.empty() ? "the point is off the screen"
                                                 : scene.error.c_str());
         return;

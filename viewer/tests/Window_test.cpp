@@ -375,6 +375,44 @@ TEST_F(WindowScript, HoverOverAPointChangesTheOverlay)
     EXPECT_EQ(ChangedPixels(away, over, kWidth - 60, 60, 40), 0);
 }
 
+// Pixels of the default "Curve Color", pure red, right of the panel.
+int CurvePixels(const Image& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = static_cast<int>(kPanelRight); x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (p[0] >= 250 && p[1] <= 5 && p[2] <= 5)
+                ++count;
+        }
+    return count;
+}
+
+// A path one metre long, a metre above the ground, framed with F: the planet behind it has
+// clipping planes of its own, so the path's planes can hug the path.
+TEST_F(WindowScript, FramedMetreLongPathShowsOverThePlanet)
+{
+    const ProcessResult made =
+        RunOnDisplay({QZHOST_PATH, "new", "--points",
+                      m_folder.Write("tiny.txt", "6371001 0 0\n6371001 0.3 0.05\n"
+                                                 "6371001 0.6 -0.05\n6371001 1 0\n"),
+                      "-o", m_folder.Path("tiny.qzp")},
+                     m_server.Display(), m_folder);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProcessResult run =
+        View("key f\nwait-frames 2\nscreenshot " + m_folder.Path("tiny.png") +
+                 "\nkey v\nscreenshot " + m_folder.Path("tiny-wire.png") + "\n",
+             {m_folder.Path("tiny.qzp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"tiny.png", "tiny-wire.png"}) {
+        SCOPED_TRACE(name);
+        const Image image = ReadPng(m_folder.Path(name));
+        ASSERT_EQ(image.width, kWidth);
+        // Framed, the path spans a good part of the view's width.
+        EXPECT_GT(CurvePixels(image), 200);
+    }
+}
+
 TEST_F(WindowScript, UnreadableProjectOpensNothingAndFailedSaveKeepsTheFile)
 {
     const std::string bad = m_folder.Write("bad.qzp", "not a project at all");
