@@ -89,8 +89,9 @@ private:
     void DrawPanel();
     void DrawObjectList();
     void DrawParameters(PreviewObject& object);
+    void DrawParameter(int index, Param& param);
     void DrawDialogs();
-    void ParameterEdited(const std::function<void(PreviewObject&)>& change, int index);
+    void ParameterEdited(const std::function<void(PreviewObject&)>& change);
     void AskOpen();
     void AskSaveAs();
     void OpenFile(const std::string& path);

@@ -240,7 +240,6 @@ void ViewerWindow::OnKey(int key, int action, int mods)
     else if (action == GLFW_PRESS && !ImGui::GetIO().WantTextInput &&
              m_question == Question::None && !m_askOpenName && !m_askSaveName)
         Shortcut(key, (mods & GLFW_MOD_SHIFT) != 0);
-    (void)mods;
 }
 
 void ViewerWindow::Shortcut(int key, bool shift)

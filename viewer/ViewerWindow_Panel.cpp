@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -95,7 +96,7 @@ bool ViewerWindow::SetParameterText(const std::string& name, const std::string& 
 
 // A widget's change: one host parameter change, inside one history step that lasts while the
 // widget is held (a colour dragged across the picker is one step).
-void ViewerWindow::ParameterEdited(const std::function<void(PreviewObject&)>& change, int)
+void ViewerWindow::ParameterEdited(const std::function<void(PreviewObject&)>& change)
 {
     PreviewObject* object = m_document.SelectedObject();
     if (object == nullptr)
@@ -200,66 +201,60 @@ void ViewerWindow::DrawObjectList()
         m_document.Delete(index);
 }
 
+// The editor the parameter's attributes ask for; a change goes the host's parameter path.
+void ViewerWindow::DrawParameter(int i, Param& parameter)
+{
+    Param* param = &parameter;
+    ImGui::PushID(i);
+    const char* label = param->name.c_str();
+    if (param->editorKind == kEditorButton) {
+        if (ImGui::Button(label))
+            ParameterEdited([&](PreviewObject& o) {
+                SetParam(o, i, [](Param& p) { p.SetInt(1, &globalCore.currentContext); });
+            });
+    } else if (param->Type() == ParamType::Color || param->editorKind == kEditorColor) {
+        const Color c = param->GetColor(&globalCore.currentContext);
+        float rgb[3] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
+        if (ImGui::ColorEdit3(label, rgb))
+            ParameterEdited([&](PreviewObject& o) {
+                SetParam(o, i, [&](Param& p) {
+                    p.SetColor(Color(rgb[0], rgb[1], rgb[2]), &globalCore.currentContext);
+                });
+            });
+    } else if (param->Type() == ParamType::Int) {
+        int value = param->GetInt();
+        const int low =
+            static_cast<int>(std::max(param->LowDouble(), double(std::numeric_limits<int>::min())));
+        const int high = static_cast<int>(
+            std::min(param->HighDouble(), double(std::numeric_limits<int>::max())));
+        if (ImGui::InputInt(label, &value, 1, 1, ImGuiInputTextFlags_EnterReturnsTrue)) {
+            value = std::clamp(value, low, high);
+            if (value != param->GetInt())
+                ParameterEdited([&](PreviewObject& o) {
+                    SetParam(o, i, [&](Param& p) { p.SetInt(value, &globalCore.currentContext); });
+                });
+        }
+    } else {
+        double value = param->GetDouble();
+        if (ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6g",
+                               ImGuiInputTextFlags_EnterReturnsTrue) &&
+            std::isfinite(value)) {
+            value = std::clamp(value, param->LowDouble(), param->HighDouble());
+            if (value != param->GetDouble())
+                ParameterEdited([&](PreviewObject& o) {
+                    SetParam(o, i,
+                             [&](Param& p) { p.SetDouble(value, &globalCore.currentContext); });
+                });
+        }
+    }
+    ImGui::PopID();
+}
+
 void ViewerWindow::DrawParameters(PreviewObject& object)
 {
-    for (int i = 0; i < object.NumParams(); ++i) {
-        Param* param = object.GetParam(i);
-        if (param == nullptr)
-            continue;
-        ImGui::PushID(i);
-        const char* label = param->name.c_str();
-        if (param->editorKind == kEditorButton) {
-            if (ImGui::Button(label))
-                ParameterEdited(
-                    [&](PreviewObject& o) {
-                        SetParam(o, i, [](Param& p) { p.SetInt(1, &globalCore.currentContext); });
-                    },
-                    i);
-        } else if (param->Type() == ParamType::Color || param->editorKind == kEditorColor) {
-            const Color c = param->GetColor(&globalCore.currentContext);
-            float rgb[3] = {static_cast<float>(c.r), static_cast<float>(c.g),
-                            static_cast<float>(c.b)};
-            if (ImGui::ColorEdit3(label, rgb))
-                ParameterEdited(
-                    [&](PreviewObject& o) {
-                        SetParam(o, i, [&](Param& p) {
-                            p.SetColor(Color(rgb[0], rgb[1], rgb[2]), &globalCore.currentContext);
-                        });
-                    },
-                    i);
-        } else if (param->Type() == ParamType::Int) {
-            int value = param->GetInt();
-            const int low = static_cast<int>(std::max(param->LowDouble(), -2147483647.0));
-            const int high = static_cast<int>(std::min(param->HighDouble(), 2147483647.0));
-            if (ImGui::InputInt(label, &value, 1, 1, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                value = std::clamp(value, low, high);
-                if (value != param->GetInt())
-                    ParameterEdited(
-                        [&](PreviewObject& o) {
-                            SetParam(o, i, [&](Param& p) {
-                                p.SetInt(value, &globalCore.currentContext);
-                            });
-                        },
-                        i);
-            }
-        } else {
-            double value = param->GetDouble();
-            if (ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6g",
-                                   ImGuiInputTextFlags_EnterReturnsTrue) &&
-                std::isfinite(value)) {
-                value = std::clamp(value, param->LowDouble(), param->HighDouble());
-                if (value != param->GetDouble())
-                    ParameterEdited(
-                        [&](PreviewObject& o) {
-                            SetParam(o, i, [&](Param& p) {
-                                p.SetDouble(value, &globalCore.currentContext);
-                            });
-                        },
-                        i);
-            }
-        }
-        ImGui::PopID();
-    }
+    for (int i = 0; i < object.NumParams(); ++i)
+        if (object.GetParam(i) != nullptr)
+            DrawParameter(i, *object.GetParam(i));
     const int countIndex = ParamIndex(object, "Num Points");
     const int count = countIndex < 0 ? 0 : object.GetParam(countIndex)->GetInt();
     ImGui::Text("Length %.6g, %d points", object.CurveLength(), count);
