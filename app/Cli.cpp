@@ -468,10 +468,10 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
                 throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
         }
         if (!animate.video.empty()) {
-            if (!VideoAvailable(why))
-                throw CLI::ValidationError("--video", why);
             if (animate.width % 2 != 0 || animate.height % 2 != 0)
                 throw CLI::ValidationError("--size", "a video needs an even width and height");
+            if (!VideoAvailable(why))
+                throw CLI::ValidationError("--video", why);
         }
         if (animate.duration * animate.fps > kMaxFlightFrames)
             throw CLI::ValidationError("--duration", "more than 1000000 frames at this rate");
