@@ -42,10 +42,10 @@ public:
     // to within 1e-10 of the curve's size (the diagonal of its points' box) and the rounding of
     // its coordinates. range null: the whole curve; a given range (either order) is intersected
     // with [0, 1], and one wholly outside it stands for its nearer end. t receives the parameter
-    // and point the exact curve point there; among equally near points, the one of smallest
-    // parameter. False, outputs untouched, without a usable curve or for a position that is not
-    // finite. Allocates nothing; reads the tables of the last Rebuild (before one, it evaluates
-    // the curve itself, many times more slowly).
+    // and point the exact curve point there; along a stretch at one distance, its start. False,
+    // outputs untouched, without a usable curve or for a position that is not finite. Allocates
+    // nothing; reads the polynomial form of every span that the last Rebuild made (before one,
+    // it evaluates the curve itself, many times more slowly).
     bool NearestPoint(const Vec3d& position, double& t, Vec3d& point,
                       const ParamInterval* range = nullptr) const;
 

@@ -86,8 +86,8 @@ double SegmentDistance2(const Vec3d& a, const Vec3d& b)
 {
     const Vec3d u = b - a;
     const double uu = u.LengthSquared();
-    double s = uu > 0.0 ? -a.Dot(u) / uu : 0.0;
-    s = s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
+    double s = -a.Dot(u) / uu;
+    s = s > 0.0 ? (s < 1.0 ? s : 1.0) : 0.0; // a chord seen end on (0 / 0) takes its start
     return (a + u * s).LengthSquared();
 }
 
@@ -111,8 +111,6 @@ double RisingRoot(const Cubic& g, double l, double r, double gl, double gr, doub
         v = 0.5 * (l + r);
     for (int step = 0; step < kMaxRootSteps; ++step) {
         const double gv = g(v);
-        if (gv == 0.0) // exact on purpose: a root hit outright
-            return v;
         if (gv < 0.0)
             l = v;
         else
@@ -146,7 +144,7 @@ void PieceMinima(const Vec3d& q0, const Vec3d& q1, const Vec3d& q2, double origi
     if (s2 > 0.0 && disc > 0.0) {
         const double q = -0.5 * (s1 + std::copysign(std::sqrt(disc), s1));
         double low = q / s2;
-        double high = q != 0.0 ? g.c / q : low;
+        double high = g.c / q; // q is not 0: the discriminant is positive
         if (low > high) {
             const double swap = low;
             low = high;
@@ -299,7 +297,8 @@ public:
     {
     }
 
-    // The nearest point over [tmin, tmax], tmin <= tmax, in groups of up to kGroupSpans spans.
+    // The nearest point over [tmin, tmax] (the point at tmin alone unless tmin < tmax), in
+    // groups of up to kGroupSpans spans.
     Found Run(double tmin, double tmax)
     {
         const Vec3d start = m_curve.Point(m_curve.SpanOf(tmin, 0), tmin);
@@ -361,8 +360,7 @@ private:
         p.qy = q.y;
         p.qz = q.z;
         p.d2 = q.LengthSquared();
-        // Exact on purpose: among equally near points the earlier parameter wins.
-        if (p.d2 < m_best.distance2 || (p.d2 == m_best.distance2 && t < m_best.t))
+        if (p.d2 < m_best.distance2) // among equally near points the first one met stays
             m_best = Found{t, point, p.d2};
     }
 
@@ -370,8 +368,6 @@ private:
     // lies within w^2 / 8 |C''| = w^2 |C'' / 2| / 4 of its chord.
     bool Beyond(const PieceStart& s, const PieceStart& e, double reach) const
     {
-        if (!(reach > 0.0)) // nothing comes nearer than 0: the best is within the stop
-            return true;
         const double w = s.b - s.a;
         const double deviation2 = w * w * w * w * m_curve.HalfBend2(s.span, s.a) / 16.0;
         // (reach + deviation)^2 <= 2 (reach^2 + deviation^2): a chord beyond that is beyond
@@ -396,7 +392,7 @@ private:
                         const double t = a + v < b ? a + v : b;
                         const Vec3d at = m_curve.Point(p.span, t);
                         const double d2 = m_metric.Offset(at).LengthSquared();
-                        if (d2 < m_best.distance2 || (d2 == m_best.distance2 && t < m_best.t))
+                        if (d2 < m_best.distance2)
                             m_best = Found{t, at, d2};
                     });
     }
@@ -417,10 +413,7 @@ void SearchRange(const ParamInterval* range, double& tmin, double& tmax)
         return;
     tmin = range->Min() > 0.0 ? range->Min() : 0.0;
     tmax = range->Max() < 1.0 ? range->Max() : 1.0;
-    tmin = tmin < 1.0 ? tmin : 1.0;
-    tmax = tmax > 0.0 ? tmax : 0.0;
-    if (tmax < tmin)
-        tmax = tmin;
+    tmin = tmin < 1.0 ? tmin : 1.0; // wholly below 0, tmax < tmin = 0: the search takes tmin
 }
 
 bool Finite(const Vec3d& p)

@@ -122,6 +122,21 @@ TEST_F(StraightCurveSearch, NearestPointRefusesPositionsWithoutValue)
     EXPECT_EQ(point, Vec3d(-1, -1, -1));
 }
 
+// A line parallel to the curve at distance 5 (offsets 3 and 4): every point is equally near, and
+// the search keeps the first one it meets, the start of the range.
+TEST_F(StraightCurveSearch, EquallyNearEverywhereGivesTheStartOfTheRange)
+{
+    const Vec3d through(0, 3, 4);
+    const Vec3d along(1, 0, 0);
+    const ParamInterval range(0.8, 0.3);
+    for (const ParamInterval* r : {static_cast<const ParamInterval*>(nullptr), &range}) {
+        double t = -1.0;
+        Vec3d point;
+        ASSERT_TRUE(m_curve.ClosestPoint(&through, &along, &t, &point, 1e7, r));
+        EXPECT_EQ(t, r == nullptr ? 0.0 : 0.3);
+    }
+}
+
 // The line passes beside the start: the nearest point is the start itself, t = 0.
 TEST_F(StraightCurveSearch, TheStartIsAnAnswer)
 {

@@ -423,16 +423,19 @@ struct Family
     std::vector<Vec3d> (*make)(Random&, int);
     bool closed;
     int rows;
-    int maxPoints; // 4 .. this many
+    int minPoints;
+    int maxPoints;
 };
 
 const Family kFamilies[] = {
-    {"SmoothWalks", SmoothWalk, false, 40, 64},
-    {"Helices", Helix, false, 30, 64},
-    {"PlanetArcs", PlanetArc, false, 40, 64},
-    {"HairpinsAndUTurns", Hairpin, false, 40, 24},
-    {"NearlyCoincidentPoints", NearlyCoincident, false, 30, 40},
-    {"ClosedPaths", ClosedLoop, true, 30, 64},
+    {"SmoothWalks", SmoothWalk, false, 40, 4, 64},
+    {"Helices", Helix, false, 30, 4, 64},
+    {"PlanetArcs", PlanetArc, false, 40, 4, 64},
+    {"HairpinsAndUTurns", Hairpin, false, 40, 4, 24},
+    {"NearlyCoincidentPoints", NearlyCoincident, false, 30, 4, 40},
+    {"ClosedPaths", ClosedLoop, true, 30, 4, 64},
+    // More spans than the search takes at once (the object's curves have at most 64).
+    {"LongWalks", SmoothWalk, false, 4, 150, 300},
 };
 
 void PrintTo(const Family& family, std::ostream* out)
@@ -449,8 +452,8 @@ TEST_P(SearchAgainstBruteForce, FindsTheNearestPointOfTheExactCurve)
     const Family family = GetParam();
     Random random(0x51AB5EEDull + static_cast<std::uint64_t>(family.rows * 977 + family.maxPoints));
     Tally tally;
-    for (int row = 0; row < family.rows / kRowDivisor; ++row) {
-        const int n = random.Count(4, family.maxPoints);
+    for (int row = 0; row < std::max(1, family.rows / kRowDivisor); ++row) {
+        const int n = random.Count(family.minPoints, family.maxPoints);
         const std::vector<Vec3d> points = family.make(random, n);
         SCOPED_TRACE(::testing::Message()
                      << family.name << " row " << row << ", " << n << " points");
@@ -517,6 +520,100 @@ TEST(SP_NurbsCurveNearest, RowsWhereOneRefinedWindowMisses)
         EXPECT_EQ(tally.compared, 1);
         Check(*curve, extent, Query{row.name, Kind::Position, p, Vec3d(), true, row.low, row.high},
               tally);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Lines along the axes (the search's basis normal to a line starts from an axis) and a line
+// parallel to a span's chord (both ends of the chord lie at one offset from the line).
+TEST(SP_NurbsCurveNearest, LinesAlongTheAxesAndAlongAChord)
+{
+    const std::vector<Vec3d> straight = {Vec3d(1000, -1000, 0), Vec3d(1000, -333.25, 0),
+                                         Vec3d(1000, 333.5, 0), Vec3d(1000, 1000, 0)};
+    // Symmetric about x = 2: the middle span's ends lie at one height, its top between them.
+    const std::vector<Vec3d> arch = {Vec3d(0, 0, 0), Vec3d(1, 1, 0), Vec3d(2, 1.3, 0),
+                                     Vec3d(3, 1, 0), Vec3d(4, 0, 0)};
+    const std::unique_ptr<SP_NurbsCurve> wall = MakeCurve(straight, false);
+    const std::unique_ptr<SP_NurbsCurve> top = MakeCurve(arch, false);
+    const Vec3d summit = Exact(*top, 0.5);
+    struct Row
+    {
+        const char* name;
+        SP_NurbsCurve* curve;
+        Vec3d through;
+        Vec3d direction;
+    };
+    const Row rows[] = {
+        {"along x through the wall", wall.get(), Vec3d(0, 500, 0), Vec3d(1, 0, 0)},
+        {"along -x beside the wall", wall.get(), Vec3d(0, -700, 40), Vec3d(-1, 0, 0)},
+        {"along z through the wall", wall.get(), Vec3d(1000, 250, -30), Vec3d(0, 0, 1)},
+        {"along y beside the arch", top.get(), Vec3d(1.5, 0, 0.5), Vec3d(0, 1, 0)},
+        {"along the chord below the top", top.get(), summit - Vec3d(0, 1e-3, 0), Vec3d(1, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Extent extent = CurveExtent(*row.curve);
+        Tally tally;
+        Check(*row.curve, extent,
+              Query{row.name, Kind::Line, row.through, row.direction, false, 0.0, 1.0}, tally);
+        EXPECT_EQ(tally.compared, 1);
+    }
+}
+
+// Before a first rebuild (here: with the tables forgotten) the search evaluates the curve
+// through the container; it must find the same minima.
+TEST(SP_NurbsCurveNearest, CurvesWithoutBuiltTablesAreSearchedAlike)
+{
+    Random random(0xC0FFEEull);
+    for (int row = 0; row < std::max(1, 6 / kRowDivisor); ++row) {
+        const int n = random.Count(4, 24);
+        const std::vector<Vec3d> points = row % 2 == 0 ? SmoothWalk(random, n) : Hairpin(random, n);
+        SCOPED_TRACE(::testing::Message() << "row " << row << ", " << n << " points");
+        const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(points, false);
+        SP_NurbsCurveTestPeer::ForgetSamples(*curve);
+        const Extent extent = CurveExtent(*curve);
+        Tally tally;
+        for (const Query& q : Queries(random, *curve, extent.size))
+            Check(*curve, extent, q, tally);
+        EXPECT_GT(tally.compared, 4 * tally.rejected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A line through the middle of every span, in the host's direction or across the curve: the
+// true distance is 0 for each, so every span (also either side of where the search divides a long
+// curve into groups) must be searched.
+TEST(SP_NurbsCurveNearest, EverySpanIsSearched)
+{
+    Random random(0x5EA4C4ull);
+    for (int n : {5, 64, 260}) {
+        SCOPED_TRACE(n);
+        const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(SmoothWalk(random, n), false);
+        const Extent extent = CurveExtent(*curve);
+        const double* knots = curve->Knots();
+        for (int j = 0; j + curve->Order() <= curve->VertexCount(); ++j) {
+            const double a = knots[j + 1];
+            const double b = knots[j + 2];
+            if (!(a < b))
+                continue;
+            const Vec3d p = Exact(*curve, 0.5 * (a + b));
+            const Vec3d direction = j % 2 == 0 ? p / p.Length() : random.Direction();
+            double t = -1.0;
+            Vec3d found;
+            ASSERT_TRUE(curve->ClosestPoint(&p, &direction, &t, &found, 100000.0, nullptr));
+            EXPECT_LE(fixtures::DistanceToLine(found, p, direction),
+                      kRelativeBound * extent.size + extent.rounding)
+                << "span " << j;
+            ASSERT_TRUE(curve->NearestPoint(p, t, found));
+            EXPECT_LE((found - p).Length(), kRelativeBound * extent.size + extent.rounding)
+                << "span " << j;
+        }
     }
 }
 
