@@ -12,10 +12,10 @@ namespace {
 using Peer = SP_NurbsCurveTestPeer;
 
 constexpr double kParameterPrecision = 1e-12; // on the 10-unit line: rounding only
-// Squared scene units the found point may lie farther from the line than the nearest curve
-// point: the search ends when two passes agree to 1e-5 in squared distance, and a pass of 8
-// samples leaves its best up to a few 1e-4 above the minimum of its window.
-constexpr double kSquaredPrecision = 1e-3;
+// Scene units the found point may lie farther from the line than the nearest curve point: the
+// search's 1e-10 of the curve's size (below 1e-4 on these rows of at most 5e5) and the rounding of
+// planet coordinates (a few 1e-9).
+constexpr double kLinePrecision = 1e-4;
 
 // Four evenly spaced collinear points from (0, 0, 0) to (10, 0, 0): the curve is (10 t, 0, 0).
 class StraightCurveSearch : public ::testing::Test
@@ -207,7 +207,7 @@ TEST(SP_NurbsCurveClosest, LinesThroughThePathFindTheNearestCurvePoint)
                 curve.ClosestPoint(&origin, &direction, &t, &found, row.maxDistance, nullptr));
             const double d = fixtures::DistanceToLine(found, origin, direction);
             const double best = BruteForceDistance(curve, origin, direction);
-            if (!(d * d <= best * best + kSquaredPrecision)) {
+            if (!(d <= best + kLinePrecision)) {
                 ++wrong;
                 ADD_FAILURE() << "point " << i << ": t " << t << ", distance " << d << ", nearest "
                               << best;
@@ -242,7 +242,7 @@ TEST(SP_NurbsCurveClosest, RandomLinesMatchABruteForceScan)
             ASSERT_TRUE(curve.ClosestPoint(&origin, &direction, &t, &found, 100000.0, nullptr));
             const double d = fixtures::DistanceToLine(found, origin, direction);
             const double best = BruteForceDistance(curve, origin, direction);
-            EXPECT_LE(d * d, best * best + kSquaredPrecision) << "t " << t;
+            EXPECT_LE(d, best + kLinePrecision) << "t " << t;
         }
     }
 }
