@@ -618,3 +618,62 @@ TEST(SP_NurbsCurveNearest, EverySpanIsSearched)
 }
 
 } // namespace
+
+namespace {
+
+// The chord bound at its tightest: a line along x in the curve's plane measures only heights,
+// and it passes h above the top of an arch whose middle span (the curve is symmetric about it)
+// bulges up from its level chord by exactly w^2 / 8 |C''|. The range ends on the legs either
+// side, at a height 1 % of that bulge below the top: those ends are nearer than anything but the
+// top, so a bound that took the bulge for 1 % less than it is would drop the arch's span and
+// answer with an end. The line passes 3 % of the bulge above the top, and as far above it as the
+// bulge itself, where the quick test on the chord's squared distance is at its tightest.
+TEST(SP_NurbsCurveNearest, ChordBoundIsTightAtAnArchTop)
+{
+    const std::vector<Vec3d> points = {Vec3d(-5, 2.5, 0), Vec3d(-4, 2, 0), Vec3d(-3, 1, 0),
+                                       Vec3d(-2, 0, 0),   Vec3d(-1, 1, 0), Vec3d(0, 1.3, 0),
+                                       Vec3d(1, 1, 0),    Vec3d(2, 0, 0),  Vec3d(3, 1, 0),
+                                       Vec3d(4, 2, 0),    Vec3d(5, 2.5, 0)};
+    const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(points, false);
+    const double* knots = curve->Knots();
+    // Record 5, the top (0, 1.3), lies at t = 0.5 in span 4, [knots[5], knots[6]].
+    const double k1 = knots[5];
+    const double k2 = knots[6];
+    ASSERT_LT(k1, 0.5);
+    ASSERT_GT(k2, 0.5);
+    Vec3d p;
+    Vec3d d1;
+    Vec3d d2;
+    curve->EvaluateD2(0.5, p, d1, d2, 0, nullptr);
+    const double bulge = (k2 - k1) * (k2 - k1) / 8.0 * d2.Length();
+    const double chord = Exact(*curve, k1).y;
+    const double top = Exact(*curve, 0.5).y;
+    ASSERT_NEAR(Exact(*curve, k2).y, chord, 1e-12); // a level chord
+    ASSERT_NEAR(top, chord + bulge, 1e-9 * bulge);  // and a vertical bulge: the bound is tight
+    const double endHeight = top - 0.01 * bulge;
+    // Where a leg passes endHeight: the left one falls to record 3 (t < 0.5), the right one
+    // rises from record 7.
+    const auto crossing = [&](double low, double high) {
+        const bool rising = Exact(*curve, low).y < Exact(*curve, high).y;
+        for (int k = 0; k < 80; ++k) {
+            const double mid = 0.5 * (low + high);
+            ((Exact(*curve, mid).y < endHeight) == rising ? low : high) = mid;
+        }
+        return 0.5 * (low + high);
+    };
+    const double start = crossing(0.0, knots[3]);
+    const double end = crossing(knots[8], 1.0);
+    const ParamInterval range(start, end);
+    for (const double h : {0.03 * bulge, bulge}) {
+        SCOPED_TRACE(h);
+        const Vec3d through(-7.0, top + h, 0.0);
+        const Vec3d along(1, 0, 0);
+        double t = -1.0;
+        Vec3d found;
+        ASSERT_TRUE(curve->ClosestPoint(&through, &along, &t, &found, 100000.0, &range));
+        EXPECT_NEAR(fixtures::DistanceToLine(found, through, along), h, 1e-12);
+        EXPECT_NEAR(t, 0.5, 1e-6);
+    }
+}
+
+} // namespace
