@@ -71,8 +71,9 @@ std::map<std::string, Result> ReadResults(const json& document)
         }
         const double ns = ToNanoseconds(entry.value("cpu_time", -1.0),
                                         entry.value("time_unit", std::string("ns")));
-        if (entry.contains("miss")) // the same in every repetition
-            results[name].miss = entry.value("miss", -1.0);
+        const std::string aggregate = entry.value("aggregate_name", std::string());
+        if (entry.contains("miss") && (aggregate.empty() || aggregate == "median"))
+            results[name].miss = entry.value("miss", -1.0); // the same in every repetition
         if (entry.value("run_type", std::string()) == "aggregate") {
             if (entry.value("aggregate_name", std::string()) == "median")
                 results[name].nanoseconds = ns;
