@@ -149,32 +149,27 @@ Vec2d Offset(const Vec2d& a, const Vec2d& by)
 {
     return Vec2d(a.x + by.x, a.y + by.y);
 }
-} // namespace
 
-void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out)
+std::filesystem::path MakeOutputFolder(const std::string& outFolder)
 {
-    const std::filesystem::path folder(options.outFolder);
+    const std::filesystem::path folder(outFolder);
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code || !std::filesystem::is_directory(folder, code))
-        Fail(options.outFolder + ": cannot make the output folder");
+        Fail(outFolder + ": cannot make the output folder");
+    return folder;
+}
 
-    HostSession session;
-    LoadModuleOrFail(session, modulePath);
-    TerrainScope terrain;
-    const double radius = globalCore.PlanetRadius();
-    Camera camera = DemoCamera(radius);
-    CurrentCameraScope current(&camera);
-    FunContext* context = &globalCore.currentContext;
-    std::ostringstream report;
-    report << "qzhost demo: a path across part of a globe of radius " << NumberText(radius) << "\n";
-
-    // Creation drag: press at A, drag, release at B.
+// Creation drag: press at A, drag, release at B. The object belongs to the session.
+PreviewObject& PlaceByCreationDrag(HostSession& session, const std::string& modulePath,
+                                   double radius, std::ostream& report)
+{
     std::string error;
     PreviewObject* made = session.CreateObject(error);
     if (made == nullptr)
         Fail(modulePath + ": " + error);
     PreviewObject& object = *made;
+    FunContext* context = &globalCore.currentContext;
     const Vec3d a = SpherePoint(radius, kStartLatitude, kStartLongitude);
     const Vec3d b = SpherePoint(radius, kEndLatitude, kEndLongitude);
     object.MouseDown(a, context, Matrix::Identity());
@@ -184,33 +179,62 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
         Fail("demo: the creation drag made no curve");
     report << "  creation drag from " << VectorText(a) << " to " << VectorText(b) << " placed \""
            << object.Name() << "\" with " << PointCount(object) << " points\n";
+    return object;
+}
 
+void ResampleToDemoCount(PreviewObject& object, std::ostream& report)
+{
     SetIntParam(object, "Num Points", kDemoPoints);
     ExpectCount(object, kDemoPoints, "\"Num Points\"");
     report << "  \"Num Points\" " << kDemoPoints << ": resampled at equal arc length\n";
+}
 
-    Mouse mouse(object, camera);
-    const Vec3d plainBefore = WorldPoint(object, kPlainDragPoint);
-    const Vec2d plainAt = mouse.ScreenOf(plainBefore);
-    mouse.Drag(plainAt, Offset(plainAt, kPlainDragBy), false);
-    const Vec3d plainAfter = WorldPoint(object, kPlainDragPoint);
-    if (plainAfter == plainBefore)
-        Fail("demo: the plain drag did not move point " + std::to_string(kPlainDragPoint));
+struct PointMove
+{
+    Vec3d before; // world
+    Vec3d after;  // world
+};
+
+// Drags point index from where it shows by a viewport offset; fails unless the point moved.
+PointMove DragPointBy(PreviewObject& object, Mouse& mouse, int index, const Vec2d& by, bool keyA,
+                      const char* drag)
+{
+    PointMove move;
+    move.before = WorldPoint(object, index);
+    const Vec2d at = mouse.ScreenOf(move.before);
+    mouse.Drag(at, Offset(at, by), keyA);
+    move.after = WorldPoint(object, index);
+    if (move.after == move.before)
+        Fail(std::string("demo: the ") + drag + " did not move point " + std::to_string(index));
+    return move;
+}
+
+void DragTwoPoints(PreviewObject& object, Mouse& mouse, const Camera& camera, std::ostream& report)
+{
+    const PointMove plain =
+        DragPointBy(object, mouse, kPlainDragPoint, kPlainDragBy, false, "plain drag");
     report << "  plain drag moved point " << kPlainDragPoint << " by "
-           << NumberText((plainAfter - plainBefore).Length()) << " at eye distance "
-           << NumberText((plainAfter - camera.Eye()).Length()) << "\n";
+           << NumberText((plain.after - plain.before).Length()) << " at eye distance "
+           << NumberText((plain.after - camera.Eye()).Length()) << "\n";
 
-    const Vec3d sphereBefore = WorldPoint(object, kSphereDragPoint);
-    const Vec2d sphereAt = mouse.ScreenOf(sphereBefore);
-    mouse.Drag(sphereAt, Offset(sphereAt, kSphereDragBy), true);
-    const Vec3d sphereAfter = WorldPoint(object, kSphereDragPoint);
-    if (sphereAfter == sphereBefore)
-        Fail("demo: the sphere drag did not move point " + std::to_string(kSphereDragPoint));
+    const PointMove sphere =
+        DragPointBy(object, mouse, kSphereDragPoint, kSphereDragBy, true, "sphere drag");
     report << "  sphere drag (keyA) moved point " << kSphereDragPoint << " by "
-           << NumberText((sphereAfter - sphereBefore).Length())
-           << ", distance from the planet centre " << NumberText(sphereBefore.Length()) << " -> "
-           << NumberText(sphereAfter.Length()) << "\n";
+           << NumberText((sphere.after - sphere.before).Length())
+           << ", distance from the planet centre " << NumberText(sphere.before.Length()) << " -> "
+           << NumberText(sphere.after.Length()) << "\n";
+}
 
+// A click with keyB held: on the curve it inserts a point, on a point it deletes that point.
+void ClickWithKeyB(Mouse& mouse, const Vec2d& at)
+{
+    mouse.Move(at, false, true);
+    mouse.Press(at, false, true);
+    mouse.Release(at, false, true);
+}
+
+void InsertThenDelete(PreviewObject& object, Mouse& mouse, std::ostream& report)
+{
     // Insertion: a keyB press on the curve halfway between two points.
     GlobalPointInfo before{};
     GlobalPointInfo after{};
@@ -218,22 +242,19 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     object.GetGlobalPointInfo(kInsertAfterPoint + 1, after);
     Vec3d onCurve, tangent, bend;
     object.EvaluatePoint(0.5 * (before.parameter + after.parameter), onCurve, tangent, bend);
-    const Vec2d insertAt = mouse.ScreenOf(ToWorld(object, onCurve));
-    mouse.Move(insertAt, false, true);
-    mouse.Press(insertAt, false, true);
-    mouse.Release(insertAt, false, true);
+    ClickWithKeyB(mouse, mouse.ScreenOf(ToWorld(object, onCurve)));
     ExpectCount(object, kDemoPoints + 1, "the keyB press on the curve");
     const int inserted = RequireParam(object, "Select Range Low").GetInt();
 
-    const Vec2d deleteAt = mouse.ScreenOf(WorldPoint(object, kDeletePoint));
-    mouse.Move(deleteAt, false, true);
-    mouse.Press(deleteAt, false, true);
-    mouse.Release(deleteAt, false, true);
+    ClickWithKeyB(mouse, mouse.ScreenOf(WorldPoint(object, kDeletePoint)));
     ExpectCount(object, kDemoPoints, "the keyB press on a point");
     report << "  keyB press on the curve inserted point " << inserted << ", keyB press on point "
            << kDeletePoint << " deleted it: " << PointCount(object) << " points\n";
+}
 
-    // Drop onto the terrain: "Ground Reference" evaluates the terrain height where the drop asks.
+void DropOntoTerrain(PreviewObject& object, std::ostream& report)
+{
+    // "Ground Reference" evaluates the terrain height where the drop asks.
     RequireParam(object, "Ground Reference").AttachFunction([](FunContext* at) {
         return globalCore.PlanetHeight(at, 0);
     });
@@ -242,7 +263,10 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     SetIntParam(object, "Drop to ground !", 1);
     report << "  dropped points " << kDropLow << " to " << kDropHigh
            << " onto the terrain at offset " << NumberText(kDropOffset) << "\n";
+}
 
+void ReportPath(PreviewObject& object, double radius, std::ostream& report)
+{
     RequireFiniteCurve(object, 0, "demo");
     report << "points (world; height above the base sphere):\n";
     const std::vector<Vec3d> points = WorldPoints(object);
@@ -250,28 +274,43 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
         report << "  " << i << ": " << VectorText(points[i]) << "  ("
                << NumberText(points[i].Length() - radius) << ")\n";
     const double length = object.CurveLength();
-    Vec3d half;
+    Vec3d half, tangent, bend;
     const double halfParameter =
         object.EvaluatePointAtMetricPosition(0.5 * length, half, tangent, bend);
     report << "length " << NumberText(length) << "\n"
            << "at half the length: t " << NumberText(halfParameter) << ", point "
            << VectorText(ToWorld(object, half)) << "\n";
+}
 
+struct DemoViews
+{
+    std::vector<std::uint8_t> wire;     // RGBA, kWidth x kHeight
+    std::vector<std::uint8_t> textured; // RGBA, with the overlay over kHoverPoint
+};
+
+DemoViews RenderViews(HostSession& session, PreviewObject& object, Mouse& mouse, Camera& camera)
+{
     OffscreenContext gl;
+    DemoViews views;
     ViewSettings wire;
-    const std::vector<std::uint8_t> wirePixels = RenderScene(gl, session.Objects(), camera, wire);
+    views.wire = RenderScene(gl, session.Objects(), camera, wire);
     mouse.Move(mouse.ScreenOf(WorldPoint(object, kHoverPoint)));
     ViewSettings textured;
     textured.textured = true;
     textured.overlay = true;
     textured.uiState.level = kEditLevel;
-    const std::vector<std::uint8_t> texturedPixels =
-        RenderScene(gl, session.Objects(), camera, textured);
+    views.textured = RenderScene(gl, session.Objects(), camera, textured);
+    return views;
+}
 
+void WriteOutputs(HostSession& session, const std::filesystem::path& folder, const DemoViews& views,
+                  std::ostream& report)
+{
     const std::string projectPath = (folder / "demo.qzp").string();
     const std::string wirePath = (folder / "wire.png").string();
     const std::string texturedPath = (folder / "textured.png").string();
     // All three files are written and flushed before the first of them replaces an old one.
+    std::string error;
     std::vector<std::uint8_t> projectBytes;
     if (!session.ProjectBytes(projectPath, projectBytes, error))
         Fail(error);
@@ -281,10 +320,10 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     if (!project.Open(error) || !project.Write(projectBytes.data(), projectBytes.size(), error) ||
         !wireFile.Open(error))
         Fail(error);
-    WritePng(wireFile, kWidth, kHeight, wirePixels);
+    WritePng(wireFile, kWidth, kHeight, views.wire);
     if (!texturedFile.Open(error))
         Fail(error);
-    WritePng(texturedFile, kWidth, kHeight, texturedPixels);
+    WritePng(texturedFile, kWidth, kHeight, views.textured);
     for (OutputFile* file : {&project, &wireFile, &texturedFile})
         if (!file->Finish(error))
             Fail(error);
@@ -292,5 +331,30 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
         if (!file->Commit(error))
             Fail(error);
     report << "wrote " << projectPath << ", " << wirePath << ", " << texturedPath << "\n";
+}
+} // namespace
+
+void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    const std::filesystem::path folder = MakeOutputFolder(options.outFolder);
+
+    HostSession session;
+    LoadModuleOrFail(session, modulePath);
+    TerrainScope terrain;
+    const double radius = globalCore.PlanetRadius();
+    Camera camera = DemoCamera(radius);
+    CurrentCameraScope current(&camera);
+    std::ostringstream report;
+    report << "qzhost demo: a path across part of a globe of radius " << NumberText(radius) << "\n";
+
+    PreviewObject& object = PlaceByCreationDrag(session, modulePath, radius, report);
+    ResampleToDemoCount(object, report);
+    Mouse mouse(object, camera);
+    DragTwoPoints(object, mouse, camera, report);
+    InsertThenDelete(object, mouse, report);
+    DropOntoTerrain(object, report);
+    ReportPath(object, radius, report);
+    const DemoViews views = RenderViews(session, object, mouse, camera);
+    WriteOutputs(session, folder, views, report);
     out << report.str();
 }
