@@ -131,6 +131,11 @@ private:
     // finite, writes previous (every user point before the edit, object space) back, rebuilds
     // again and answers false: the edit is refused.
     bool RebuildOrRevert(const std::vector<Vec3d>& previous);
+    // Steps of HandleUIMouseEvent: a keyB press over the curve or a point, the hover test of
+    // what lies under the cursor, and one step of a point drag. camera may be null (no view).
+    void InsertOrDeleteAtHit();
+    void HoverTest(const Camera* camera, const VexaUIState& state);
+    void DragStep(const Camera* camera, const VexaUIState& state);
     // Steps of Update: the first curve along the creation drag, the resampling of the curve to
     // a new count, and the clamping of the select range to the points.
     void BuildFirstCurve();

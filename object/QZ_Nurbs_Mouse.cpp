@@ -61,6 +61,94 @@ bool RayOnSphere(const Vec3d& origin, const Vec3d& direction, double radiusSq, d
 }
 } // namespace
 
+// A keyB press inserts a point where the last hover test hit the curve, or deletes the point it
+// hit.
+void QZ_Nurbs::InsertOrDeleteAtHit()
+{
+    if (m_hitPoint == -1) {
+        // AddNewPoint refuses a missing index and a 65th point itself.
+        m_activePoint = m_hitSegment;
+        AddNewPoint(m_hitPosition * m_inverseTransform);
+        return;
+    }
+    m_activePoint = m_hitPoint;
+    DeleteActivePoint(); // refuses to go below four points
+    m_hitPoint = -1;
+}
+
+// What lies under the cursor: a user point (with the distances a drag keeps) or the curve.
+void QZ_Nurbs::HoverTest(const Camera* camera, const VexaUIState& s)
+{
+    if (camera == nullptr) {
+        m_mouseOver = false;
+        m_hitPoint = -1;
+        m_hitSegment = 0;
+        return;
+    }
+    Vec3d origin;
+    Vec3d direction;
+    camera->ScreenToRay(s.x, s.y, origin, direction);
+    // A second ray point as far from the eye as the eye is from the planet centre; one unit
+    // when the eye sits at the centre, where that distance would give no direction.
+    const double eyeDistance = origin.Length();
+    const Vec3d farPoint = origin + direction * (eyeDistance > 0.0 ? eyeDistance : 1.0);
+    const Vec3d a = origin * m_inverseTransform;
+    const Vec3d b = farPoint * m_inverseTransform;
+    const Vec3d along = b - a;
+    const Vec3d objectDirection = along / along.Length();
+    const int r = FastHit(a, objectDirection, m_hitPosition, m_hitPoint, m_hitSegment);
+    m_mouseOver = r != 0;
+    if (r == 0)
+        return;
+    camera->WorldToScreen(m_hitPosition, m_markerScreenPos);
+    if (m_hitPoint != -1) {
+        const Vec3d w = GetGlobalPoint(m_hitPoint) * m_transform;
+        camera->WorldToScreen(w, m_markerScreenPos);
+        m_dragDistance = (origin - w).Length();
+        m_dragRadiusSq = w.Dot(w);
+    }
+}
+
+// Moves the grabbed point to the cursor: on its sphere around the planet centre with keyA,
+// else at the kept distance from the eye. No parameter changes and no notification.
+void QZ_Nurbs::DragStep(const Camera* camera, const VexaUIState& s)
+{
+    const int i = m_hitPoint;
+    if (camera == nullptr || !m_globalCurve || i < 0 ||
+        static_cast<std::uint32_t>(i) >= m_numPoints)
+        return;
+    Vec3d p;
+    double sphereDistance = 0.0;
+    if (s.modifiers.keyA) {
+        Vec3d origin;
+        Vec3d direction;
+        camera->ScreenToRay(s.x, s.y, origin, direction);
+        if (!RayOnSphere(origin, direction, m_dragRadiusSq, sphereDistance)) {
+            m_dragFailed = true;
+            return;
+        }
+        p = origin + direction * sphereDistance;
+    } else {
+        camera->ScreenToWorld(p, s.x, s.y, m_dragDistance);
+    }
+    // A cursor position the camera cannot turn into a point leaves the point where it is.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return;
+    // So does a position whose curve would not answer with finite numbers (kept distances
+    // far beyond any scene, from a host whose eye or planet is out there).
+    std::vector<Vec3d> previous(m_numPoints);
+    for (std::uint32_t k = 0; k < m_numPoints; ++k)
+        previous[k] = GetGlobalPoint(static_cast<int>(k));
+    SetGlobalPoint(i, p * m_inverseTransform);
+    if (!RebuildOrRevert(previous))
+        return;
+    m_markerScreenPos = Vec2d(s.x, s.y);
+    if (s.modifiers.keyA)
+        m_dragDistance = sphereDistance;
+    if (!s.modifiers.keyA)
+        m_dragRadiusSq = p.Dot(p); // a switch to the sphere drag continues from here
+}
+
 bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent event)
 {
     const VexaUIState& s = event.state;
@@ -71,15 +159,7 @@ bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent event)
     if (event.kind == kPress) {
         m_dragging = true;
         if (m_mouseOver && s.modifiers.keyB) {
-            if (m_hitPoint == -1) {
-                // AddNewPoint refuses a missing index and a 65th point itself.
-                m_activePoint = m_hitSegment;
-                AddNewPoint(m_hitPosition * m_inverseTransform);
-                return true;
-            }
-            m_activePoint = m_hitPoint;
-            DeleteActivePoint(); // refuses to go below four points
-            m_hitPoint = -1;
+            InsertOrDeleteAtHit();
             return true;
         }
     } else if (event.kind == kRelease) {
@@ -88,83 +168,11 @@ bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent event)
     }
 
     const Camera* camera = globalCore.currentCamera;
-
-    // What lies under the cursor: a user point (with the distances a drag keeps) or the curve.
-    const auto hoverTest = [&]() {
-        if (camera == nullptr) {
-            m_mouseOver = false;
-            m_hitPoint = -1;
-            m_hitSegment = 0;
-            return;
-        }
-        Vec3d origin;
-        Vec3d direction;
-        camera->ScreenToRay(s.x, s.y, origin, direction);
-        // A second ray point as far from the eye as the eye is from the planet centre; one unit
-        // when the eye sits at the centre, where that distance would give no direction.
-        const double eyeDistance = origin.Length();
-        const Vec3d farPoint = origin + direction * (eyeDistance > 0.0 ? eyeDistance : 1.0);
-        const Vec3d a = origin * m_inverseTransform;
-        const Vec3d b = farPoint * m_inverseTransform;
-        const Vec3d along = b - a;
-        const Vec3d objectDirection = along / along.Length();
-        const int r = FastHit(a, objectDirection, m_hitPosition, m_hitPoint, m_hitSegment);
-        m_mouseOver = r != 0;
-        if (r == 0)
-            return;
-        camera->WorldToScreen(m_hitPosition, m_markerScreenPos);
-        if (m_hitPoint != -1) {
-            const Vec3d w = GetGlobalPoint(m_hitPoint) * m_transform;
-            camera->WorldToScreen(w, m_markerScreenPos);
-            m_dragDistance = (origin - w).Length();
-            m_dragRadiusSq = w.Dot(w);
-        }
-    };
-
-    // Moves the grabbed point to the cursor: on its sphere around the planet centre with keyA,
-    // else at the kept distance from the eye. No parameter changes and no notification.
-    const auto dragStep = [&]() {
-        const int i = m_hitPoint;
-        if (camera == nullptr || !m_globalCurve || i < 0 ||
-            static_cast<std::uint32_t>(i) >= m_numPoints)
-            return;
-        Vec3d p;
-        double sphereDistance = 0.0;
-        if (s.modifiers.keyA) {
-            Vec3d origin;
-            Vec3d direction;
-            camera->ScreenToRay(s.x, s.y, origin, direction);
-            if (!RayOnSphere(origin, direction, m_dragRadiusSq, sphereDistance)) {
-                m_dragFailed = true;
-                return;
-            }
-            p = origin + direction * sphereDistance;
-        } else {
-            camera->ScreenToWorld(p, s.x, s.y, m_dragDistance);
-        }
-        // A cursor position the camera cannot turn into a point leaves the point where it is.
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return;
-        // So does a position whose curve would not answer with finite numbers (kept distances
-        // far beyond any scene, from a host whose eye or planet is out there).
-        std::vector<Vec3d> previous(m_numPoints);
-        for (std::uint32_t k = 0; k < m_numPoints; ++k)
-            previous[k] = GetGlobalPoint(static_cast<int>(k));
-        SetGlobalPoint(i, p * m_inverseTransform);
-        if (!RebuildOrRevert(previous))
-            return;
-        m_markerScreenPos = Vec2d(s.x, s.y);
-        if (s.modifiers.keyA)
-            m_dragDistance = sphereDistance;
-        if (!s.modifiers.keyA)
-            m_dragRadiusSq = p.Dot(p); // a switch to the sphere drag continues from here
-    };
-
     // A press over the curve keeps what the last move found; no new hover test.
     if (!m_dragging || !m_mouseOver)
-        hoverTest();
+        HoverTest(camera, s);
     if (m_dragging && event.kind == kMove && m_hitPoint != -1)
-        dragStep();
+        DragStep(camera, s);
     if (event.kind == kPress)
         m_dragging = m_mouseOver; // a press away from the curve starts no drag
     return m_mouseOver;
