@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "HostSession.h"
 #include "OptionText.h"
+#include "TrackCommands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -307,6 +308,8 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         }
         selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
     });
+
+    AddTrackCommands(app, modulePath, selected.run);
 
     try {
         app.parse(argc, argv);

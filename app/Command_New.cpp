@@ -37,18 +37,13 @@ std::vector<std::uint8_t> OneObjectProject(PreviewObject& templateObject, const 
 // The host writes the object's record itself, with "Num Points" equal to the point count (the
 // update after loading would otherwise resample the path to the default count), and loads it
 // back through the project loader like any stored object.
-void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
+PreviewObject& MakePathObject(HostSession& session, const std::string& modulePath,
+                              const std::vector<Vec3d>& points, bool closed,
+                              const std::string& sourceName)
 {
-    std::vector<Vec3d> points;
-    std::string error;
-    if (!ReadPointsFile(options.pointsPath, points, error))
-        Fail(error);
-
-    HostSession session;
-    LoadModuleOrFail(session, modulePath);
     PathBlock block;
     block.count = static_cast<unsigned>(points.size());
-    block.closed = options.closed;
+    block.closed = closed;
     block.points = points;
     std::vector<std::uint8_t> bytes;
     {
@@ -60,15 +55,29 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
             .SetInt(static_cast<int>(points.size()), &globalCore.currentContext);
         bytes = OneObjectProject(*templateObject, block);
     }
-    if (!session.LoadProjectBytes(bytes, options.pointsPath, error))
+    std::string error;
+    if (!session.LoadProjectBytes(bytes, sourceName, error))
         Fail(error);
 
-    PreviewObject& object = *session.Objects().front();
+    PreviewObject& object = *session.Objects().back();
     PathBlock check;
-    if (!ReadPathBlock(object, check) || check.points != points || check.closed != options.closed ||
+    if (!ReadPathBlock(object, check) || check.points != points || check.closed != closed ||
         !object.Valid())
-        Fail(options.pointsPath + ": the loaded path object does not hold the points");
+        Fail(sourceName + ": the loaded path object does not hold the points");
+    return object;
+}
 
+void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    std::vector<Vec3d> points;
+    std::string error;
+    if (!ReadPointsFile(options.pointsPath, points, error))
+        Fail(error);
+
+    HostSession session;
+    LoadModuleOrFail(session, modulePath);
+    PreviewObject& object =
+        MakePathObject(session, modulePath, points, options.closed, options.pointsPath);
     if (!session.SaveProject(options.output, error))
         Fail(error);
     out << "wrote " << options.output << ": one " << (options.closed ? "closed" : "open")

@@ -154,6 +154,14 @@ Vec3d SpherePoint(double radius, double latitude, double longitude)
            radius;
 }
 
+void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, double& radius)
+{
+    radius = p.Length();
+    const double horizontal = std::hypot(p.x, p.y);
+    latitude = std::atan2(p.z, horizontal) / kDegreesToRadians;
+    longitude = std::atan2(p.y, p.x) / kDegreesToRadians;
+}
+
 void PrepareContext(OffscreenContext& context, int width, int height)
 {
     if (context.Valid()) {

@@ -6,12 +6,12 @@
 #include <new>
 
 namespace {
-constexpr std::size_t kMinRecords = 4;   // the object's smallest curve
-constexpr std::size_t kMaxPoints = 64;   // the object's largest row
-constexpr int kOrder = 3;                // quadratic
+constexpr std::size_t kMinRecords = 4;       // the object's smallest curve
+constexpr std::size_t kMaxPoints = 64;       // the object's largest row
+constexpr int kOrder = 3;                    // quadratic
 constexpr std::size_t kSamplesPerSpan = 128; // exact evaluations per record of the dense scan
 constexpr std::size_t kChunkSamples = 64;    // samples bounded by one sphere
-constexpr int kRefineSteps = 6; // projections onto the tangent; each squares the error
+constexpr int kRefineSteps = 6;              // projections onto the tangent; each squares the error
 } // namespace
 
 bool TrackCurve::Build(const std::vector<Vec3d>& points, bool closed)
@@ -96,8 +96,8 @@ double CurveDistance::Refine(const Vec3d& p, std::size_t sample, double& paramet
         m_curve.EvaluateD2(t, point, d1, d2, 0, &hint);
         const Vec3d r = point - p;
         const double slope = r.x * d1.x + r.y * d1.y + r.z * d1.z;
-        const double curvature = d1.x * d1.x + d1.y * d1.y + d1.z * d1.z +
-                                 (r.x * d2.x + r.y * d2.y + r.z * d2.z);
+        const double curvature =
+            d1.x * d1.x + d1.y * d1.y + d1.z * d1.z + (r.x * d2.x + r.y * d2.y + r.z * d2.z);
         const double distance = r.Length();
         if (distance < best) {
             best = distance;
@@ -121,28 +121,39 @@ double CurveDistance::Refine(const Vec3d& p, std::size_t sample, double& paramet
     return best;
 }
 
-// Chunks whose sphere lies farther than the best sample so far are skipped; every sample within
-// reach of the best (by the scan's own error, half the largest step) is refined, so that two
-// stretches passing close by each other are both tried.
+// The chunk nearest by its sphere gives a first bound; chunks whose sphere lies beyond the best
+// sample so far are skipped. Every local minimum among the samples within reach of the best (by
+// the scan's own error, half the largest step) is refined, so that two stretches passing close
+// by each other are both tried.
 double CurveDistance::Distance(const Vec3d& p, double* parameter) const
 {
+    std::size_t nearest = 0;
+    double nearestReach = std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < m_chunks.size(); ++c) {
+        const double reach = (p - m_chunks[c].centre).Length() - m_chunks[c].radius;
+        if (reach < nearestReach) {
+            nearestReach = reach;
+            nearest = c;
+        }
+    }
     double bestSample = std::numeric_limits<double>::infinity();
+    for (std::size_t i = m_chunks[nearest].first; i < m_chunks[nearest].end; ++i)
+        bestSample = std::min(bestSample, (p - m_samples[i]).Length());
     for (const Chunk& chunk : m_chunks) {
-        const double reach = (p - chunk.centre).Length() - chunk.radius;
-        if (reach > bestSample)
+        if ((p - chunk.centre).Length() - chunk.radius > bestSample)
             continue;
         for (std::size_t i = chunk.first; i < chunk.end; ++i)
             bestSample = std::min(bestSample, (p - m_samples[i]).Length());
     }
-    const double margin = 0.5 * m_largestStep;
+    const double bound = bestSample + 0.5 * m_largestStep;
     double best = std::numeric_limits<double>::infinity();
     double bestParameter = 0.0;
     for (const Chunk& chunk : m_chunks) {
-        if ((p - chunk.centre).Length() - chunk.radius > bestSample + margin)
+        if ((p - chunk.centre).Length() - chunk.radius > bound)
             continue;
         for (std::size_t i = chunk.first; i < chunk.end; ++i) {
             const double d = (p - m_samples[i]).Length();
-            if (d > bestSample + margin)
+            if (d > bound)
                 continue;
             const bool localMinimum =
                 (i == 0 || d <= (p - m_samples[i - 1]).Length()) &&

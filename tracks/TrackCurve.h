@@ -45,7 +45,7 @@ private:
     double Refine(const Vec3d& p, std::size_t sample, double& parameter) const;
 
     SP_NurbsCurve& m_curve;
-    std::vector<Vec3d> m_samples;    // the exact curve at m_parameters
+    std::vector<Vec3d> m_samples;     // the exact curve at m_parameters
     std::vector<double> m_parameters; // ascending, 0 to 1
     std::vector<Chunk> m_chunks;
     double m_largestStep = 0.0; // longest chord between neighbouring samples, scene units

@@ -36,8 +36,8 @@ const char* FormatName(TrackFormat format)
     return "?";
 }
 
-bool ParseTrackText(const std::string& text, const std::string& sourceName,
-                    TrackDocument& document, std::string& error)
+bool ParseTrackText(const std::string& text, const std::string& sourceName, TrackDocument& document,
+                    std::string& error)
 {
     const std::size_t start = ContentStart(text);
     if (start == text.size()) {
@@ -80,8 +80,8 @@ bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string
         in.read(&chunk[0], static_cast<std::streamsize>(chunk.size()));
         text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
         if (text.size() > kMaxTrackFileBytes) {
-            error = path + ": larger than " + std::to_string(kMaxTrackFileBytes >> 20) +
-                    " MB, refused";
+            error =
+                path + ": larger than " + std::to_string(kMaxTrackFileBytes >> 20) + " MB, refused";
             return false;
         }
     }

@@ -41,7 +41,7 @@ constexpr std::size_t kMaxTrackFileBytes = 256u * 1024u * 1024u;
 // track file, is malformed, holds a coordinate out of range or holds no line at all.
 bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string& error);
 // The same for text in memory; messages start with sourceName.
-bool ParseTrackText(const std::string& text, const std::string& sourceName,
-                    TrackDocument& document, std::string& error);
+bool ParseTrackText(const std::string& text, const std::string& sourceName, TrackDocument& document,
+                    std::string& error);
 
 const char* FormatName(TrackFormat format);

@@ -121,8 +121,7 @@ private:
                                 "latitude, height]");
             for (const Json& n : p)
                 if (!n.is_number())
-                    return Fail(at, "a position holds " + QuotedToken(n.dump()) +
-                                        ", not a number");
+                    return Fail(at, "a position holds " + QuotedToken(n.dump()) + ", not a number");
             TrackPoint point;
             point.longitude = p[0].get<double>();
             point.latitude = p[1].get<double>();
@@ -165,7 +164,8 @@ bool ParseGeoJsonTrack(const std::string& text, const std::string& sourceName,
         value = Json::parse(text);
     } catch (const Json::parse_error& e) {
         const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0; // the parser counts from 1
-        error = TextPosition(sourceName, text, offset) + ": malformed JSON: " + SyntaxFault(e.what());
+        error =
+            TextPosition(sourceName, text, offset) + ": malformed JSON: " + SyntaxFault(e.what());
         return false;
     }
     document.format = TrackFormat::GeoJson;

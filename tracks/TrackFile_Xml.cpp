@@ -257,7 +257,8 @@ private:
             start = end + 1;
         }
         if (count < 2)
-            return Fail(at, "coordinate " + QuotedToken(tuple) + " needs a longitude and a latitude");
+            return Fail(at,
+                        "coordinate " + QuotedToken(tuple) + " needs a longitude and a latitude");
         TrackPoint point;
         point.longitude = values[0];
         point.latitude = values[1];

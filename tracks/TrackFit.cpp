@@ -12,6 +12,10 @@ namespace {
 // measurement, not a measurement per candidate path.
 constexpr std::size_t kReferencePoints = 2048;
 constexpr std::size_t kMinGreedyStart = 4; // a curve of fewer points cannot bend
+// Without a tolerance the greedy fit adds up to (points still free) / kBatchShare points per
+// rebuild, each the worst of a different stretch between path points: a dozen rebuilds instead
+// of sixty, for a deviation within a few per cent of one point at a time.
+constexpr std::size_t kBatchShare = 3;
 
 double SegmentDistanceSquared(const Vec3d& p, const Vec3d& a, const Vec3d& b)
 {
@@ -87,6 +91,31 @@ bool Measure(const std::vector<Vec3d>& track, const std::vector<Vec3d>& referenc
     return true;
 }
 
+// The reference point farthest from the curve in each stretch between neighbouring path points,
+// for the count stretches where it lies farthest; points already on the path or on the curve are
+// not taken.
+std::vector<std::size_t> WorstOfGaps(const std::vector<std::size_t>& path,
+                                     const std::vector<std::size_t>& referenceIndices,
+                                     const std::vector<double>& distances, std::size_t count)
+{
+    std::vector<std::pair<double, std::size_t>> worst(path.size() + 1, {0.0, 0});
+    for (std::size_t i = 0; i < referenceIndices.size(); ++i) {
+        const std::size_t gap = static_cast<std::size_t>(
+            std::upper_bound(path.begin(), path.end(), referenceIndices[i]) - path.begin());
+        if (distances[i] > worst[gap].first &&
+            !std::binary_search(path.begin(), path.end(), referenceIndices[i]))
+            worst[gap] = {distances[i], referenceIndices[i]};
+    }
+    std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<std::size_t> chosen;
+    for (const auto& w : worst)
+        if (w.first > 0.0 && chosen.size() < count)
+            chosen.push_back(w.second);
+    return chosen;
+}
+
 double FullDeviation(const std::vector<Vec3d>& track, const std::vector<std::size_t>& indices,
                      bool closed, double* length)
 {
@@ -160,40 +189,57 @@ bool FitTrack(const std::vector<Vec3d>& track, const FitOptions& options, FitRes
             (c.deviation == best.deviation && c.indices.size() < best.indices.size()))
             best = c;
     };
-    auto meets = [&](const Candidate& c, double& full, double& length) {
-        full = FullDeviation(track, c.indices, options.closed, &length);
-        return full >= 0.0 && full <= *options.tolerance;
-    };
-    double full = 0.0;
-    double length = 0.0;
     FitResult out;
+    double length = 0.0;
 
-    for (std::size_t size = greedy.indices.size();; ++size) {
+    // With a tolerance every size is tried from 2 up: below the greedy start with the
+    // Douglas-Peucker points alone, then with both candidates.
+    auto accept = [&](const Candidate& c) {
+        if (c.deviation > *options.tolerance)
+            return false;
+        double length = 0.0;
+        const double full = FullDeviation(track, c.indices, options.closed, &length);
+        if (!(full >= 0.0 && full <= *options.tolerance))
+            return false;
+        result.points = Pick(track, c.indices);
+        result.deviation = full;
+        result.length = length;
+        result.douglasPeucker = 0.0;
+        result.met = true;
+        return true;
+    };
+    if (options.tolerance)
+        for (std::size_t size = 2; size < greedy.indices.size(); ++size) {
+            Candidate dp;
+            dp.indices = DouglasPeuckerKeep(track, size);
+            if (!Measure(track, reference, dp, options.closed))
+                return false;
+            if (accept(dp))
+                return true;
+        }
+    for (;;) {
+        const std::size_t size = greedy.indices.size();
         if (options.tolerance) {
             Candidate dp;
             dp.indices = DouglasPeuckerKeep(track, size);
             if (!Measure(track, reference, dp, options.closed))
                 return false;
-            for (const Candidate* c : {&dp, &greedy})
-                if (c->deviation <= *options.tolerance && meets(*c, full, length)) {
-                    out.points = Pick(track, c->indices);
-                    out.deviation = full;
-                    out.length = length;
-                    result = std::move(out);
-                    return true;
-                }
+            if (accept(dp) || accept(greedy))
+                return true;
             consider(dp);
         }
         consider(greedy);
         if (size >= maxPoints || greedy.indices.size() >= track.size())
             break;
-        const std::size_t worst = static_cast<std::size_t>(
-            std::max_element(distances.begin(), distances.end()) - distances.begin());
-        const std::size_t index = referenceIndices[worst];
-        if (std::binary_search(greedy.indices.begin(), greedy.indices.end(), index))
-            break; // the worst point is on the path already: nothing left to add
-        greedy.indices.insert(
-            std::upper_bound(greedy.indices.begin(), greedy.indices.end(), index), index);
+        const std::size_t batch =
+            options.tolerance ? 1 : std::max<std::size_t>(1, (maxPoints - size) / kBatchShare);
+        const std::vector<std::size_t> added =
+            WorstOfGaps(greedy.indices, referenceIndices, distances, batch);
+        if (added.empty())
+            break; // every reference point lies on the curve: nothing left to add
+        for (std::size_t index : added)
+            greedy.indices.insert(
+                std::upper_bound(greedy.indices.begin(), greedy.indices.end(), index), index);
         if (!Measure(track, reference, greedy, options.closed, &distances))
             return false;
     }

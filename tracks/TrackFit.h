@@ -19,19 +19,19 @@ std::vector<std::size_t> DouglasPeuckerKeep(const std::vector<Vec3d>& track, std
 
 struct FitOptions
 {
-    std::size_t maxPoints = 64; // 2 to 64
+    std::size_t maxPoints = 64;      // 2 to 64
     std::optional<double> tolerance; // scene units; the fewest points that meet it
     bool closed = false;
 };
 
 struct FitResult
 {
-    std::vector<Vec3d> points;    // the path's points, a subset of the track in order
-    double deviation = 0.0;       // largest distance of any track point from the path's curve
-    double douglasPeucker = 0.0;  // the same for the maxPoints points Douglas-Peucker keeps;
-                                  // measured when the fit ends at maxPoints, 0 otherwise
-    bool met = true;              // false when a tolerance was asked and could not be met
-    double length = 0.0;          // of the path's curve
+    std::vector<Vec3d> points;   // the path's points, a subset of the track in order
+    double deviation = 0.0;      // largest distance of any track point from the path's curve
+    double douglasPeucker = 0.0; // the same for the maxPoints points Douglas-Peucker keeps;
+                                 // measured when the fit ends at maxPoints, 0 otherwise
+    bool met = true;             // false when a tolerance was asked and could not be met
+    double length = 0.0;         // of the path's curve
 };
 
 // Fits a path to a track of at least two distinct points (after DropDuplicates). Without a

@@ -4,7 +4,7 @@
 #include <sstream>
 
 namespace {
-constexpr int kAngleDecimals = 10;  // 1e-10 degree is 0.011 mm on a sphere of 6,371 km
+constexpr int kAngleDecimals = 10; // 1e-10 degree is 0.011 mm on a sphere of 6,371 km
 constexpr int kLengthDecimals = 4; // 0.1 mm
 
 std::string Fixed(double value, int decimals)
