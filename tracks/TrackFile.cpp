@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -20,6 +21,13 @@ std::size_t ContentStart(const std::string& text)
            (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
         ++i;
     return i;
+}
+std::string SizeText(std::size_t bytes)
+{
+    constexpr std::size_t kMegabyte = 1u << 20;
+    if (bytes >= kMegabyte && bytes % kMegabyte == 0)
+        return std::to_string(bytes / kMegabyte) + " MB";
+    return std::to_string(bytes) + " bytes";
 }
 } // namespace
 
@@ -67,8 +75,14 @@ bool ParseTrackText(const std::string& text, const std::string& sourceName, Trac
 
 // Read in chunks up to one byte past the bound, so that a FIFO or a device without a size is
 // refused as soon as it passes it, and a growing file cannot slip past a size checked earlier.
-bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string& error)
+bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string& error,
+                   std::size_t maxBytes)
 {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) {
+        error = path + ": is a folder, not a track file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot open: " + std::strerror(errno);
@@ -79,9 +93,8 @@ bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string
     while (in) {
         in.read(&chunk[0], static_cast<std::streamsize>(chunk.size()));
         text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxTrackFileBytes) {
-            error =
-                path + ": larger than " + std::to_string(kMaxTrackFileBytes >> 20) + " MB, refused";
+        if (text.size() > maxBytes) {
+            error = path + ": larger than " + SizeText(maxBytes) + ", refused";
             return false;
         }
     }

@@ -37,9 +37,10 @@ struct TrackDocument
 constexpr std::size_t kMaxTrackFileBytes = 256u * 1024u * 1024u;
 
 // Reads and parses a file: false with one line naming the file (and the line and column of the
-// fault where the text has one) when it cannot be read, is larger than kMaxTrackFileBytes, is no
+// fault where the text has one) when it cannot be read, is larger than maxBytes, is no
 // track file, is malformed, holds a coordinate out of range or holds no line at all.
-bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string& error);
+bool ReadTrackFile(const std::string& path, TrackDocument& document, std::string& error,
+                   std::size_t maxBytes = kMaxTrackFileBytes);
 // The same for text in memory; messages start with sourceName.
 bool ParseTrackText(const std::string& text, const std::string& sourceName, TrackDocument& document,
                     std::string& error);
