@@ -17,7 +17,7 @@ public:
     bool Build(const std::vector<Vec3d>& points, bool closed);
     bool Valid() const { return static_cast<bool>(m_curve); }
     SP_NurbsCurve& Curve() const { return *m_curve; }
-    double Length() const { return m_curve->TotalLength(); }
+    double Length() const { return m_curve->LengthAt(1.0); } // as the object's CurveLength()
 
 private:
     std::unique_ptr<SP_NurbsCurve> m_curve;
