@@ -249,4 +249,51 @@ TEST(CurveDistance, FindsTheNearerOfTwoCloseStretches)
                     kAgreement * 2050.0);
     }
 }
+
+// Legs 0.5 m apart, closer than the scan's sample spacing (about 2 m): for a point of one leg the
+// nearest sample may lie on the other leg, and the leg through the point must still be refined.
+TEST(CurveDistance, PointsOnTheCurveAreAtDistanceZeroBesideACloseLeg)
+{
+    const std::vector<Vec3d> hairpin = {
+        Vec3d(0, 0, 0),      Vec3d(1000, 0, 0),   Vec3d(2000, 0, 0), Vec3d(2010, 0.25, 0),
+        Vec3d(2000, 0.5, 0), Vec3d(1000, 0.5, 0), Vec3d(0, 0.5, 0)};
+    TrackCurve curve;
+    ASSERT_TRUE(curve.Build(hairpin, false));
+    const CurveDistance distance(curve);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> parameter(0.0, 1.0);
+    for (int q = 0; q < 200; ++q) {
+        const double t = parameter(random);
+        EXPECT_NEAR(distance.Distance(At(curve.Curve(), t)), 0.0, kAgreement * 2010.0) << t;
+    }
+}
+// Positions anywhere around the curve, far ones included (the centre of the helix, the inside of
+// the hairpin's turn), where the nearest chunk by its bounding sphere is not the one holding the
+// nearest point and two stretches lie almost equally far.
+TEST(CurveDistance, AgreesWithBruteForceAnywhereAroundTheCurve)
+{
+    std::mt19937 random(12);
+    for (int family = 1; family < 4; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = Track(family, random);
+        TrackCurve curve;
+        ASSERT_TRUE(curve.Build(Pick(track, DouglasPeuckerKeep(track, 12)), false));
+        const CurveDistance distance(curve);
+        const double size = Size(track);
+        Vec3d low = track.front();
+        Vec3d high = low;
+        for (const Vec3d& p : track) {
+            low = Vec3d(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = Vec3d(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        }
+        std::uniform_real_distribution<double> unit(-0.25, 1.25);
+        for (int q = 0; q < 20; ++q) {
+            const Vec3d p(low.x + unit(random) * (high.x - low.x),
+                          low.y + unit(random) * (high.y - low.y),
+                          low.z + unit(random) * (high.z - low.z));
+            EXPECT_NEAR(distance.Distance(p), BruteForceDeviation(curve.Curve(), {p}),
+                        kAgreement * size);
+        }
+    }
+}
 } // namespace
