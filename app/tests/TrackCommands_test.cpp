@@ -210,6 +210,9 @@ TEST_F(TrackCommands, PlacesTheTrackPointsOnTheSphere)
         {"pole.gpx", {}, {100, 100, 100, 100, 100, 100, 100}, kRounding},
         // Repeats while standing still are dropped: 7 points, 4 distinct.
         {"repeats.gpx", {}, {0, 0, 0, 0}, kRounding},
+        // A loop's repeated start is not a point of its own.
+        {"loop.kml", {"--closed"}, {30, 30, 30, 30}, kRounding},
+        {"loop.kml", {}, {30, 30, 30, 30, 30}, kRounding},
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.file);
