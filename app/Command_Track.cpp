@@ -37,8 +37,13 @@ double PolylineLength(const std::vector<Vec3d>& points)
 std::string LineLabel(const TrackLine& line, std::size_t index)
 {
     std::string label = "line " + std::to_string(index) + " (" + line.kind;
-    if (!line.name.empty())
-        label += " \"" + line.name + "\"";
+    if (!line.name.empty()) {
+        std::string name = line.name;
+        for (char& c : name) // the report stays one line per item
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        label += " \"" + name + "\"";
+    }
     return label + ")";
 }
 

@@ -6,6 +6,7 @@
 namespace {
 using Json = nlohmann::json;
 constexpr int kMaxNesting = 64; // collections within collections; deeper files are refused
+constexpr std::size_t kShownPointerChars = 80; // longer JSON pointers are cut in messages
 
 // JSON values carry no position once parsed, so faults in the structure are named by the JSON
 // pointer of the value ("/features/0/geometry/coordinates/3"); syntax errors get the line and
@@ -69,7 +70,14 @@ public:
 private:
     bool Fail(const std::string& pointer, const std::string& what)
     {
-        m_error = m_source + ": " + (pointer.empty() ? "/" : pointer) + ": " + what;
+        std::string shown = pointer.empty() ? "/" : pointer;
+        if (shown.size() > kShownPointerChars) // deep nesting: the end says where
+        {
+            const std::size_t cut = shown.size() - kShownPointerChars;
+            const std::size_t from = shown.find('/', cut); // at a whole step of the pointer
+            shown = "..." + shown.substr(from == std::string::npos ? cut : from);
+        }
+        m_error = m_source + ": " + shown + ": " + what;
         return false;
     }
 

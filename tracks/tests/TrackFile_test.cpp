@@ -194,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(
                 ": the GeoJSON file holds no line"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.label); });
 
+// Deep nesting is refused before it exhausts the stack, in one line of bounded length.
+TEST(TrackBadInputNesting, RefusesCollectionsAndElementsNestedTooDeep)
+{
+    std::string json;
+    std::string xml = "<kml xmlns=\"http://www.opengis.net/kml/2.2\">";
+    for (int i = 0; i < 300; ++i) {
+        json += "{\"type\": \"GeometryCollection\", \"geometries\": [";
+        xml += "<Folder>";
+    }
+    for (int i = 0; i < 300; ++i) {
+        json += "]}";
+        xml += "</Folder>";
+    }
+    xml += "</kml>";
+    TrackDocument document;
+    std::string error;
+    EXPECT_FALSE(ParseTrackText(json, "t", document, error));
+    EXPECT_EQ(error.rfind("t: .../", 0), 0u) << error;
+    EXPECT_NE(error.find("/0: collections nested deeper than 64"), std::string::npos) << error;
+    EXPECT_LT(error.size(), 160u);
+    EXPECT_FALSE(ParseTrackText(xml, "t", document, error));
+    EXPECT_EQ(error, "t:1:2094: elements nested deeper than 256");
+}
+
 // A folder of its own under the system's temporary directory, removed afterwards.
 class TrackFiles : public ::testing::Test
 {
