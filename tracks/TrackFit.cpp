@@ -166,6 +166,128 @@ std::vector<std::size_t> DouglasPeuckerKeep(const std::vector<Vec3d>& track, std
     return kept;
 }
 
+namespace {
+// One fit: the track, its reference points and the options, and the steps of the search.
+class Fitter
+{
+public:
+    Fitter(const std::vector<Vec3d>& track, const FitOptions& options)
+        : m_track(track), m_options(options),
+          m_maxPoints(std::max<std::size_t>(2, options.maxPoints)),
+          m_referenceIndices(DouglasPeuckerKeep(track, kReferencePoints)),
+          m_reference(Pick(track, m_referenceIndices))
+    {
+    }
+
+    bool Run(FitResult& result)
+    {
+        Candidate greedy;
+        greedy.indices = DouglasPeuckerKeep(m_track, std::min(m_maxPoints, kMinGreedyStart));
+        std::vector<double> distances;
+        if (!Measure(m_track, m_reference, greedy, m_options.closed, &distances))
+            return false;
+        Candidate best = greedy;
+
+        // With a tolerance every size is tried from 2 up: below the greedy start with the
+        // Douglas-Peucker points alone, then with both candidates.
+        if (m_options.tolerance)
+            for (std::size_t size = 2; size < greedy.indices.size(); ++size) {
+                Candidate dp;
+                dp.indices = DouglasPeuckerKeep(m_track, size);
+                if (!Measure(m_track, m_reference, dp, m_options.closed))
+                    return false;
+                if (Accept(dp, result))
+                    return true;
+            }
+        for (;;) {
+            const std::size_t size = greedy.indices.size();
+            if (m_options.tolerance) {
+                Candidate dp;
+                dp.indices = DouglasPeuckerKeep(m_track, size);
+                if (!Measure(m_track, m_reference, dp, m_options.closed))
+                    return false;
+                if (Accept(dp, result) || Accept(greedy, result))
+                    return true;
+                Consider(dp, best);
+            }
+            Consider(greedy, best);
+            if (size >= m_maxPoints || size >= m_track.size() || !Grow(greedy, distances))
+                break;
+            if (!Measure(m_track, m_reference, greedy, m_options.closed, &distances))
+                return false;
+        }
+        return Finish(best, result);
+    }
+
+private:
+    static void Consider(const Candidate& c, Candidate& best)
+    {
+        if (c.deviation < best.deviation ||
+            (c.deviation == best.deviation && c.indices.size() < best.indices.size()))
+            best = c;
+    }
+
+    // The candidate as the result when it meets the tolerance against the whole track.
+    bool Accept(const Candidate& c, FitResult& result) const
+    {
+        if (c.deviation > *m_options.tolerance)
+            return false;
+        double length = 0.0;
+        const double full = FullDeviation(m_track, c.indices, m_options.closed, &length);
+        if (!(full >= 0.0 && full <= *m_options.tolerance))
+            return false;
+        FitResult out;
+        out.points = Pick(m_track, c.indices);
+        out.deviation = full;
+        out.length = length;
+        result = std::move(out);
+        return true;
+    }
+
+    // Adds the worst reference points of the worst stretches; false when none is left to add.
+    bool Grow(Candidate& greedy, const std::vector<double>& distances) const
+    {
+        const std::size_t size = greedy.indices.size();
+        const std::size_t batch =
+            m_options.tolerance ? 1 : std::max<std::size_t>(1, (m_maxPoints - size) / kBatchShare);
+        const std::vector<std::size_t> added =
+            WorstOfGaps(greedy.indices, m_referenceIndices, distances, batch);
+        for (std::size_t index : added)
+            greedy.indices.insert(
+                std::upper_bound(greedy.indices.begin(), greedy.indices.end(), index), index);
+        return !added.empty(); // empty: every reference point lies on the curve
+    }
+
+    // The best candidate and the Douglas-Peucker points of maxPoints, both measured against the
+    // whole track: the better one is the result.
+    bool Finish(const Candidate& best, FitResult& result) const
+    {
+        const std::vector<std::size_t> dpIndices = DouglasPeuckerKeep(m_track, m_maxPoints);
+        double dpLength = 0.0;
+        double bestLength = 0.0;
+        const double dpFull = FullDeviation(m_track, dpIndices, m_options.closed, &dpLength);
+        const double bestFull = FullDeviation(m_track, best.indices, m_options.closed, &bestLength);
+        if (dpFull < 0.0 || bestFull < 0.0)
+            return false;
+        const bool douglasPeuckerWins = dpFull <= bestFull;
+        FitResult out;
+        out.points = Pick(m_track, douglasPeuckerWins ? dpIndices : best.indices);
+        out.deviation = douglasPeuckerWins ? dpFull : bestFull;
+        out.length = douglasPeuckerWins ? dpLength : bestLength;
+        out.douglasPeucker = dpFull;
+        out.met = !m_options.tolerance || out.deviation <= *m_options.tolerance;
+        result = std::move(out);
+        return true;
+    }
+
+    const std::vector<Vec3d>& m_track;
+    const FitOptions& m_options;
+    const std::size_t m_maxPoints;
+    const std::vector<std::size_t> m_referenceIndices; // into the track, ascending
+    const std::vector<Vec3d> m_reference;
+};
+} // namespace
+
 // Two candidates of each size: the Douglas-Peucker points, and a greedy fit that starts from
 // the Douglas-Peucker ones of a small size and adds the reference point farthest from the curve
 // (the polyline's worst point and the curve's worst point differ where the curve overshoots).
@@ -173,89 +295,5 @@ std::vector<std::size_t> DouglasPeuckerKeep(const std::vector<Vec3d>& track, std
 // Douglas-Peucker points of maxPoints are measured too, so the answer is never worse than them.
 bool FitTrack(const std::vector<Vec3d>& track, const FitOptions& options, FitResult& result)
 {
-    const std::size_t maxPoints = std::max<std::size_t>(2, options.maxPoints);
-    const std::vector<std::size_t> referenceIndices = DouglasPeuckerKeep(track, kReferencePoints);
-    const std::vector<Vec3d> reference = Pick(track, referenceIndices);
-
-    Candidate greedy;
-    greedy.indices = DouglasPeuckerKeep(track, std::min(maxPoints, kMinGreedyStart));
-    std::vector<double> distances;
-    if (!Measure(track, reference, greedy, options.closed, &distances))
-        return false;
-
-    Candidate best = greedy;
-    auto consider = [&](const Candidate& c) {
-        if (c.deviation < best.deviation ||
-            (c.deviation == best.deviation && c.indices.size() < best.indices.size()))
-            best = c;
-    };
-    FitResult out;
-    double length = 0.0;
-
-    // With a tolerance every size is tried from 2 up: below the greedy start with the
-    // Douglas-Peucker points alone, then with both candidates.
-    auto accept = [&](const Candidate& c) {
-        if (c.deviation > *options.tolerance)
-            return false;
-        double length = 0.0;
-        const double full = FullDeviation(track, c.indices, options.closed, &length);
-        if (!(full >= 0.0 && full <= *options.tolerance))
-            return false;
-        result.points = Pick(track, c.indices);
-        result.deviation = full;
-        result.length = length;
-        result.douglasPeucker = 0.0;
-        result.met = true;
-        return true;
-    };
-    if (options.tolerance)
-        for (std::size_t size = 2; size < greedy.indices.size(); ++size) {
-            Candidate dp;
-            dp.indices = DouglasPeuckerKeep(track, size);
-            if (!Measure(track, reference, dp, options.closed))
-                return false;
-            if (accept(dp))
-                return true;
-        }
-    for (;;) {
-        const std::size_t size = greedy.indices.size();
-        if (options.tolerance) {
-            Candidate dp;
-            dp.indices = DouglasPeuckerKeep(track, size);
-            if (!Measure(track, reference, dp, options.closed))
-                return false;
-            if (accept(dp) || accept(greedy))
-                return true;
-            consider(dp);
-        }
-        consider(greedy);
-        if (size >= maxPoints || greedy.indices.size() >= track.size())
-            break;
-        const std::size_t batch =
-            options.tolerance ? 1 : std::max<std::size_t>(1, (maxPoints - size) / kBatchShare);
-        const std::vector<std::size_t> added =
-            WorstOfGaps(greedy.indices, referenceIndices, distances, batch);
-        if (added.empty())
-            break; // every reference point lies on the curve: nothing left to add
-        for (std::size_t index : added)
-            greedy.indices.insert(
-                std::upper_bound(greedy.indices.begin(), greedy.indices.end(), index), index);
-        if (!Measure(track, reference, greedy, options.closed, &distances))
-            return false;
-    }
-
-    const std::vector<std::size_t> dpIndices = DouglasPeuckerKeep(track, maxPoints);
-    double dpLength = 0.0;
-    const double dpFull = FullDeviation(track, dpIndices, options.closed, &dpLength);
-    const double bestFull = FullDeviation(track, best.indices, options.closed, &length);
-    if (dpFull < 0.0 || bestFull < 0.0)
-        return false;
-    const bool douglasPeuckerWins = dpFull <= bestFull;
-    out.points = Pick(track, douglasPeuckerWins ? dpIndices : best.indices);
-    out.deviation = douglasPeuckerWins ? dpFull : bestFull;
-    out.length = douglasPeuckerWins ? dpLength : length;
-    out.douglasPeucker = dpFull;
-    out.met = !options.tolerance || out.deviation <= *options.tolerance;
-    result = std::move(out);
-    return true;
+    return Fitter(track, options).Run(result);
 }
