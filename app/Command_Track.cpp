@@ -56,6 +56,24 @@ TrackDocument ReadTrackOrFail(const std::string& path)
     return document;
 }
 
+// The line's points in world coordinates without repeats; throws naming the line when too few
+// distinct ones are left for the path.
+std::vector<Vec3d> DistinctTrack(const TrackLine& line, const ImportOptions& options,
+                                 const std::string& label)
+{
+    const double radius = globalCore.PlanetRadius();
+    std::vector<Vec3d> track =
+        DropDuplicates(WorldTrack(line, radius, options.height.value_or(0.0)), kDuplicateDistance);
+    if (options.closed && track.size() > 1 &&
+        (track.back() - track.front()).Length() < kDuplicateDistance)
+        track.pop_back(); // a loop written with its start repeated at the end
+    const std::size_t needed = options.closed ? kMinClosedPoints : 2;
+    if (track.size() < needed)
+        Fail(label + " has " + std::to_string(track.size()) + " distinct points, fewer than " +
+             std::to_string(needed));
+    return track;
+}
+
 // The "Ground Reference" of a dropped import is the terrain height where the drop asks, as in
 // the host's own drop onto its planet.
 void DropAll(PreviewObject& object, std::size_t count)
@@ -92,16 +110,7 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
     const TrackLine& line = document.lines[options.line];
     const std::string label = options.track + ": " + LineLabel(line, options.line);
 
-    const double radius = globalCore.PlanetRadius();
-    std::vector<Vec3d> track =
-        DropDuplicates(WorldTrack(line, radius, options.height.value_or(0.0)), kDuplicateDistance);
-    if (options.closed && track.size() > 1 &&
-        (track.back() - track.front()).Length() < kDuplicateDistance)
-        track.pop_back(); // a loop written with its start repeated at the end
-    const std::size_t needed = options.closed ? kMinClosedPoints : 2;
-    if (track.size() < needed)
-        Fail(label + " has " + std::to_string(track.size()) + " distinct points, fewer than " +
-             std::to_string(needed));
+    const std::vector<Vec3d> track = DistinctTrack(line, options, label);
 
     FitOptions fit;
     fit.maxPoints = options.maxPoints;
