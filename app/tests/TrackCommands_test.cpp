@@ -316,6 +316,29 @@ TEST_F(TrackCommands, RefusesBadTracksAndWritesNothing)
     }
 }
 
+// Options out of their ranges or missing are usage faults (exit 2) that write nothing.
+TEST_F(TrackCommands, RefusesBadOptionsAsUsage)
+{
+    const std::string track = Fixture("pole.gpx");
+    const std::string project = m_files.Path("p.qzp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"import", track},
+        {"import", track, "-o", project, "--max-points", "1"},
+        {"import", track, "-o", project, "--max-points", "65"},
+        {"import", track, "-o", project, "--tolerance", "0"},
+        {"import", track, "-o", project, "--height", "5", "--drop"},
+        {"export", project, "--format", "shp", "--count", "3"},
+        {"export", project, "--format", "gpx"},
+        {"export", project, "--format", "gpx", "--count", "3", "--step", "2"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.back());
+        const Outcome run = Q(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(project));
+    }
+}
+
 // The curve the fit measures is the one the module's object builds through the same points:
 // few points (doubled ends), many, open and closed.
 TEST(TrackCurve, IsTheCurveOfThePathObject)
