@@ -56,15 +56,19 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
             .SetInt(static_cast<int>(points.size()), &globalCore.currentContext);
         bytes = OneObjectProject(*templateObject, block);
     }
+    // The record is the host's own, so a refusal can only be the points': finite, but too large
+    // for a curve through them to be computed.
     std::string error;
     if (!session.LoadProjectBytes(bytes, sourceName, error))
-        Fail(error);
+        Fail(sourceName + ": the path object refused these points; their coordinates are " +
+             "too large for a curve through them to be computed");
 
     PreviewObject& object = *session.Objects().back();
     PathBlock check;
     if (!ReadPathBlock(object, check) || check.points != points || check.closed != closed ||
         !object.Valid())
         Fail(sourceName + ": the loaded path object does not hold the points");
+    RequireFiniteCurve(object, session.Objects().size() - 1, sourceName);
     return object;
 }
 

@@ -4,6 +4,7 @@
 #include "CommandSupport.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "OutputFile.h"
 #include "SceneRender.h"
 #include "TrackFile.h"
 #include "TrackFit.h"
@@ -133,6 +134,8 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
     std::string error;
     if (!session.SaveProject(options.output, error))
         Fail(error);
+    if (OutputFile::IsStandardOutputPath(options.output))
+        return; // the project went to standard output: no report beside it
 
     std::ostringstream text;
     text << "read " << label << ": " << line.points.size() << " points, " << track.size()
