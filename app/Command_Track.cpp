@@ -63,6 +63,13 @@ std::vector<Vec3d> DistinctTrack(const TrackLine& line, const ImportOptions& opt
                                  const std::string& label)
 {
     const double radius = globalCore.PlanetRadius();
+    for (std::size_t i = 0; i < line.points.size(); ++i) {
+        const TrackPoint& p = line.points[i];
+        const double height = p.hasHeight ? p.height : options.height.value_or(0.0);
+        if (!(radius + height > 0.0)) // no direction from the centre, or the opposite one
+            Fail(label + ": point " + std::to_string(i) + " has height " + NumberText(height) +
+                 ", at or below the planet centre");
+    }
     std::vector<Vec3d> track =
         DropDuplicates(WorldTrack(line, radius, options.height.value_or(0.0)), kDuplicateDistance);
     if (options.closed && track.size() > 1 &&

@@ -294,6 +294,11 @@ TEST_F(TrackCommands, RefusesBadTracksAndWritesNothing)
          gpx + "<trkpt lat=\"-90.01\" lon=\"2\"/></trkseg></trk></gpx>",
          {},
          ":2:2: latitude -90.01 is beyond +-90 degrees"},
+        {"below the centre",
+         gpx + "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"1.1\" lon=\"2\"><ele>-6371000</ele>"
+               "</trkpt></trkseg></trk></gpx>",
+         {},
+         ": line 0 (track): point 1 has height -6371000, at or below the planet centre"},
         {"tolerance not met",
          TrackFileText(ExportFormat::Gpx, Walk(), "w"),
          {"--max-points", "5", "--tolerance", "0.5"},
