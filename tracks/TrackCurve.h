@@ -24,29 +24,18 @@ private:
 };
 
 // Distances from positions to the whole curve (the global minimum over t in [0, 1]), in scene
-// units: the one place the track fit measures how far a point lies from its path.
+// units: the one place the track fit measures how far a point lies from its path. The curve's
+// own nearest-point search answers; it reads the tables of the last rebuild.
 class CurveDistance
 {
 public:
-    explicit CurveDistance(const TrackCurve& curve);
-    // Distance from p to the nearest point of the curve, and that point's parameter.
+    explicit CurveDistance(const TrackCurve& curve) : m_curve(curve.Curve()) {}
+    // Distance from p to the nearest point of the curve, and that point's parameter; infinity
+    // for a position that is not finite.
     double Distance(const Vec3d& p, double* parameter = nullptr) const;
     // The largest Distance over points.
     double Largest(const std::vector<Vec3d>& points) const;
 
 private:
-    struct Chunk
-    {
-        Vec3d centre;
-        double radius = 0.0; // every sample of the chunk lies within it
-        std::size_t first = 0;
-        std::size_t end = 0; // one past the last sample
-    };
-    double Refine(const Vec3d& p, std::size_t sample, double& parameter) const;
-
-    SP_NurbsCurve& m_curve;
-    std::vector<Vec3d> m_samples;     // the exact curve at m_parameters
-    std::vector<double> m_parameters; // ascending, 0 to 1
-    std::vector<Chunk> m_chunks;
-    double m_largestStep = 0.0; // longest chord between neighbouring samples, scene units
+    const SP_NurbsCurve& m_curve;
 };
