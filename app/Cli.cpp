@@ -5,6 +5,7 @@
 #include "HostSession.h"
 #include "OptionText.h"
 #include "OutputFile.h"
+#include "TrackCommands.h"
 #include "VideoEncoder.h"
 
 #include <CLI/CLI.hpp>
@@ -543,6 +544,8 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             viewRunner(window, modulePath, o);
         };
     });
+
+    AddTrackCommands(app, modulePath, selected.run);
 
     try {
         app.parse(argc, argv);

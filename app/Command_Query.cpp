@@ -34,6 +34,7 @@ nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance)
     j["bend"] = VectorJson(c.bend);
     return j;
 }
+} // namespace
 
 // The distances of the samples: count of them spread evenly over [0, length], or one every
 // step from 0 with the end added when the last one falls short of it.
@@ -62,7 +63,6 @@ std::vector<double> SampleDistances(const PathOptions& options, double length)
         distances.push_back(length);
     return distances;
 }
-} // namespace
 
 void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream& out)
 {
