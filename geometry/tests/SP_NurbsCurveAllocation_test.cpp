@@ -91,7 +91,11 @@ TEST(SP_NurbsCurveAllocation, RebuildWithTheSamePointCountAllocatesNothing)
     const Case cases[] = {
         {"helix 64", fixtures::HelixRow(64), false},
         {"two points", {Vec3d(1, 2, 3), Vec3d(1, 2, 3), Vec3d(9, 2, 3), Vec3d(9, 2, 3)}, false},
-        {"closed", fixtures::SmoothRandomRow(6, 2), true},
+        {"loop", fixtures::SmoothRandomRow(6, 2), true},
+        {"loop 64", fixtures::RandomLoop(64, 2), true},
+        {"loop with a pair",
+         {Vec3d(1, 2, 3), Vec3d(1, 2, 3), Vec3d(9, 2, 3), Vec3d(9, 8, 3)},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

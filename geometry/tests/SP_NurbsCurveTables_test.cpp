@@ -20,15 +20,21 @@ struct Row
 {
     std::string name;
     std::vector<Vec3d> points;
+    bool closed;
 };
 
+// Loops wrap the bend window across the seam and cut their seam span in two.
 std::vector<Row> DifferentialRows()
 {
-    return {{"helix 64", fixtures::HelixRow(64)},
-            {"planet 64", fixtures::PlanetRow(64)},
-            {"random 17", fixtures::SmoothRandomRow(17, 11)},
-            {"random 4", fixtures::SmoothRandomRow(4, 5)},
-            {"planet 4", fixtures::PlanetRow(4)}};
+    return {{"helix 64", fixtures::HelixRow(64), false},
+            {"planet 64", fixtures::PlanetRow(64), false},
+            {"random 17", fixtures::SmoothRandomRow(17, 11), false},
+            {"random 4", fixtures::SmoothRandomRow(4, 5), false},
+            {"planet 4", fixtures::PlanetRow(4), false},
+            {"loop helix 64", fixtures::HelixRow(64), true},
+            {"loop random 9", fixtures::RandomLoop(9, 4), true},
+            {"loop planet ring 12", fixtures::PlanetRing(12), true},
+            {"loop 3", fixtures::SmoothRandomRow(3, 6), true}};
 }
 
 void ExpectVectorsAgree(const std::vector<Vec3d>& actual, const std::vector<Vec3d>& expected,
@@ -69,7 +75,7 @@ TEST(SP_NurbsCurveTables, RebuildMatchesTheLiteralPerSampleComputation)
 {
     for (const Row& row : DifferentialRows()) {
         SCOPED_TRACE(row.name);
-        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), false);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), row.closed);
         fixtures::Build(curve, row.points);
         const fixtures::Tables expected = fixtures::LiteralTables(curve);
         const std::size_t n = curve.SampleCount();
