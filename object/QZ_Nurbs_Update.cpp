@@ -114,8 +114,7 @@ void QZ_Nurbs::BuildFirstCurve()
 }
 
 // m_numPoints new points at equal arc-length steps along the current curve, from user point 0
-// to user point oldCount - 1. The row starts at the length s0 of point 0, not at distance 0:
-// in a closed curve distance 0 is the repeat of the last point. On failure the old curve and
+// to user point oldCount - 1 (around the whole lap on a loop). On failure the old curve and
 // count stay.
 void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
 {
@@ -127,9 +126,16 @@ void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
         GetGlobalPointInfo(static_cast<int>(oldCount) - 1, last);
     else
         last = first;
-    const double s0 = first.length;
-    const double length = last.length - s0;
-    const double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
+    double s0 = first.length;
+    double length = last.length - s0;
+    double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
+    if (m_closed) {
+        // A loop has no separate end point: n points at s = i L / n around the whole lap, the
+        // first at point 0.
+        s0 = 0.0;
+        length = m_globalCurve ? m_globalCurve->LengthAt(1.0) : 0.0;
+        divisor = static_cast<double>(n);
+    }
     // Coordinates whose squares overflow give lengths that are not finite: no distance along
     // such a curve means anything, so the stored row stays.
     if (!std::isfinite(s0) || !std::isfinite(length)) {

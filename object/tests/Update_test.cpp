@@ -161,24 +161,6 @@ INSTANTIATE_TEST_SUITE_P(Object, Resample,
                              return info.param.name;
                          });
 
-// A regular pentagon of radius 10, closed. The new row must run from user point 0 to user
-// point 4 of the old curve; starting at distance 0 would start it at the repeat of point 4.
-TEST(Resample, ClosedCurveRunsFromFirstToLastUserPoint)
-{
-    constexpr double kPi = 3.14159265358979323846;
-    std::vector<Vec3d> pentagon;
-    for (int i = 0; i < 5; ++i)
-        pentagon.push_back(
-            Vec3d(10.0 * std::cos(0.4 * kPi * i), 10.0 * std::sin(0.4 * kPi * i), 0.0));
-    auto object = MakePlacedObject(pentagon, true);
-    SetIntParam(*object, QZ_Nurbs::kNumPointsParam, 7);
-    object->Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
-
-    ASSERT_EQ(Peer::NumPoints(*object), 7u);
-    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 0), pentagon[0], kTableSag));
-    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 6), pentagon[4], kTableSag));
-}
-
 // With a flip or drop pending, a changed point count is carried out first: nothing may walk a
 // curve made for the old count with the new one.
 TEST(Resample, ChangedCountGoesBeforePendingFlip)
