@@ -286,6 +286,50 @@ TEST(SP_NurbsCurveLoop, CoincidentPointsStillGiveALoopThroughThem)
     }
 }
 
+// Lines crossing the loop on either side of the seam, and through point 0 itself: the point
+// found is as near to the line as a dense scan of the exact loop comes (a search that stopped at
+// t = 0 or t = 1 would miss the other side of the seam).
+TEST(SP_NurbsCurveLoop, ClosestPointSearchesAcrossTheSeam)
+{
+    constexpr double kSquaredPrecision = 1e-3; // squared scene units, as for open curves
+    constexpr int kScan = 20000;
+    SP_NurbsCurve curve(3, 9, true);
+    fixtures::Build(curve, fixtures::RandomLoop(9, 17));
+    for (double t : {0.0, 0.002, 0.01, 0.05, 0.95, 0.99, 0.998}) {
+        SCOPED_TRACE(t);
+        Vec3d onCurve;
+        Vec3d d1;
+        curve.EvaluateD1(t, onCurve, d1, 0, nullptr);
+        const Vec3d direction(0.0, 0.0, 1.0);
+        const Vec3d origin = onCurve + Vec3d(0.3, -0.2, 5.0);
+        double found = -1.0;
+        Vec3d point;
+        ASSERT_TRUE(curve.ClosestPoint(&origin, &direction, &found, &point, 1e5, nullptr));
+        // A coarse scan, then a fine one around its best sample.
+        double best = 1e300;
+        double bestT = 0.0;
+        auto scan = [&](double from, double to, int steps) {
+            for (int i = 0; i <= steps; ++i) {
+                const double u = from + (to - from) * i / steps;
+                if (u < 0.0 || u > 1.0)
+                    continue;
+                Vec3d p;
+                curve.EvaluateD1(u, p, d1, 0, nullptr);
+                const double d = fixtures::DistanceToLine(p, origin, direction);
+                if (d < best) {
+                    best = d;
+                    bestT = u;
+                }
+            }
+        };
+        scan(0.0, 1.0, kScan);
+        const double around = bestT;
+        scan(around - 2.0 / kScan, around + 2.0 / kScan, kScan / 10);
+        const double distance = fixtures::DistanceToLine(point, origin, direction);
+        EXPECT_LE(distance * distance, best * best + kSquaredPrecision) << "found t " << found;
+    }
+}
+
 // Rebuilt again and again with points moved in between, a loop keeps its records and shape.
 TEST(SP_NurbsCurveLoop, KeepsItsLayoutOverRebuilds)
 {
