@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // A fresh folder under the system's temporary directory for one test, removed afterwards.
 class TestFolder
@@ -36,16 +39,54 @@ public:
     }
     const std::filesystem::path& Root() const { return m_path; }
     // The names in the folder, sorted, one per line (to show leftover temporary files).
-    std::string Listing() const
+    std::string Listing() const { return ListingOf(m_path); }
+    static std::string ListingOf(const std::filesystem::path& folder)
     {
+        std::vector<std::string> sorted;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            sorted.push_back(entry.path().filename().string());
+        std::sort(sorted.begin(), sorted.end());
         std::string names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            names += entry.path().filename().string() + "\n";
+        for (const std::string& name : sorted)
+            names += name + "\n";
         return names;
     }
 
 private:
     std::filesystem::path m_path;
+};
+
+// The reading end of a FIFO, opened without waiting for a writer, so that a writer's open does
+// not block either. What a writer leaves in it (less than the pipe's capacity, 64 KiB) is read
+// once the writer has closed it; without a writer nothing is read, and nothing hangs.
+class FifoReader
+{
+public:
+    explicit FifoReader(const std::string& path)
+        : m_descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK))
+    {
+    }
+    ~FifoReader()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    bool IsOpen() const { return m_descriptor >= 0; }
+    std::string Drain() const
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(m_descriptor, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+
+private:
+    int m_descriptor;
 };
 
 inline std::string ReadWholeFile(const std::string& path)
