@@ -49,6 +49,11 @@ struct CurveWorkspace
     // the cache. coarsePoints[i] is sample i * coarseStride (the last is sample N - 1).
     std::vector<Vec3d> coarsePoints;
     int coarseStride = 1;
+    // The arc lengths of the same samples, for ParameterAtLength on curves whose speed is uneven
+    // (evenSpeed false: some coarse sample's share of the length lies more than a few samples
+    // from its share of the parameter), where a guess in proportion to the length goes astray.
+    std::vector<double> coarseLengths;
+    bool evenSpeed = true;
 
     // Interpolation matrix, banded form: row r has basis values at columns rowSpan[r] .. + 2.
     std::vector<int> rowSpan;

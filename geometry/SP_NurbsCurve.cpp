@@ -21,6 +21,7 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     loopKnots.assign(v > n ? n + kLoopExtraKnots : 0, 0.0);
     coarseStride = n > 0 ? static_cast<int>(n) : 1;
     coarsePoints.assign(n > 0 ? kSamplesPerRecord + 1 : 0, Vec3d());
+    coarseLengths.assign(n > 0 ? kSamplesPerRecord + 1 : 0, 0.0);
     rowSpan.assign(n, 0);
     rowBasis.assign(3 * n, 0.0);
     diagonal.assign(n, 0.0);

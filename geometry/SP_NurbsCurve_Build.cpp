@@ -15,6 +15,10 @@ constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves o
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
 constexpr int kBendHalfWindow = 100;     // tangent differences m = i - 100 .. i + 99 are averaged
 constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> kBendHalfWindow)
+// A distance's share of the length finds its sample to within this many samples on curves of
+// even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
+// searches the coarse lengths first.
+constexpr double kEvenSpeedSamples = 16.0;
 // A span whose squared speed has its complex roots at least this many sample steps from the real
 // axis has a speed analytic over a region some 2000 half steps wide around every step: the parts
 // of it that the 5- and 9-point rules treat differently are then below 1e-20 of the speed, and
@@ -426,10 +430,26 @@ void SP_NurbsCurve::BuildSampleTables()
 
     CurveWorkspace& work = *m_workspace;
     const std::size_t coarseCount = work.coarsePoints.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
+    for (std::size_t c = 0; c + 1 < coarseCount; ++c) {
         work.coarsePoints[c] = points[c * static_cast<std::size_t>(work.coarseStride)];
-    if (coarseCount > 0)
+        work.coarseLengths[c] = lengths[c * static_cast<std::size_t>(work.coarseStride)];
+    }
+    if (coarseCount > 0) {
         work.coarsePoints[coarseCount - 1] = points[count - 1];
+        work.coarseLengths[coarseCount - 1] = lengths[count - 1];
+    }
+    // How far a distance's share of the length can lead from its sample, in samples.
+    const double total = lengths[count - 1];
+    double spread = 0.0;
+    for (std::size_t c = 0; c < coarseCount; ++c) {
+        const double sample =
+            c + 1 < coarseCount
+                ? static_cast<double>(c * static_cast<std::size_t>(work.coarseStride))
+                : static_cast<double>(count - 1);
+        const double off = std::fabs(work.coarseLengths[c] / total * (count - 1) - sample);
+        spread = off > spread ? off : spread;
+    }
+    work.evenSpeed = spread <= kEvenSpeedSamples; // false too where the length is no number
 }
 
 void SP_NurbsCurve::UpdateRecords()
