@@ -127,7 +127,7 @@ TEST_F(LoopProject, EveryEditKeepsTheLoopAndItsSavedForm)
              o.Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
          },
          4},
-        {"drop points 4 to 5 and 0",
+        {"drop points 4 and 5",
          [](QZ_Nurbs& o) {
              globalCore.SetPlanetRadius(5.0);
              SetIntParam(o, QZ_Nurbs::kSelectLowParam, 4);
@@ -150,6 +150,28 @@ TEST_F(LoopProject, EveryEditKeepsTheLoopAndItsSavedForm)
         EXPECT_GT(object->CurveLength(), 0.2 * before);
         ExpectSameAfterReload(*object);
     }
+}
+
+// The drop of a selected range on a loop moves those points onto the planet (radius 5 here)
+// and leaves the others.
+TEST_F(LoopProject, DropMovesTheSelectedRangeOnly)
+{
+    auto object = MakePlacedObject(Polygon(6, 10.0), true);
+    globalCore.SetPlanetRadius(5.0);
+    SetIntParam(*object, QZ_Nurbs::kSelectLowParam, 4);
+    SetIntParam(*object, QZ_Nurbs::kSelectHighParam, 5);
+    object->Update(QZ_Nurbs::kSelectHighParam, &globalCore.currentContext);
+    SetIntParam(*object, QZ_Nurbs::kDropParam, 1);
+    object->Update(QZ_Nurbs::kDropParam, &globalCore.currentContext);
+    const std::vector<Vec3d> before = Polygon(6, 10.0);
+    for (int i = 0; i < 6; ++i) {
+        const Vec3d p = Peer::GetGlobalPoint(*object, i);
+        if (i >= 4)
+            EXPECT_NEAR(p.Length(), 5.0, 1e-9) << "point " << i;
+        else
+            EXPECT_EQ(p, before[static_cast<std::size_t>(i)]) << "point " << i;
+    }
+    EXPECT_TRUE(Peer::Closed(*object));
 }
 
 // Flipping reverses the points; the rebuilt curve is theirs (the same as a reload gives), and a
