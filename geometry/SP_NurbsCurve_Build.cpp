@@ -392,7 +392,7 @@ void SP_NurbsCurve::BuildSampleTables()
             previousSpeed = speed;
 
             const int b = i - (kBendHalfWindow - 1); // its window ends at this sample
-            if (b > kBendHalfWindow && !(m_closed && i == count - 1)) {
+            if (b > kBendHalfWindow) {
                 const double bendSpeed = speeds[b & (kSpeedRing - 1)];
                 bends[b] = bendSpeed > 0.0 ? (d1 - tangents[i - 2 * kBendHalfWindow]) *
                                                  (1.0 / (2.0 * kBendHalfWindow * bendSpeed))
@@ -417,7 +417,8 @@ void SP_NurbsCurve::BuildSampleTables()
                                          (1.0 / (2.0 * kBendHalfWindow * speed))
                                    : Vec3d();
         };
-        // The last window of the sample loop would read sample N - 1 for sample 0.
+        // The last window of the sample loop reads sample N - 1 where the loop has sample 0:
+        // that bend is made again here.
         for (int b = 0; b <= kBendHalfWindow && b < tail; ++b)
             wrappedBend(b);
         for (int b = tail > 0 ? tail - 1 : 0; b < count; ++b)

@@ -259,10 +259,32 @@ TEST(SP_NurbsCurveLoop, CoincidentPointsStillGiveALoopThroughThem)
     std::vector<Vec3d> seam = circle;
     seam[5] = seam[0];
     seam[1] = seam[0];
+    std::vector<Vec3d> fourAtTheSeam = seam; // both spans next to t = 0 empty
+    fourAtTheSeam[4] = seam[0];
+    std::vector<Vec3d> fourFromTheSeam = seam; // spans 0 and 1 empty
+    fourFromTheSeam[2] = seam[0];
+    // Eleven points and point 0 again: the chord fractions of this row sum to 1 + 2^-52 in
+    // floating point, one rounding past the loop's end.
+    std::vector<Vec3d> pastTheEnd = {
+        Vec3d(87.28811735989191, -15.578600007716958, 66.0071386548654),
+        Vec3d(34.061113282814205, -39.326297813416474, 17.516121228711896),
+        Vec3d(76.49580016637154, 69.23948368566255, 1.056764115920089),
+        Vec3d(17.800451596510342, -93.09483396973168, -51.45200529138647),
+        Vec3d(59.480849510860565, -17.13720013984515, -65.39851968418981),
+        Vec3d(9.759752277630596, 40.608152413126305, 34.897166100465455),
+        Vec3d(-25.05939589967194, -12.207673991087375, 1.6852976499963574),
+        Vec3d(55.688523000029164, 4.187683522629044, -21.34898100715479),
+        Vec3d(-2.061295907548356, -94.08500720661858, -91.30254192869451),
+        Vec3d(40.676417720767205, 96.6375434619348, 18.63674607601152),
+        Vec3d(-21.280062724417206, -65.93016062886375, 0.4477116866966213)};
+    pastTheEnd.push_back(pastTheEnd[0]);
     const std::vector<LoopRow> rows = {{"pair", pair},
+                                       {"chord fractions past 1", pastTheEnd},
                                        {"triple", triple},
                                        {"closing chord", closing},
                                        {"around the seam", seam},
+                                       {"four at the seam", fourAtTheSeam},
+                                       {"four from the seam", fourFromTheSeam},
                                        {"one place", std::vector<Vec3d>(5, Vec3d(1, 2, 3))}};
     for (const LoopRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -276,7 +298,12 @@ TEST(SP_NurbsCurveLoop, CoincidentPointsStillGiveALoopThroughThem)
             Vec3d d1;
             curve.EvaluateD1(info.parameter, p, d1, 0, nullptr);
             EXPECT_LE((p - info.position).Length(), kThrough * 20.0) << "record " << r;
+            EXPECT_GE(info.parameter, 0.0) << "record " << r; // curve parameters lie in [0, 1]
+            EXPECT_LE(info.parameter, 1.0) << "record " << r;
         }
+        for (int k = 0; k + 1 < curve.KnotCount(); ++k)
+            EXPECT_LE(curve.KnotAt(k), curve.KnotAt(k + 1)) << "knot " << k;
+        EXPECT_EQ(curve.KnotAt(curve.KnotCount() - 1), 1.0);
         const double lap = curve.LengthAt(1.0);
         EXPECT_TRUE(std::isfinite(lap));
         for (std::uint32_t i = 0; i < curve.SampleCount(); ++i) {
