@@ -423,12 +423,18 @@ TEST_F(QzhostProcess, EditAndRenderAClosedPath)
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR((AsVec(o["points"][2 * k]) - corners[k]).Length(), 0.0, kTableSag) << k;
 
+    // The length the edit prints is the saved file's, and a second flip gives the file back.
     const std::string flipped = m_files.Path("flipped.qzp");
-    ASSERT_EQ(Q({"edit", project, "--flip", "-o", flipped}).status, 0);
+    const ProcessResult flip = Q({"edit", project, "--flip", "-o", flipped});
+    ASSERT_EQ(flip.status, 0) << flip.err;
     const Json f = QJson({"info", flipped, "--json"})["objects"][0];
     EXPECT_EQ(f["closed"], true);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(AsVec(f["points"][k]), corners[3 - k]) << k;
+    EXPECT_NE(flip.out.find("length " + f["length"].dump()), std::string::npos) << flip.out;
+    const std::string back = m_files.Path("back.qzp");
+    ASSERT_EQ(Q({"edit", flipped, "--flip", "-o", back}).status, 0);
+    EXPECT_EQ(ReadWholeFile(back), ReadWholeFile(project));
 
     const std::string png = m_files.Path("loop.png");
     const ProcessResult run = Q({"render", project, "--view", "wire", "-o", png});
