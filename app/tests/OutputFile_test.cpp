@@ -28,6 +28,22 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit)
     EXPECT_EQ(folder.Listing(), "out.csv\n");
 }
 
+// Each temporary file is forgotten once it has replaced its target or been dropped: a process
+// may write any number of files, one after another.
+TEST(OutputFile, WritesManyFilesInTurn)
+{
+    TestFolder folder;
+    const std::string target = folder.Path("again.csv");
+    for (int i = 0; i < 40; ++i) {
+        std::string error;
+        ASSERT_TRUE(WriteOutputFile(target, std::to_string(i), error)) << i << ": " << error;
+        OutputFile dropped(folder.Path("dropped.csv"));
+        ASSERT_TRUE(dropped.Open(error)) << i << ": " << error;
+    }
+    EXPECT_EQ(ReadWholeFile(target), "39");
+    EXPECT_EQ(folder.Listing(), "again.csv\n");
+}
+
 TEST(OutputFile, KeepsThePermissionsOfTheFileItReplaces)
 {
     TestFolder folder;

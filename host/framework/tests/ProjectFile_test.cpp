@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +11,15 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,9 +27,12 @@ namespace fs = std::filesystem;
 constexpr unsigned kProbeId = 0x7E570001u;
 constexpr int kProbeVersion = 3;
 constexpr int kProbeParams = 3;
-constexpr int kRefusedPayload = -100;    // Probe::Load refuses a block holding it
-constexpr int kUnfinishedPayload = -200; // Probe::PostLoad fails for it
-constexpr int kUnsavablePayload = -300;  // Probe::Save fails for it
+constexpr int kRefusedPayload = -100;            // Probe::Load refuses a block holding it
+constexpr int kUnfinishedPayload = -200;         // Probe::PostLoad fails for it
+constexpr int kUnsavablePayload = -300;          // Probe::Save fails for it
+constexpr int kMemoryShortPayload = -400;        // Probe::Load runs out of memory for it
+constexpr int kMemoryShortAtPostLoad = -500;     // Probe::PostLoad runs out of memory for it
+constexpr unsigned kMemoryShortId = 0x7E570002u; // a class whose factory makes no object
 constexpr const char* kSource = "scene.vxp";
 
 int liveProbes = 0; // Probe objects in existence
@@ -76,12 +84,17 @@ public:
         s >> value;
         if (s.Failed() || value == kRefusedPayload)
             return 0;
+        if (value == kMemoryShortPayload)
+            throw std::bad_alloc(); // as a container of the object's would
+
         payload = value;
         return 1;
     }
     int PostLoad(TList<Plugged*>* objects) override
     {
         objectsAtPostLoad = objects->Count();
+        if (payload == kMemoryShortAtPostLoad)
+            throw std::bad_alloc();
         return payload == kUnfinishedPayload ? 0 : 1;
     }
 
@@ -95,6 +108,14 @@ class ProbePlug : public Plugin
 public:
     unsigned UniqueID() override { return kProbeId; }
     Plugged* Create() override { return new Probe(); }
+};
+
+// The factory of a class when memory is short: it makes no object.
+class MemoryShortPlug : public Plugin
+{
+public:
+    unsigned UniqueID() override { return kMemoryShortId; }
+    Plugged* Create() override { return nullptr; }
 };
 
 int ParamInt(ParamObj& object, int index)
@@ -194,6 +215,7 @@ protected:
     void SetUp() override
     {
         globalCore.RegisterFactory(new ProbePlug());
+        globalCore.RegisterFactory(new MemoryShortPlug());
         m_scene.push_back(&m_sceneObject);
     }
     void TearDown() override
@@ -342,6 +364,12 @@ TEST_F(ProjectLoading, DamagedFilesAreRefusedWithTheirFault)
     refused.payload = kRefusedPayload;
     ProbeRecord unfinished;
     unfinished.payload = kUnfinishedPayload;
+    ProbeRecord memoryShort;
+    memoryShort.payload = kMemoryShortPayload;
+    ProbeRecord memoryShortAtPostLoad;
+    memoryShortAtPostLoad.payload = kMemoryShortAtPostLoad;
+    ProbeRecord noObject;
+    noObject.classId = kMemoryShortId;
     ProbeRecord longer;
     longer.extra = {1, 2, 3, 4};
     std::vector<std::uint8_t> cutRecord = Project({good});
@@ -389,6 +417,13 @@ TEST_F(ProjectLoading, DamagedFilesAreRefusedWithTheirFault)
          "3 bytes follow the last object (damaged file)"},
         {"post-load", Project({unfinished, good}),
          "object 1 of 2 (class 0x7E570001 Probe): the object could not complete loading"},
+        // Memory running out is named as such, with the object it happened in.
+        {"memory in load", Project({good, memoryShort}),
+         "object 2 of 2 (class 0x7E570001 Probe): out of memory"},
+        {"memory in post-load", Project({good, memoryShortAtPostLoad}),
+         "object 2 of 2 (class 0x7E570001 Probe): out of memory"},
+        {"no object made", Project({good, noObject}),
+         "object 2 of 2 (class 0x7E570002): out of memory (the class's factory made no object)"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -549,5 +584,52 @@ TEST_F(ProjectSaving, UnreadableFilesAreNamed)
     EXPECT_EQ(error, missing.string() + ": no such file");
     EXPECT_FALSE(LoadProject(m_folder.string(), &loaded, &error));
     EXPECT_EQ(error, m_folder.string() + ": the path is a folder, not a project file");
+    EXPECT_TRUE(loaded.empty());
+}
+
+// A FIFO whose writer stays open: only the signature is read when it is wrong (reading on would
+// wait for an end that never comes), and a stream that goes on past the bound is refused once
+// the bound is passed, however much more would follow.
+TEST_F(ProjectSaving, StreamsAreReadOnlyAsFarAsNeeded)
+{
+    const fs::path fifo = m_folder / "scene.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<Plugged*> loaded;
+    std::string error;
+    {
+        // Read and write ends at once, without waiting: the writer never closes while loading.
+        const int writer = ::open(fifo.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, "NOTAPROJECT", 11), 11);
+        EXPECT_FALSE(LoadProject(fifo.string(), &loaded, &error));
+        EXPECT_EQ(error, fifo.string() + ": not a project file (wrong signature)");
+        ::close(writer);
+    }
+
+    // The signature, then zeros: more than the bound, with the writer still going.
+    const int drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // keeps a reader for the writer
+    ASSERT_GE(drain, 0);
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+        const std::vector<char> zeros(64 * 1024, 0);
+        bool open = ::write(descriptor, kProjectSignature, sizeof kProjectSignature) > 0;
+        for (std::size_t sent = 0; open && sent <= 2 * kProjectMaxStreamBytes; sent += zeros.size())
+            open = ::write(descriptor, zeros.data(), zeros.size()) > 0;
+        ::close(descriptor);
+        writing = false;
+    });
+    EXPECT_FALSE(LoadProject(fifo.string(), &loaded, &error));
+    EXPECT_EQ(error, fifo.string() + ": the input is not a regular file and holds more than " +
+                         std::to_string(kProjectMaxStreamBytes) +
+                         " bytes, the most a project is read from such an input");
+    std::vector<char> sink(64 * 1024);
+    for (bool done = false; !done;) { // the rest, so that the writer can finish
+        done = !writing;
+        while (::read(drain, sink.data(), sink.size()) > 0) {
+        }
+    }
+    writer.join();
+    ::close(drain);
     EXPECT_TRUE(loaded.empty());
 }
