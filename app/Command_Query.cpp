@@ -91,10 +91,13 @@ void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream
         const double length = object.CurveLength();
         double s = *options.s;
         if (IsLoop(object) && length > 0.0) {
-            // Lap after lap, either way round: the distance into the lap.
-            s = std::fmod(s, length);
-            s = s < 0.0 ? s + length : s;
-            s = s < length ? s : 0.0; // -tiny + length may round to the length itself
+            if (s < 0.0 || s > length) {
+                // Lap after lap, either way round: the distance into the lap, where a lap ends
+                // at the length (as a flight along the loop counts it).
+                const double into = std::fmod(s, length);
+                s = into < 0.0 ? into + length : (into > 0.0 ? into : (s > 0.0 ? length : 0.0));
+                s = s < length ? s : length;
+            }
         } else if (s < 0.0) {
             // In the range of --s (a loop takes any distance), but not on this open path.
             Fail(options.project + ": distance " + NumberText(s) +
