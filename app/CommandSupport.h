@@ -42,6 +42,6 @@ void WriteOutput(const std::string& path, const std::string& text, std::ostream&
 PreviewObject& MakePathObject(HostSession& session, const std::string& modulePath,
                               const std::vector<Vec3d>& points, bool closed,
                               const std::string& sourceName);
-// The distances along the path of the samples of qzhost path (--count or --step of options);
-// throws naming the project when a step gives too many.
-std::vector<double> SampleDistances(const PathOptions& options, double length);
+// The distances along the path of the samples of qzhost path (--count or --step of options),
+// over one lap without its end when loop; throws naming the project when a step gives too many.
+std::vector<double> SampleDistances(const PathOptions& options, double length, bool loop);

@@ -10,6 +10,8 @@
 #include <memory>
 
 namespace {
+constexpr std::size_t kMinLoopPoints = 3; // the module makes no loop of fewer points
+
 // A project of one object record, as the host's project file lays it out: the record holds the
 // class identifier, the current parameter version and values, the base data and the object's
 // block. The parameter values and base data are those of templateObject, a fresh object of the
@@ -78,6 +80,10 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
     std::string error;
     if (!ReadPointsFile(options.pointsPath, points, error))
         Fail(error);
+    if (options.closed && points.size() < kMinLoopPoints)
+        FailUsage(options.pointsPath + ": a closed path needs at least " +
+                  std::to_string(kMinLoopPoints) + " points, the file has " +
+                  std::to_string(points.size()));
 
     HostSession session;
     LoadModuleOrFail(session, modulePath);

@@ -173,7 +173,7 @@ void RunExport(const ExportOptions& options, const std::string& modulePath, std:
     const double length = object.CurveLength();
 
     std::vector<GeoSample> samples;
-    for (double s : SampleDistances(path, length)) {
+    for (double s : SampleDistances(path, length, IsLoop(object))) {
         Vec3d point;
         Vec3d tangent;
         Vec3d bend;

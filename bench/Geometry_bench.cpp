@@ -23,10 +23,10 @@ constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each 
 constexpr double kNearFraction = 0.1;    // nearest-point positions lie within this many mean
                                          // chords of the curve in every coordinate
 
-// An open curve built through the row's first n points.
-std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n)
+// A curve built through the row's first n points: open, or the loop through them.
+std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n, bool closed = false)
 {
-    auto curve = std::make_unique<SP_NurbsCurve>(kOrder, static_cast<unsigned>(n), false);
+    auto curve = std::make_unique<SP_NurbsCurve>(kOrder, static_cast<unsigned>(n), closed);
     const std::vector<Vec3d> points = RowPoints(row, n);
     for (int i = 0; i < n; ++i)
         curve->SetPoint(i, points[static_cast<std::size_t>(i)]);
@@ -45,10 +45,10 @@ std::vector<double> UniformArguments(double low, double high)
 
 // A drag step: one point moves, the whole curve is rebuilt. The point goes back and forth so
 // that every rebuild sees a change, as a drag does.
-void Rebuild(benchmark::State& state, Row row, int n)
+void RebuildCurve(benchmark::State& state, Row row, int n, bool closed)
 {
     const std::vector<Vec3d> points = RowPoints(row, n);
-    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), false);
+    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), closed);
     for (int i = 0; i < n; ++i)
         curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
     curve.Rebuild(); // a new curve's first rebuild is not a drag step
@@ -62,6 +62,17 @@ void Rebuild(benchmark::State& state, Row row, int n)
         curve.Rebuild();
         benchmark::ClobberMemory();
     }
+}
+
+void Rebuild(benchmark::State& state, Row row, int n)
+{
+    RebuildCurve(state, row, n, false);
+}
+
+// The same drag step on the loop through the row's points (closed by a chord back to point 0).
+void LoopRebuild(benchmark::State& state, Row row, int n)
+{
+    RebuildCurve(state, row, n, true);
 }
 
 void LengthAt(benchmark::State& state, Row row, int n)
@@ -91,9 +102,9 @@ void SampleAt(benchmark::State& state, Row row, int n)
     }
 }
 
-void ParameterAtLength(benchmark::State& state, Row row, int n)
+void DistanceQueries(benchmark::State& state, Row row, int n, bool closed)
 {
-    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n, closed);
     const std::vector<double> s = UniformArguments(0.0, curve->LengthAt(1.0));
     unsigned k = 0;
     Vec3d point;
@@ -104,6 +115,16 @@ void ParameterAtLength(benchmark::State& state, Row row, int n)
         benchmark::DoNotOptimize(point);
         k = (k + 1) & kArgumentMask;
     }
+}
+
+void ParameterAtLength(benchmark::State& state, Row row, int n)
+{
+    DistanceQueries(state, row, n, false);
+}
+
+void LoopParameterAtLength(benchmark::State& state, Row row, int n)
+{
+    DistanceQueries(state, row, n, true);
 }
 
 // The worst excess of NearestPoint's answers over the true minimum, relative to the curve's size,
@@ -217,6 +238,8 @@ void RegisterGeometryCases()
         {"ParameterAtLength", ParameterAtLength, benchmark::kNanosecond},
         {"NearestPoint", NearestPoint, benchmark::kNanosecond},
         {"Integrator", IntegrateSampleStep, benchmark::kNanosecond},
+        {"LoopRebuild", LoopRebuild, benchmark::kMicrosecond},
+        {"LoopParameterAtLength", LoopParameterAtLength, benchmark::kNanosecond},
     };
     for (const Case& c : cases)
         for (const Row row : kRows)

@@ -7,8 +7,7 @@
 #include <vector>
 
 // The curve a path object builds through its points, made here with the geometry's own class
-// exactly as the object makes it (so that a fit measured on it is the path the project holds):
-// at least four records, with fewer points the first and last doubled at the ends of the row.
+// exactly as the object makes it (so that a fit measured on it is the path the project holds).
 class TrackCurve
 {
 public:
