@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -129,10 +131,529 @@ int FlushOutput(int status, std::ostream& out, std::ostream& err)
     return CommandError::Failure;
 }
 
-struct Selected
+// The chosen subcommand's work, stored by its callback once the command line is read.
+using Run = std::function<void(std::ostream&)>;
+
+// Checks of the structured option values; the same parsers read the values once checked.
+const CLI::Validator kImageSize = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        int w = 0;
+        int h = 0;
+        return ParseImageSize(text, w, h, why);
+    },
+    "");
+const CLI::Validator kCameraText = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        Vec3d eye;
+        Vec3d target;
+        double fov = 0.0;
+        return ParseCameraText(text, eye, target, fov, why);
+    },
+    "");
+const CLI::Validator kSelectRange = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        int low = 0;
+        int high = 0;
+        return ParseSelectRange(text, low, high, why);
+    },
+    "");
+
+// The project file every query and edit reads, a required positional.
+void AddProjectArgument(CLI::App& command, std::string& project)
 {
-    std::function<void(std::ostream&)> run;
+    command.add_option("PROJECT", project, "project file")->required()->type_name("FILE");
+}
+
+// --object INDEX: which object of the project, 0 for the first.
+void AddObjectOption(CLI::App& command, std::size_t& object,
+                     const CLI::Validator& check = kZeroOrMore)
+{
+    command.add_option("--object", object, "index of the object in the project")
+        ->type_name("INDEX")
+        ->check(check)
+        ->default_str("0");
+}
+
+CLI::Option* AddSizeOption(CLI::App& command, std::string& text, const std::string& help)
+{
+    return command.add_option("--size", text, help)->type_name("WxH")->check(kImageSize);
+}
+
+CLI::Option* AddCameraOption(CLI::App& command, std::string& text, const std::string& help)
+{
+    return command.add_option("--camera", text, help)
+        ->type_name("EYE:TARGET:FOV")
+        ->check(kCameraText);
+}
+
+// The size and camera options, read into the options once given (their text is checked already).
+void ReadSize(const CLI::Option* option, const std::string& text, int& width, int& height)
+{
+    std::string why;
+    if (option->count() > 0)
+        ParseImageSize(text, width, height, why);
+}
+
+void ReadCamera(const CLI::Option* option, const std::string& text,
+                std::optional<CameraPlacement>& camera)
+{
+    if (option->count() == 0)
+        return;
+    CameraPlacement placement;
+    std::string why;
+    ParseCameraText(text, placement.eye, placement.target, placement.fovY, why);
+    camera = placement;
+}
+
+// Each subcommand's setup: its options, and a callback that checks what the options cannot
+// check one by one and stores the work into run. The options live as long as the callbacks
+// (shared with them); modulePath is read when the work runs.
+
+void AddDemoCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto demo = std::make_shared<DemoOptions>();
+    CLI::App* command = app.add_subcommand(
+        "demo", "place a path on a globe, edit it with mouse and parameters, report, and write "
+                "DIR/demo.qzp, DIR/wire.png and DIR/textured.png");
+    command->add_option("--out", demo->outFolder, "output folder")
+        ->type_name("DIR")
+        ->default_str(demo->outFolder);
+    command->callback([demo, &modulePath, &run] {
+        run = [demo, &modulePath](std::ostream& o) { RunDemo(*demo, modulePath, o); };
+    });
+}
+
+void AddNewCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto made = std::make_shared<NewOptions>();
+    CLI::App* command =
+        app.add_subcommand("new", "a project with one path object through the points of a file");
+    command->add_option("--points", made->pointsPath, "text file, one \"x y z\" per line")
+        ->required()
+        ->type_name("FILE");
+    command->add_flag("--closed", made->closed,
+                      "make a closed path: a loop through every point and back to the first, "
+                      "3 points or more");
+    command->add_option("-o,--output", made->output, "project file to write")
+        ->required()
+        ->type_name("PROJECT");
+    command->callback([made, &modulePath, &run] {
+        run = [made, &modulePath](std::ostream& o) { RunNew(*made, modulePath, o); };
+    });
+}
+
+void AddInfoCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto info = std::make_shared<InfoOptions>();
+    CLI::App* command = app.add_subcommand("info", "every object of a project");
+    AddProjectArgument(*command, info->project);
+    command->add_flag("--json", info->json, "print JSON");
+    command->callback([info, &modulePath, &run] {
+        run = [info, &modulePath](std::ostream& o) { RunInfo(*info, modulePath, o); };
+    });
+}
+
+struct AtArguments
+{
+    AtOptions options;
+    double t = 0.0; // --t, when given
+    double s = 0.0; // --s, when given
 };
+
+void AddAtCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto at = std::make_shared<AtArguments>();
+    CLI::App* command =
+        app.add_subcommand("at", "point, tangent and bend at a parameter or a distance");
+    AddProjectArgument(*command, at->options.project);
+    CLI::Option* tOption = command->add_option("--t", at->t, "curve parameter, 0 to 1")
+                               ->type_name("T")
+                               ->check(kFinite)
+                               ->check(kZeroToOne);
+    CLI::Option* sOption =
+        command
+            ->add_option("--s", at->s,
+                         "distance along the path from its start, 0 to the length (a closed "
+                         "path: any, taken modulo the lap)")
+            ->type_name("S")
+            ->check(kFinite);
+    tOption->excludes(sOption);
+    AddObjectOption(*command, at->options.object);
+    command->add_flag("--json", at->options.json, "print JSON");
+    command->callback([at, tOption, sOption, &modulePath, &run] {
+        if (tOption->count() == 0 && sOption->count() == 0)
+            throw CLI::RequiredError("--t or --s");
+        if (tOption->count() > 0)
+            at->options.t = at->t;
+        else
+            at->options.s = at->s;
+        run = [at, &modulePath](std::ostream& o) { RunAt(at->options, modulePath, o); };
+    });
+}
+
+struct PathArguments
+{
+    PathOptions options;
+    int count = 0;              // --count, when given
+    double step = 0.0;          // --step, when given
+    std::string format = "csv"; // csv or json
+};
+
+void AddPathCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto path = std::make_shared<PathArguments>();
+    CLI::App* command =
+        app.add_subcommand("path", "samples at equal arc-length spacing from start to end");
+    AddProjectArgument(*command, path->options.project);
+    CLI::Option* countOption =
+        command
+            ->add_option("--count", path->count,
+                         "number of samples, start and end included (a closed path: one lap "
+                         "from point 0, which is not repeated), 2 to 100000")
+            ->type_name("N")
+            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
+    CLI::Option* stepOption =
+        command->add_option("--step", path->step, "spacing of the samples along the path, above 0")
+            ->type_name("DIST")
+            ->check(kFinite)
+            ->check(kAboveZero);
+    countOption->excludes(stepOption);
+    command->add_option("--format", path->format, "output format")
+        ->type_name("csv|json")
+        ->check(Quiet(CLI::IsMember({"csv", "json"})))
+        ->default_str("csv");
+    command->add_flag("--world", path->options.world, "world coordinates (default: the object's)");
+    AddObjectOption(*command, path->options.object);
+    command->add_option("-o,--output", path->options.output, "file to write instead of printing")
+        ->type_name("FILE");
+    command->callback([path, countOption, stepOption, &modulePath, &run] {
+        if (countOption->count() == 0 && stepOption->count() == 0)
+            throw CLI::RequiredError("--count or --step");
+        if (countOption->count() > 0)
+            path->options.count = path->count;
+        else
+            path->options.step = path->step;
+        path->options.json = path->format == "json";
+        run = [path, &modulePath](std::ostream& o) { RunPath(path->options, modulePath, o); };
+    });
+}
+
+struct ClosestArguments
+{
+    ClosestOptions options;
+    std::vector<double> nearest; // --nearest X Y Z, when given
+};
+
+void AddClosestCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto closest = std::make_shared<ClosestArguments>();
+    Vec3d& position = closest->options.position;
+    CLI::App* command = app.add_subcommand(
+        "closest", "the path point nearest to the line through a position and the planet "
+                   "centre (the world origin), as the host asks; prints found: false and "
+                   "no point when the line passes far from the path. With --nearest, the path "
+                   "point nearest to the position itself, and its distance");
+    AddProjectArgument(*command, closest->options.project);
+    CLI::Option* xOption =
+        command->add_option("X", position.x, "position in the path's own coordinates")
+            ->type_name("NUMBER")
+            ->check(kFinite);
+    command->add_option("Y", position.y)->type_name("NUMBER")->check(kFinite);
+    // Positionals fill in order: a Z means all three.
+    CLI::Option* zOption =
+        command->add_option("Z", position.z)->type_name("NUMBER")->check(kFinite);
+    CLI::Option* nearestOption =
+        command
+            ->add_option("--nearest", closest->nearest,
+                         "instead of X Y Z: the path point nearest to this position (path's own "
+                         "coordinates), over the whole path")
+            ->type_name("NUMBER")
+            ->expected(3)
+            ->check(kFinite);
+    AddObjectOption(*command, closest->options.object);
+    command->add_flag("--json", closest->options.json, "print JSON");
+    command->callback([closest, xOption, zOption, nearestOption, &modulePath, &run] {
+        if (nearestOption->count() > 0) {
+            if (xOption->count() > 0)
+                throw CLI::ValidationError("--nearest", "takes the place of X Y Z");
+            const std::vector<double>& n = closest->nearest;
+            closest->options.position = Vec3d(n[0], n[1], n[2]);
+            closest->options.nearest = true;
+        } else if (zOption->count() == 0) {
+            throw CLI::RequiredError("X Y Z (or --nearest X Y Z)");
+        }
+        run = [closest, &modulePath](std::ostream& o) {
+            RunClosest(closest->options, modulePath, o);
+        };
+    });
+}
+
+struct EditArguments
+{
+    EditOptions options;
+    int numPoints = 0;      // --num-points, when given
+    std::string selectText; // --select LOW:HIGH, when given
+    double offset = 0.0;    // --offset, when given
+};
+
+void AddEditCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto edit = std::make_shared<EditArguments>();
+    CLI::App* command =
+        app.add_subcommand("edit", "parameter changes as the parameter panel sends them");
+    AddProjectArgument(*command, edit->options.project);
+    CLI::Option* numPointsOption =
+        command->add_option("--num-points", edit->numPoints, "resample to N points, 4 to 64")
+            ->type_name("N")
+            ->check(Quiet(CLI::Range(kMinNumPoints, kMaxNumPoints)));
+    command->add_flag("--flip", edit->options.flip, "reverse the point order");
+    CLI::Option* selectOption =
+        command->add_option("--select", edit->selectText, "select points LOW to HIGH, 0 to 63")
+            ->type_name("LOW:HIGH")
+            ->check(kSelectRange);
+    command->add_flag("--drop", edit->options.drop, "drop the selected points to the ground");
+    CLI::Option* offsetOption =
+        command
+            ->add_option("--offset", edit->offset,
+                         "\"Ground Offset\": height above the ground for the drop")
+            ->type_name("H")
+            ->check(kFinite);
+    AddObjectOption(*command, edit->options.object);
+    command->add_option("-o,--output", edit->options.output, "project file to write")
+        ->required()
+        ->type_name("OUT");
+    command->callback([edit, numPointsOption, selectOption, offsetOption, &modulePath, &run] {
+        EditOptions& options = edit->options;
+        if (numPointsOption->count() > 0)
+            options.numPoints = edit->numPoints;
+        if (selectOption->count() > 0) {
+            int low = 0;
+            int high = 0;
+            std::string why;
+            ParseSelectRange(edit->selectText, low, high, why);
+            options.selectLow = low;
+            options.selectHigh = high;
+        }
+        if (offsetOption->count() > 0)
+            options.offset = edit->offset;
+        run = [edit, &modulePath](std::ostream& o) { RunEdit(edit->options, modulePath, o); };
+    });
+}
+
+struct RenderArguments
+{
+    RenderOptions options;
+    std::string view;       // wire or textured
+    std::string sizeText;   // --size WxH, when given
+    std::string cameraText; // --camera EYE:TARGET:FOV, when given
+};
+
+void AddRenderCommand(CLI::App& app, const std::string& modulePath, Run& run)
+{
+    auto render = std::make_shared<RenderArguments>();
+    CLI::App* command = app.add_subcommand("render", "the view as a PNG image");
+    AddProjectArgument(*command, render->options.project);
+    command->add_option("--view", render->view, "wire-frame or textured view")
+        ->type_name("wire|textured")
+        ->required()
+        ->check(Quiet(CLI::IsMember({"wire", "textured"})));
+    command->add_flag("--overlay", render->options.overlay,
+                      "the 2D overlay with both modifier keys held: a ring at every point");
+    CLI::Option* sizeOption =
+        AddSizeOption(*command, render->sizeText, "image size in pixels (default 800x600)");
+    CLI::Option* cameraOption =
+        AddCameraOption(*command, render->cameraText,
+                        "eye and target (x,y,z world) and vertical field of view (degrees); "
+                        "default: a camera that frames every curve");
+    command->add_option("-o,--output", render->options.output, "PNG file to write")
+        ->required()
+        ->type_name("FILE.png");
+    command->callback([render, sizeOption, cameraOption, &modulePath, &run] {
+        RenderOptions& options = render->options;
+        options.textured = render->view == "textured";
+        ReadSize(sizeOption, render->sizeText, options.width, options.height);
+        ReadCamera(cameraOption, render->cameraText, options.camera);
+        run = [render, &modulePath](std::ostream& o) { RunRender(render->options, modulePath, o); };
+    });
+}
+
+struct AnimateArguments
+{
+    AnimateOptions options;
+    std::string up = "radial"; // radial or rmf
+    std::string sizeText;      // --size WxH, when given
+    double speed = 0.0;        // --speed, when given
+};
+
+// What the animate options cannot check one by one: an output, the keys file's kind, a size
+// and a program for a video, and the number of frames.
+void CheckAnimateOutputs(const AnimateOptions& animate)
+{
+    if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty())
+        throw CLI::ValidationError("animate", "--keys, --frames or --video is required");
+    if (!animate.keys.empty()) {
+        if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
+            !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
+            throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
+    }
+    if (!animate.video.empty()) {
+        if (animate.width % 2 != 0 || animate.height % 2 != 0)
+            throw CLI::ValidationError("--size", "a video needs an even width and height");
+        std::string why;
+        if (!VideoAvailable(why))
+            throw CLI::ValidationError("--video", why);
+    }
+    if (animate.duration * animate.fps > kMaxFlightFrames)
+        throw CLI::ValidationError("--duration", "more than 1000000 frames at this rate");
+}
+
+// The flight's timing, motion and frame; the --speed option is returned for the callback.
+CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
+{
+    AnimateOptions& options = animate.options;
+    command.add_option("--duration", options.duration, "length of the flight in seconds")
+        ->required()
+        ->type_name("SEC")
+        ->check(kFinite)
+        ->check(kAboveZero);
+    command.add_option("--fps", options.fps, "frames per second, 1 to 240")
+        ->required()
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
+    CLI::Option* speedOption =
+        command
+            .add_option("--speed", animate.speed,
+                        "scene units per second (default: the whole path in the duration)")
+            ->type_name("V")
+            ->check(kFinite)
+            ->check(kAboveZero);
+    command.add_flag("--ease-in", options.easeIn, "start from rest");
+    command.add_flag("--ease-out", options.easeOut, "come to rest at the end");
+    command.add_flag("--ping-pong", options.pingPong,
+                     "back and forth between the ends (default: an open path stops at "
+                     "its end, a closed one goes round lap after lap)");
+    command
+        .add_option("--up", animate.up,
+                    "up away from the planet centre, or carried "
+                    "along without twist")
+        ->type_name("radial|rmf")
+        ->check(Quiet(CLI::IsMember({"radial", "rmf"})))
+        ->default_str("radial");
+    command.add_flag("--bank", options.bank, "roll into turns");
+    command
+        .add_option("--look-ahead", options.lookAhead,
+                    "look at the path point this far ahead (scene units)")
+        ->type_name("DIST")
+        ->check(kFinite)
+        ->check(kZeroOrMore);
+    return speedOption;
+}
+
+void AddAnimateCommand(CLI::App& app, const std::string& modulePath, std::ostream& err, Run& run)
+{
+    auto animate = std::make_shared<AnimateArguments>();
+    AnimateOptions& options = animate->options;
+    CLI::App* command = app.add_subcommand(
+        "animate", "a flight along a path: keyframes, rendered frames or a video");
+    AddProjectArgument(*command, options.project);
+    CLI::Option* speedOption = AddFlightOptions(*command, *animate);
+    AddObjectOption(*command, options.object, Quiet(CLI::NonNegativeNumber));
+    command->add_option("--keys", options.keys, "keyframes to write, CSV or JSON")
+        ->type_name("FILE.csv|FILE.json");
+    command
+        ->add_option("--frames", options.framesFolder,
+                     "folder for the rendered frames frame_0001.png, ...")
+        ->type_name("DIR");
+    command->add_option("--video", options.video, "H.264 video to write (needs ffmpeg)")
+        ->type_name("FILE.mp4");
+    CLI::Option* sizeOption =
+        AddSizeOption(*command, animate->sizeText, "rendered size in pixels (default 640x360)");
+    command->callback([animate, speedOption, sizeOption, &modulePath, &err, &run] {
+        AnimateOptions& options = animate->options;
+        options.rmf = animate->up == "rmf";
+        if (speedOption->count() > 0)
+            options.speed = animate->speed;
+        ReadSize(sizeOption, animate->sizeText, options.width, options.height);
+        options.keysJson = !options.keys.empty() && EndsWith(options.keys, ".json");
+        CheckAnimateOutputs(options);
+        run = [animate, &modulePath, &err](std::ostream& o) {
+            RunAnimate(animate->options, modulePath, o, err);
+        };
+    });
+}
+
+struct ViewArguments
+{
+    ViewOptions options;
+    std::string sizeText;   // --size WxH, when given
+    std::string cameraText; // --camera EYE:TARGET:FOV, when given
+};
+
+void AddViewCommand(CLI::App& app, const std::string& modulePath, ViewRunner viewRunner, Run& run)
+{
+    auto window = std::make_shared<ViewArguments>();
+    CLI::App* command =
+        app.add_subcommand("view", "the editing window: place, edit and save paths with the mouse");
+    command->add_option("PROJECT", window->options.project, "project file to open")
+        ->type_name("FILE");
+    command
+        ->add_option("--script", window->options.script,
+                     "run the input events of FILE, one frame per line, then close")
+        ->type_name("FILE");
+    CLI::Option* sizeOption =
+        AddSizeOption(*command, window->sizeText, "window size (default 1280x800)");
+    CLI::Option* cameraOption =
+        AddCameraOption(*command, window->cameraText,
+                        "eye and target (x,y,z world) and vertical field of view (degrees) of "
+                        "the first view; default: a view of every path");
+    command->callback([window, sizeOption, cameraOption, viewRunner, &modulePath, &run] {
+        ViewOptions& options = window->options;
+        ReadSize(sizeOption, window->sizeText, options.width, options.height);
+        ReadCamera(cameraOption, window->cameraText, options.camera);
+        run = [window, viewRunner, &modulePath](std::ostream& o) {
+            if (viewRunner == nullptr)
+                Fail("view: this build of qzhost has no window");
+            viewRunner(window->options, modulePath, o);
+        };
+    });
+}
+
+// A command line the parser refused: one line naming what is wrong.
+int UsageFault(const CLI::App& app, const CLI::ParseError& error, int argc, const char* const* argv,
+               std::ostream& err)
+{
+    const std::string nonFinite = NonFiniteWord(argc, argv);
+    if (!nonFinite.empty()) {
+        err << "qzhost: " << OneLine(NumberFault(nonFinite)) << " (see qzhost --help)\n";
+        return CommandError::Usage;
+    }
+    const std::vector<std::string> unused = app.remaining();
+    if (app.get_subcommands().empty() && !unused.empty() && unused.front().rfind('-', 0) != 0) {
+        err << "qzhost: unknown subcommand '" << OneLine(unused.front())
+            << "' (see qzhost --help)\n";
+        return CommandError::Usage;
+    }
+    err << "qzhost: " << OneLine(error.what()) << " (see qzhost --help)\n";
+    return CommandError::Usage;
+}
+
+// Runs the chosen work; a failure prints one line and gives its exit status.
+int RunSelected(const Run& run, std::ostream& out, std::ostream& err)
+{
+    try {
+        run(out);
+    } catch (const CommandError& e) {
+        err << "qzhost: " << OneLine(e.what()) << "\n";
+        return e.kind();
+    } catch (const std::bad_alloc&) {
+        err << "qzhost: out of memory\n";
+        return CommandError::Failure;
+    } catch (const std::exception& e) {
+        err << "qzhost: " << OneLine(e.what()) << "\n";
+        return CommandError::Failure;
+    }
+    return kExitDone;
+}
 } // namespace
 
 int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -147,410 +668,18 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     app.add_option("--module", modulePath, "the module to load")
         ->type_name("PATH")
         ->default_str(modulePath);
-    Selected selected;
-
-    DemoOptions demo;
-    CLI::App* demoCommand = app.add_subcommand(
-        "demo", "place a path on a globe, edit it with mouse and parameters, report, and write "
-                "DIR/demo.qzp, DIR/wire.png and DIR/textured.png");
-    demoCommand->add_option("--out", demo.outFolder, "output folder")
-        ->type_name("DIR")
-        ->default_str(demo.outFolder);
-    demoCommand->callback(
-        [&] { selected.run = [&](std::ostream& o) { RunDemo(demo, modulePath, o); }; });
-
-    NewOptions made;
-    CLI::App* newCommand =
-        app.add_subcommand("new", "a project with one path object through the points of a file");
-    newCommand->add_option("--points", made.pointsPath, "text file, one \"x y z\" per line")
-        ->required()
-        ->type_name("FILE");
-    newCommand->add_flag("--closed", made.closed,
-                         "make a closed path: a loop through every point and back to the first, "
-                         "3 points or more");
-    newCommand->add_option("-o,--output", made.output, "project file to write")
-        ->required()
-        ->type_name("PROJECT");
-    newCommand->callback(
-        [&] { selected.run = [&](std::ostream& o) { RunNew(made, modulePath, o); }; });
-
-    InfoOptions info;
-    CLI::App* infoCommand = app.add_subcommand("info", "every object of a project");
-    infoCommand->add_option("PROJECT", info.project, "project file")->required()->type_name("FILE");
-    infoCommand->add_flag("--json", info.json, "print JSON");
-    infoCommand->callback(
-        [&] { selected.run = [&](std::ostream& o) { RunInfo(info, modulePath, o); }; });
-
-    AtOptions at;
-    double atT = 0.0;
-    double atS = 0.0;
-    CLI::App* atCommand =
-        app.add_subcommand("at", "point, tangent and bend at a parameter or a distance");
-    atCommand->add_option("PROJECT", at.project, "project file")->required()->type_name("FILE");
-    CLI::Option* tOption = atCommand->add_option("--t", atT, "curve parameter, 0 to 1")
-                               ->type_name("T")
-                               ->check(kFinite)
-                               ->check(kZeroToOne);
-    CLI::Option* sOption =
-        atCommand
-            ->add_option("--s", atS,
-                         "distance along the path from its start, 0 to the length (a closed "
-                         "path: any, taken modulo the lap)")
-            ->type_name("S")
-            ->check(kFinite);
-    tOption->excludes(sOption);
-    atCommand->add_option("--object", at.object, "index of the object in the project")
-        ->type_name("INDEX")
-        ->check(kZeroOrMore)
-        ->default_str("0");
-    atCommand->add_flag("--json", at.json, "print JSON");
-    atCommand->callback([&] {
-        if (tOption->count() == 0 && sOption->count() == 0)
-            throw CLI::RequiredError("--t or --s");
-        if (tOption->count() > 0)
-            at.t = atT;
-        else
-            at.s = atS;
-        selected.run = [&](std::ostream& o) { RunAt(at, modulePath, o); };
-    });
-
-    PathOptions path;
-    int pathCount = 0;
-    double pathStep = 0.0;
-    std::string pathFormat = "csv";
-    CLI::App* pathCommand =
-        app.add_subcommand("path", "samples at equal arc-length spacing from start to end");
-    pathCommand->add_option("PROJECT", path.project, "project file")->required()->type_name("FILE");
-    CLI::Option* countOption =
-        pathCommand
-            ->add_option("--count", pathCount,
-                         "number of samples, start and end included (a closed path: one lap "
-                         "from point 0, which is not repeated), 2 to 100000")
-            ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
-    CLI::Option* stepOption =
-        pathCommand
-            ->add_option("--step", pathStep, "spacing of the samples along the path, above 0")
-            ->type_name("DIST")
-            ->check(kFinite)
-            ->check(kAboveZero);
-    countOption->excludes(stepOption);
-    pathCommand->add_option("--format", pathFormat, "output format")
-        ->type_name("csv|json")
-        ->check(Quiet(CLI::IsMember({"csv", "json"})))
-        ->default_str("csv");
-    pathCommand->add_flag("--world", path.world, "world coordinates (default: the object's)");
-    pathCommand->add_option("--object", path.object, "index of the object in the project")
-        ->type_name("INDEX")
-        ->check(kZeroOrMore)
-        ->default_str("0");
-    pathCommand->add_option("-o,--output", path.output, "file to write instead of printing")
-        ->type_name("FILE");
-    pathCommand->callback([&] {
-        if (countOption->count() == 0 && stepOption->count() == 0)
-            throw CLI::RequiredError("--count or --step");
-        if (countOption->count() > 0)
-            path.count = pathCount;
-        else
-            path.step = pathStep;
-        path.json = pathFormat == "json";
-        selected.run = [&](std::ostream& o) { RunPath(path, modulePath, o); };
-    });
-
-    ClosestOptions closest;
-    std::vector<double> nearest;
-    CLI::App* closestCommand = app.add_subcommand(
-        "closest", "the path point nearest to the line through a position and the planet "
-                   "centre (the world origin), as the host asks; prints found: false and "
-                   "no point when the line passes far from the path. With --nearest, the path "
-                   "point nearest to the position itself, and its distance");
-    closestCommand->add_option("PROJECT", closest.project, "project file")
-        ->required()
-        ->type_name("FILE");
-    CLI::Option* xOption =
-        closestCommand
-            ->add_option("X", closest.position.x, "position in the path's own coordinates")
-            ->type_name("NUMBER")
-            ->check(kFinite);
-    closestCommand->add_option("Y", closest.position.y)->type_name("NUMBER")->check(kFinite);
-    // Positionals fill in order: a Z means all three.
-    CLI::Option* zOption =
-        closestCommand->add_option("Z", closest.position.z)->type_name("NUMBER")->check(kFinite);
-    CLI::Option* nearestOption =
-        closestCommand
-            ->add_option("--nearest", nearest,
-                         "instead of X Y Z: the path point nearest to this position (path's own "
-                         "coordinates), over the whole path")
-            ->type_name("NUMBER")
-            ->expected(3)
-            ->check(kFinite);
-    closestCommand->add_option("--object", closest.object, "index of the object in the project")
-        ->type_name("INDEX")
-        ->check(kZeroOrMore)
-        ->default_str("0");
-    closestCommand->add_flag("--json", closest.json, "print JSON");
-    closestCommand->callback([&, xOption, zOption, nearestOption] {
-        if (nearestOption->count() > 0) {
-            if (xOption->count() > 0)
-                throw CLI::ValidationError("--nearest", "takes the place of X Y Z");
-            closest.position = Vec3d(nearest[0], nearest[1], nearest[2]);
-            closest.nearest = true;
-        } else if (zOption->count() == 0) {
-            throw CLI::RequiredError("X Y Z (or --nearest X Y Z)");
-        }
-        selected.run = [&](std::ostream& o) { RunClosest(closest, modulePath, o); };
-    });
-
-    EditOptions edit;
-    int numPoints = 0;
-    std::string selectText;
-    double offset = 0.0;
-    CLI::App* editCommand =
-        app.add_subcommand("edit", "parameter changes as the parameter panel sends them");
-    editCommand->add_option("PROJECT", edit.project, "project file")->required()->type_name("FILE");
-    CLI::Option* numPointsOption =
-        editCommand->add_option("--num-points", numPoints, "resample to N points, 4 to 64")
-            ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinNumPoints, kMaxNumPoints)));
-    editCommand->add_flag("--flip", edit.flip, "reverse the point order");
-    CLI::Option* selectOption =
-        editCommand->add_option("--select", selectText, "select points LOW to HIGH, 0 to 63")
-            ->type_name("LOW:HIGH")
-            ->check(StructuredValue(
-                [](const std::string& text, std::string& why) {
-                    int low = 0;
-                    int high = 0;
-                    return ParseSelectRange(text, low, high, why);
-                },
-                ""));
-    editCommand->add_flag("--drop", edit.drop, "drop the selected points to the ground");
-    CLI::Option* offsetOption =
-        editCommand
-            ->add_option("--offset", offset,
-                         "\"Ground Offset\": height above the ground for the drop")
-            ->type_name("H")
-            ->check(kFinite);
-    editCommand->add_option("--object", edit.object, "index of the object in the project")
-        ->type_name("INDEX")
-        ->check(kZeroOrMore)
-        ->default_str("0");
-    editCommand->add_option("-o,--output", edit.output, "project file to write")
-        ->required()
-        ->type_name("OUT");
-    editCommand->callback([&] {
-        if (numPointsOption->count() > 0)
-            edit.numPoints = numPoints;
-        if (selectOption->count() > 0) {
-            int low = 0;
-            int high = 0;
-            std::string why;
-            ParseSelectRange(selectText, low, high, why);
-            edit.selectLow = low;
-            edit.selectHigh = high;
-        }
-        if (offsetOption->count() > 0)
-            edit.offset = offset;
-        selected.run = [&](std::ostream& o) { RunEdit(edit, modulePath, o); };
-    });
-
-    RenderOptions render;
-    std::string view;
-    std::string sizeText;
-    std::string cameraText;
-    CLI::App* renderCommand = app.add_subcommand("render", "the view as a PNG image");
-    renderCommand->add_option("PROJECT", render.project, "project file")
-        ->required()
-        ->type_name("FILE");
-    renderCommand->add_option("--view", view, "wire-frame or textured view")
-        ->type_name("wire|textured")
-        ->required()
-        ->check(Quiet(CLI::IsMember({"wire", "textured"})));
-    renderCommand->add_flag("--overlay", render.overlay,
-                            "the 2D overlay with both modifier keys held: a ring at every point");
-    CLI::Option* sizeOption =
-        renderCommand->add_option("--size", sizeText, "image size in pixels (default 800x600)")
-            ->type_name("WxH")
-            ->check(StructuredValue(
-                [](const std::string& text, std::string& why) {
-                    int w = 0;
-                    int h = 0;
-                    return ParseImageSize(text, w, h, why);
-                },
-                ""));
-    CLI::Option* cameraOption =
-        renderCommand
-            ->add_option("--camera", cameraText,
-                         "eye and target (x,y,z world) and vertical field of view (degrees); "
-                         "default: a camera that frames every curve")
-            ->type_name("EYE:TARGET:FOV")
-            ->check(StructuredValue(
-                [](const std::string& text, std::string& why) {
-                    Vec3d eye;
-                    Vec3d target;
-                    double fov = 0.0;
-                    return ParseCameraText(text, eye, target, fov, why);
-                },
-                ""));
-    renderCommand->add_option("-o,--output", render.output, "PNG file to write")
-        ->required()
-        ->type_name("FILE.png");
-    renderCommand->callback([&] {
-        render.textured = view == "textured";
-        std::string why;
-        if (sizeOption->count() > 0)
-            ParseImageSize(sizeText, render.width, render.height, why);
-        if (cameraOption->count() > 0) {
-            CameraPlacement placement;
-            ParseCameraText(cameraText, placement.eye, placement.target, placement.fovY, why);
-            render.camera = placement;
-        }
-        selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
-    });
-
-    AnimateOptions animate;
-    std::string upText = "radial";
-    std::string animateSize;
-    double animateSpeed = 0.0;
-    CLI::App* animateCommand = app.add_subcommand(
-        "animate", "a flight along a path: keyframes, rendered frames or a video");
-    animateCommand->add_option("PROJECT", animate.project, "project file")
-        ->required()
-        ->type_name("FILE");
-    animateCommand->add_option("--duration", animate.duration, "length of the flight in seconds")
-        ->required()
-        ->type_name("SEC")
-        ->check(kFinite)
-        ->check(kAboveZero);
-    animateCommand->add_option("--fps", animate.fps, "frames per second, 1 to 240")
-        ->required()
-        ->type_name("N")
-        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
-    CLI::Option* speedOption =
-        animateCommand
-            ->add_option("--speed", animateSpeed,
-                         "scene units per second (default: the whole path in the duration)")
-            ->type_name("V")
-            ->check(kFinite)
-            ->check(kAboveZero);
-    animateCommand->add_flag("--ease-in", animate.easeIn, "start from rest");
-    animateCommand->add_flag("--ease-out", animate.easeOut, "come to rest at the end");
-    animateCommand->add_flag("--ping-pong", animate.pingPong,
-                             "back and forth between the ends (default: an open path stops at "
-                             "its end, a closed one goes round lap after lap)");
-    animateCommand
-        ->add_option("--up", upText,
-                     "up away from the planet centre, or carried "
-                     "along without twist")
-        ->type_name("radial|rmf")
-        ->check(Quiet(CLI::IsMember({"radial", "rmf"})))
-        ->default_str("radial");
-    animateCommand->add_flag("--bank", animate.bank, "roll into turns");
-    animateCommand
-        ->add_option("--look-ahead", animate.lookAhead,
-                     "look at the path point this far ahead (scene units)")
-        ->type_name("DIST")
-        ->check(kFinite)
-        ->check(kZeroOrMore);
-    animateCommand->add_option("--object", animate.object, "index of the object in the project")
-        ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
-        ->default_str("0");
-    animateCommand->add_option("--keys", animate.keys, "keyframes to write, CSV or JSON")
-        ->type_name("FILE.csv|FILE.json");
-    animateCommand
-        ->add_option("--frames", animate.framesFolder,
-                     "folder for the rendered frames frame_0001.png, ...")
-        ->type_name("DIR");
-    animateCommand->add_option("--video", animate.video, "H.264 video to write (needs ffmpeg)")
-        ->type_name("FILE.mp4");
-    CLI::Option* animateSizeOption =
-        animateCommand
-            ->add_option("--size", animateSize, "rendered size in pixels (default 640x360)")
-            ->type_name("WxH")
-            ->check(StructuredValue(
-                [](const std::string& text, std::string& why) {
-                    int w = 0;
-                    int h = 0;
-                    return ParseImageSize(text, w, h, why);
-                },
-                ""));
-    animateCommand->callback([&] {
-        animate.rmf = upText == "rmf";
-        if (speedOption->count() > 0)
-            animate.speed = animateSpeed;
-        std::string why;
-        if (animateSizeOption->count() > 0)
-            ParseImageSize(animateSize, animate.width, animate.height, why);
-        if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty())
-            throw CLI::ValidationError("animate", "--keys, --frames or --video is required");
-        if (!animate.keys.empty()) {
-            animate.keysJson = EndsWith(animate.keys, ".json");
-            if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
-                !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
-                throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
-        }
-        if (!animate.video.empty()) {
-            if (animate.width % 2 != 0 || animate.height % 2 != 0)
-                throw CLI::ValidationError("--size", "a video needs an even width and height");
-            if (!VideoAvailable(why))
-                throw CLI::ValidationError("--video", why);
-        }
-        if (animate.duration * animate.fps > kMaxFlightFrames)
-            throw CLI::ValidationError("--duration", "more than 1000000 frames at this rate");
-        selected.run = [&](std::ostream& o) { RunAnimate(animate, modulePath, o, err); };
-    });
-
-    ViewOptions window;
-    std::string windowSize;
-    CLI::App* viewCommand =
-        app.add_subcommand("view", "the editing window: place, edit and save paths with the mouse");
-    viewCommand->add_option("PROJECT", window.project, "project file to open")->type_name("FILE");
-    viewCommand
-        ->add_option("--script", window.script,
-                     "run the input events of FILE, one frame per line, then close")
-        ->type_name("FILE");
-    CLI::Option* windowSizeOption =
-        viewCommand->add_option("--size", windowSize, "window size (default 1280x800)")
-            ->type_name("WxH")
-            ->check(StructuredValue(
-                [](const std::string& text, std::string& why) {
-                    int w = 0;
-                    int h = 0;
-                    return ParseImageSize(text, w, h, why);
-                },
-                ""));
-    std::string windowCamera;
-    CLI::Option* windowCameraOption =
-        viewCommand
-            ->add_option("--camera", windowCamera,
-                         "eye and target (x,y,z world) and vertical field of view (degrees) of "
-                         "the first view; default: a view of every path")
-            ->type_name("EYE:TARGET:FOV")
-            ->check(StructuredValue(
-                [](const std::string& text, std::string& why) {
-                    Vec3d eye;
-                    Vec3d target;
-                    double fov = 0.0;
-                    return ParseCameraText(text, eye, target, fov, why);
-                },
-                ""));
-    viewCommand->callback([&] {
-        std::string why;
-        if (windowSizeOption->count() > 0)
-            ParseImageSize(windowSize, window.width, window.height, why);
-        if (windowCameraOption->count() > 0) {
-            CameraPlacement placement;
-            ParseCameraText(windowCamera, placement.eye, placement.target, placement.fovY, why);
-            window.camera = placement;
-        }
-        selected.run = [&](std::ostream& o) {
-            if (viewRunner == nullptr)
-                Fail("view: this build of qzhost has no window");
-            viewRunner(window, modulePath, o);
-        };
-    });
-
-    AddTrackCommands(app, modulePath, selected.run);
+    Run run;
+    AddDemoCommand(app, modulePath, run);
+    AddNewCommand(app, modulePath, run);
+    AddInfoCommand(app, modulePath, run);
+    AddAtCommand(app, modulePath, run);
+    AddPathCommand(app, modulePath, run);
+    AddClosestCommand(app, modulePath, run);
+    AddEditCommand(app, modulePath, run);
+    AddRenderCommand(app, modulePath, run);
+    AddAnimateCommand(app, modulePath, err, run);
+    AddViewCommand(app, modulePath, viewRunner, run);
+    AddTrackCommands(app, modulePath, run);
 
     try {
         app.parse(argc, argv);
@@ -559,33 +688,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     } catch (const CLI::CallForAllHelp& e) {
         return FlushOutput(app.exit(e, out, err), out, err);
     } catch (const CLI::ParseError& e) {
-        const std::string nonFinite = NonFiniteWord(argc, argv);
-        if (!nonFinite.empty()) {
-            err << "qzhost: " << OneLine(NumberFault(nonFinite)) << " (see qzhost --help)\n";
-            return CommandError::Usage;
-        }
-        const std::vector<std::string> unused = app.remaining();
-        if (app.get_subcommands().empty() && !unused.empty() && unused.front().rfind('-', 0) != 0) {
-            err << "qzhost: unknown subcommand '" << OneLine(unused.front())
-                << "' (see qzhost --help)\n";
-            return CommandError::Usage;
-        }
-        err << "qzhost: " << OneLine(e.what()) << " (see qzhost --help)\n";
-        return CommandError::Usage;
+        return UsageFault(app, e, argc, argv, err);
     }
-
-    int status = kExitDone;
-    try {
-        selected.run(out);
-    } catch (const CommandError& e) {
-        err << "qzhost: " << OneLine(e.what()) << "\n";
-        status = e.kind();
-    } catch (const std::bad_alloc&) {
-        err << "qzhost: out of memory\n";
-        status = CommandError::Failure;
-    } catch (const std::exception& e) {
-        err << "qzhost: " << OneLine(e.what()) << "\n";
-        status = CommandError::Failure;
-    }
-    return FlushOutput(status, out, err);
+    return FlushOutput(RunSelected(run, out, err), out, err);
 }
