@@ -1,5 +1,7 @@
 #include "QZ_Nurbs.h"
 
+#include "AllocationHook.h"
+
 #include <cstddef>
 #include <new>
 
@@ -12,7 +14,7 @@ constexpr std::uint32_t kMinCurveRecords = 4;
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
     const std::uint32_t records = m_numPoints >= kMinCurveRecords ? m_numPoints : kMinCurveRecords;
-    return new (std::nothrow) SP_NurbsCurve(3, records, m_closed);
+    return NewOrNull<SP_NurbsCurve>(3, records, m_closed);
 }
 
 // With fewer than four points user point i is record i + 1; writing point 0 also writes record

@@ -1,0 +1,32 @@
+# What the Windows build takes from the build machine instead of find_package: GoogleTest built
+# from its sources for the target, the header-only libraries through a folder that holds only
+# them (their own package files would put the build machine's /usr/include on the target's
+# include path), and OpenGL from the cross compiler's opengl32 and gdi32.
+set(QZ_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources built for the target")
+set(QZ_HOST_HEADERS /usr/include CACHE PATH "Folder holding nlohmann/, CLI/ and stb/")
+
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QZ_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_library(GTest::gtest ALIAS gtest)
+add_library(GTest::gtest_main ALIAS gtest_main)
+
+set(QZ_HEADER_ONLY ${CMAKE_BINARY_DIR}/header-only)
+file(MAKE_DIRECTORY ${QZ_HEADER_ONLY})
+foreach(folder nlohmann CLI)
+    file(CREATE_LINK ${QZ_HOST_HEADERS}/${folder} ${QZ_HEADER_ONLY}/${folder} SYMBOLIC)
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES ${QZ_HEADER_ONLY})
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${QZ_HEADER_ONLY})
+
+add_library(OpenGL::GL INTERFACE IMPORTED)
+set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES "opengl32;gdi32")
+
+# The one DLL of the runtime that cannot be linked statically, beside the programs that need it.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
+                OUTPUT_VARIABLE QZ_WINPTHREAD_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(COPY ${QZ_WINPTHREAD_DLL} DESTINATION ${CMAKE_BINARY_DIR}/bin)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What tests need from the system beyond the standard library, one source per platform.
+
+// A new, empty folder under the system's temporary folder whose name starts with prefix; empty
+// when none can be made. The caller removes it.
+std::string MakeTemporaryFolder(const std::string& prefix);
+
+// The running process's id (to keep names of parallel test programs apart).
+long ProcessId();
+
+// Runs program with args (no shell, no search on the path) with its standard output and error
+// written to the files given; its exit status, or -1 when it could not be started or did not
+// exit normally.
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::string& outPath, const std::string& errPath);
+
+// Whether files carry POSIX permission bits that a replacement can keep.
+bool HasPosixPermissions();
