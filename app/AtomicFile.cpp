@@ -1,45 +1,26 @@
 #include "AtomicFile.h"
 
+#include "FileCalls.h"
+
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
-constexpr mode_t kNewFileMode = 0666; // narrowed by the process's umask, as a plain open would be
+constexpr int kTemporaryNameAttempts = 100; // names tried before the folder counts as full
 
 std::string ErrnoText()
 {
     return std::strerror(errno);
 }
 
-// The permissions the committed file gets: those of the file it replaces, or the default for a
-// new file. A temporary file starts with owner-only permissions.
-mode_t TargetMode(const std::string& target)
-{
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0)
-        return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return kNewFileMode & ~mask;
-}
-
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        const long written = FileWrite(fd, data, size);
+        if (written < 0)
             return false;
-        }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -69,18 +50,25 @@ bool AtomicFile::Open(std::string& error)
     }
     const std::filesystem::path folder =
         target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    static unsigned counter = 0;
+    const std::string prefix = "." + target.filename().string() + ".tmp-" +
+                               std::to_string(CurrentProcessNumber()) + "-";
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
+        const std::string name = (folder / (prefix + std::to_string(counter++))).string();
+        fd = FileCreateNew(name);
+        if (fd >= 0)
+            m_temporary = name;
+        else if (errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         error = m_target + ": cannot create a file in " + folder.string() + ": " + ErrnoText();
         return false;
     }
-    m_temporary = name.data();
-    const bool moded = ::fchmod(fd, TargetMode(m_target)) == 0;
+    const bool moded = FileKeepPermissions(fd, m_target);
     const int savedErrno = errno;
-    ::close(fd);
+    FileClose(fd);
     if (!moded) {
         errno = savedErrno;
         error = m_target + ": cannot set permissions: " + ErrnoText();
@@ -96,16 +84,16 @@ bool AtomicFile::Commit(std::string& error)
         error = m_target + ": nothing to write";
         return false;
     }
-    const int fd = ::open(m_temporary.c_str(), O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    const int fd = FileOpenToWrite(m_temporary);
+    if (fd < 0 || !FileSync(fd)) {
         error = m_target + ": cannot write: " + ErrnoText();
         if (fd >= 0)
-            ::close(fd);
+            FileClose(fd);
         Discard();
         return false;
     }
-    ::close(fd);
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    FileClose(fd);
+    if (!FileReplace(m_temporary, m_target)) {
         error = m_target + ": cannot replace: " + ErrnoText();
         Discard();
         return false;
@@ -118,7 +106,7 @@ void AtomicFile::Discard()
 {
     if (m_temporary.empty())
         return;
-    ::unlink(m_temporary.c_str());
+    FileRemove(m_temporary);
     m_temporary.clear();
 }
 
@@ -127,14 +115,14 @@ bool WriteTextFileAtomically(const std::string& path, const std::string& text, s
     AtomicFile file(path);
     if (!file.Open(error))
         return false;
-    const int fd = ::open(file.TemporaryPath().c_str(), O_WRONLY | O_TRUNC);
+    const int fd = FileOpenToWrite(file.TemporaryPath());
     if (fd < 0) {
         error = path + ": cannot write: " + ErrnoText();
         return false;
     }
     const bool written = WriteAll(fd, text.data(), text.size());
     const int savedErrno = errno;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = FileClose(fd);
     if (!written || !closed) {
         errno = written ? errno : savedErrno;
         error = path + ": cannot write: " + ErrnoText();

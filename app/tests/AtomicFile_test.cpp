@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPlatform.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -31,6 +33,8 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
 TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces)
 {
     TestFolder folder;
+    if (!HasPosixPermissions())
+        GTEST_SKIP() << "files carry no POSIX permissions here";
     const std::string target = folder.Write("shared.json", "{}");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
     std::string error;
@@ -38,6 +42,19 @@ TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces)
     struct stat info;
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// An existing file is replaced (a plain rename refuses that on some systems), and every byte
+// arrives as written: no newline translation turns 0x0A into 0x0D 0x0A or drops a 0x0D.
+TEST(AtomicFile, ReplacesAnExistingFileWithTheExactBytes)
+{
+    TestFolder folder;
+    const std::string target = folder.Write("rows.csv", "an old and longer content\n");
+    const std::string bytes("a\nb\r\nc\rd\n\n\r\x1a" "e", 12);
+    std::string error;
+    ASSERT_TRUE(WriteTextFileAtomically(target, bytes, error)) << error;
+    EXPECT_EQ(ReadWholeFile(target), bytes);
+    EXPECT_EQ(folder.Listing(), "rows.csv\n");
 }
 
 TEST(AtomicFile, RefusesUnwritablePlacesWithTheTargetInTheMessage)

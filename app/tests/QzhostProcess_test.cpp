@@ -13,13 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 using Json = nlohmann::json;
@@ -54,27 +48,8 @@ ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& ca
 {
     const std::string outPath = captureFolder + "/stdout";
     const std::string errPath = captureFolder + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{QZHOST_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     ProcessResult run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QZHOST_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    run.status = RunProgram(QZHOST_PATH, args, outPath, errPath);
     run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);
     std::filesystem::remove(outPath);

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "TestPlatform.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 // A fresh folder under the system's temporary directory for one test, removed afterwards.
 class TestFolder
@@ -16,7 +17,7 @@ public:
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("qzhost_") + test->test_suite_name() + "_" + test->name() +
-                           "_" + std::to_string(::getpid());
+                           "_" + std::to_string(ProcessId());
         for (char& c : name)
             if (c == '/')
                 c = '_';

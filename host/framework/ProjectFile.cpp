@@ -1,5 +1,7 @@
 #include "ProjectFile.h"
 
+#include "FileCalls.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,10 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr std::size_t kSignatureBytes = sizeof kProjectSignature;
@@ -254,10 +252,8 @@ protected:
     {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         while (size > 0) {
-            const ssize_t written = ::write(m_descriptor, bytes, size);
+            const long written = FileWrite(m_descriptor, bytes, size);
             if (written < 0) {
-                if (errno == EINTR)
-                    continue;
                 m_errorNumber = errno;
                 return false;
             }
@@ -284,10 +280,9 @@ int CreateTemporaryFile(const std::filesystem::path& folder, const std::string& 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         const std::string name =
-            "." + baseName + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            "." + baseName + ".tmp-" + std::to_string(CurrentProcessNumber()) + "-" + std::to_string(counter++);
         const std::string candidate = (folder / name).string();
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                      0666); // the umask decides, as for any new file
+        const int descriptor = FileCreateNew(candidate);
         if (descriptor >= 0) {
             temporaryPath = candidate;
             return descriptor;
@@ -300,17 +295,6 @@ int CreateTemporaryFile(const std::filesystem::path& folder, const std::string& 
     }
     fault = "cannot find a free temporary file name in the folder \"" + folder.string() + "\"";
     return -1;
-}
-
-// Flushes the folder's entry of the renamed file to the disk; a failure here cannot be undone
-// and the new file is already in place, so it is not reported.
-void SyncFolder(const std::filesystem::path& folder)
-{
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
 }
 
 // Writes bytes into a temporary file in the folder of path and renames it over path once it is
@@ -327,9 +311,8 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    struct stat existing;
-    const bool targetExists = ::stat(path.c_str(), &existing) == 0;
-    if (targetExists && S_ISDIR(existing.st_mode)) {
+    std::error_code code;
+    if (std::filesystem::is_directory(target, code)) {
         fault = "the path is a folder, not a project file";
         return false;
     }
@@ -338,8 +321,7 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     const int descriptor = CreateTemporaryFile(folder, baseName, temporaryPath, fault);
     if (descriptor < 0)
         return false;
-    if (targetExists && S_ISREG(existing.st_mode))
-        ::fchmod(descriptor, existing.st_mode & 07777); // the replacement keeps the permissions
+    FileKeepPermissions(descriptor, path); // the replacement keeps the permissions
 
     DescriptorOutputStream stream(descriptor);
     stream.FailAfter(failAfterBytes);
@@ -354,24 +336,24 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
                 " bytes: " +
                 (stream.ErrorNumber() != 0 ? SystemReason(stream.ErrorNumber())
                                            : std::string("the write limit was reached"));
-    } else if (::fsync(descriptor) != 0) {
+    } else if (!FileSync(descriptor)) {
         fault = "flushing the new file to the disk failed: " + SystemReason(errno);
         written = false;
     }
-    if (::close(descriptor) != 0 && written) {
+    if (!FileClose(descriptor) && written) {
         fault = "closing the new file failed: " + SystemReason(errno);
         written = false;
     }
-    if (written && std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
+    if (written && !FileReplace(temporaryPath, path)) {
         fault = "replacing the file failed: " + SystemReason(errno);
         written = false;
     }
     if (!written) {
-        ::unlink(temporaryPath.c_str());
+        FileRemove(temporaryPath);
         fault += "; the previous file is unchanged";
         return false;
     }
-    SyncFolder(folder);
+    FolderSync(folder.string()); // the new file is in place; a failure here cannot be undone
     return true;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "ProjectFile.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -426,8 +426,8 @@ protected:
     void SetUp() override
     {
         globalCore.RegisterFactory(new ProbePlug());
-        std::string pattern = (fs::temp_directory_path() / "qz_project_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const std::string pattern = MakeTemporaryFolder("qz_project_");
+        ASSERT_FALSE(pattern.empty());
         m_folder = pattern;
         m_first = MakeProbe("first", 3, 1.5, 9);
         m_second = MakeProbe("second", 4, -2.0, 11);
@@ -457,12 +457,13 @@ TEST_F(ProjectSaving, SavedFileLoadsBackAndReplacesTheOldOneKeepingItsPermission
     const fs::path path = m_folder / "scene.vxp";
     std::string error;
     ASSERT_TRUE(SaveProject(path.string(), {m_first.get()}, &error)) << error;
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(SaveProject(path.string(), {m_first.get(), m_second.get()}, &error)) << error;
     EXPECT_EQ(FolderEntries(), std::vector<fs::path>{"scene.vxp"}); // no temporary file left
-    struct stat info;
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (HasPosixPermissions()) {
+        EXPECT_EQ(fs::status(path).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
 
     std::vector<Plugged*> loaded;
     ASSERT_TRUE(LoadProject(path.string(), &loaded, &error)) << error;
