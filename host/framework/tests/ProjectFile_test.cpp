@@ -517,8 +517,14 @@ TEST_F(ProjectSaving, UnusablePathsAndObjectsAreReported)
 
     const fs::path underFile = path / "inner.vxp"; // the parent is a regular file
     EXPECT_FALSE(SaveProject(underFile.string(), {m_first.get()}, &error));
-    EXPECT_EQ(error, underFile.string() + ": cannot create a temporary file in the folder \"" +
-                         path.string() + "\": Not a directory");
+    // The reason is the system's: POSIX says the parent is not a folder, Windows that the path
+    // does not exist.
+    const std::string underFilePrefix =
+        underFile.string() + ": cannot create a temporary file in the folder \"" + path.string() +
+        "\": ";
+    EXPECT_TRUE(error == underFilePrefix + "Not a directory" ||
+                error == underFilePrefix + "No such file or directory")
+        << error;
 
     EXPECT_FALSE(SaveProject(m_folder.string(), {m_first.get()}, &error));
     EXPECT_EQ(error, m_folder.string() + ": the path is a folder, not a project file");
