@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -52,6 +54,19 @@ CLI::Validator StructuredValue(std::function<bool(const std::string&, std::strin
             return check(text, why) ? std::string() : text + ": " + why;
         },
         name);
+}
+
+// Standard output is checked once everything is printed: a report that did not arrive (a full
+// disk, a closed pipe) fails the run with one line, unless it failed already.
+int FlushOutput(int status, std::ostream& out, std::ostream& err)
+{
+    errno = 0;
+    out.flush();
+    if (out || status != kExitDone)
+        return status;
+    err << "qzhost: standard output: cannot write"
+        << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    return CommandError::Failure;
 }
 
 struct Selected
@@ -311,9 +326,9 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, out, err);
+        return FlushOutput(app.exit(e, out, err), out, err);
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, out, err);
+        return FlushOutput(app.exit(e, out, err), out, err);
     } catch (const CLI::ParseError& e) {
         const std::vector<std::string> unused = app.remaining();
         if (app.get_subcommands().empty() && !unused.empty() && unused.front().rfind('-', 0) != 0) {
@@ -325,14 +340,15 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         return CommandError::Usage;
     }
 
+    int status = kExitDone;
     try {
         selected.run(out);
     } catch (const CommandError& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
-        return e.kind();
+        status = e.kind();
     } catch (const std::exception& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
-        return CommandError::Failure;
+        status = CommandError::Failure;
     }
-    return kExitDone;
+    return FlushOutput(status, out, err);
 }

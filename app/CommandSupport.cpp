@@ -1,7 +1,7 @@
 #include "CommandSupport.h"
 
-#include "AtomicFile.h"
 #include "CommandError.h"
+#include "OutputFile.h"
 
 void LoadModuleOrFail(HostSession& session, const std::string& modulePath)
 {
@@ -49,6 +49,6 @@ void WriteOutput(const std::string& path, const std::string& text, std::ostream&
         return;
     }
     std::string error;
-    if (!WriteTextFileAtomically(path, text, error))
+    if (!WriteOutputFile(path, text, error))
         Fail(error);
 }

@@ -23,5 +23,6 @@ nlohmann::ordered_json VectorJson(const Vec3d& v);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
 // shortest form that reads back to the same value.
 std::string JsonText(const nlohmann::ordered_json& document);
-// Writes text to path atomically (throws naming the path), or to out when path is empty.
+// Writes text to path through an OutputFile ("-" is standard output; throws naming the path), or
+// to out when path is empty.
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out);

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "OutputFile.h"
 #include "SceneRender.h"
 
 #include <cmath>
@@ -269,10 +270,26 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     const std::string projectPath = (folder / "demo.qzp").string();
     const std::string wirePath = (folder / "wire.png").string();
     const std::string texturedPath = (folder / "textured.png").string();
-    if (!session.SaveProject(projectPath, error))
+    // All three files are written and flushed before the first of them replaces an old one.
+    std::vector<std::uint8_t> projectBytes;
+    if (!session.ProjectBytes(projectPath, projectBytes, error))
         Fail(error);
-    WritePngFile(wirePath, kWidth, kHeight, wirePixels);
-    WritePngFile(texturedPath, kWidth, kHeight, texturedPixels);
+    OutputFile project(projectPath);
+    OutputFile wireFile(wirePath);
+    OutputFile texturedFile(texturedPath);
+    if (!project.Open(error) || !project.Write(projectBytes.data(), projectBytes.size(), error) ||
+        !wireFile.Open(error))
+        Fail(error);
+    WritePng(wireFile, kWidth, kHeight, wirePixels);
+    if (!texturedFile.Open(error))
+        Fail(error);
+    WritePng(texturedFile, kWidth, kHeight, texturedPixels);
+    for (OutputFile* file : {&project, &wireFile, &texturedFile})
+        if (!file->Finish(error))
+            Fail(error);
+    for (OutputFile* file : {&project, &wireFile, &texturedFile})
+        if (!file->Commit(error))
+            Fail(error);
     report << "wrote " << projectPath << ", " << wirePath << ", " << texturedPath << "\n";
     out << report.str();
 }

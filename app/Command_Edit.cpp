@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "OutputFile.h"
 
 // The edits reach the object as the host's parameter panel sends them, one parameter at a time
 // with an Update for it, in the order the options are listed: point count, flip, selection,
@@ -33,6 +34,8 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
     std::string error;
     if (!session.SaveProject(options.output, error))
         Fail(error);
+    if (OutputFile::IsStandardOutputPath(options.output))
+        return;
     out << "wrote " << options.output << ": " << RequireParam(object, "Num Points").GetInt()
         << " points, length " << NumberText(object.CurveLength()) << "\n";
 }

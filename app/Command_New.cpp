@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "OutputFile.h"
 #include "PointsFile.h"
 #include "ProjectFile.h"
 
@@ -71,6 +72,8 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
 
     if (!session.SaveProject(options.output, error))
         Fail(error);
+    if (OutputFile::IsStandardOutputPath(options.output))
+        return;
     out << "wrote " << options.output << ": one " << (options.closed ? "closed" : "open")
         << " path of " << points.size() << " points, length " << NumberText(object.CurveLength())
         << "\n";

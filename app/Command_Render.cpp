@@ -1,6 +1,7 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "OutputFile.h"
 #include "SceneRender.h"
 
 namespace {
@@ -42,6 +43,8 @@ void RunRender(const RenderOptions& options, const std::string& modulePath, std:
     OffscreenContext context;
     const std::vector<std::uint8_t> pixels = RenderScene(context, session.Objects(), camera, view);
     WritePngFile(options.output, options.width, options.height, pixels);
+    if (OutputFile::IsStandardOutputPath(options.output))
+        return;
     out << "wrote " << options.output << ": " << (options.textured ? "textured" : "wire-frame")
         << " view, " << options.width << "x" << options.height << "\n";
 }

@@ -1,5 +1,6 @@
 #include "HostSession.h"
 
+#include "OutputFile.h"
 #include "ProjectFile.h"
 
 #include "DynamicModule.h"
@@ -139,10 +140,24 @@ bool HostSession::Adopt(const std::vector<Plugged*>& loaded, const std::string& 
     return true;
 }
 
-bool HostSession::SaveProject(const std::string& path, std::string& error) const
+bool HostSession::ProjectBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                               std::string& error) const
 {
     const std::vector<Plugged*> objects(m_objects.begin(), m_objects.end());
-    return ::SaveProject(path, objects, &error);
+    VexaMemoryOutputStream content;
+    std::string fault;
+    if (!SaveProjectToStream(content, objects, &fault)) {
+        error = path + ": " + fault;
+        return false;
+    }
+    bytes = content.Bytes();
+    return true;
+}
+
+bool HostSession::SaveProject(const std::string& path, std::string& error) const
+{
+    std::vector<std::uint8_t> bytes;
+    return ProjectBytes(path, bytes, error) && WriteOutputFile(path, bytes, error);
 }
 
 PreviewObject* HostSession::ObjectAt(std::size_t index, const std::string& projectPath,

@@ -34,7 +34,11 @@ public:
     // The same for a project held in memory; messages start with sourceName.
     bool LoadProjectBytes(const std::vector<std::uint8_t>& bytes, const std::string& sourceName,
                           std::string& error);
-    // Saves every object; the previous file survives any failure.
+    // The project file of every object, in memory; false with a message naming path (the file
+    // it is meant for) when an object cannot be saved.
+    bool ProjectBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                      std::string& error) const;
+    // Saves every object through an OutputFile; the previous file survives any failure.
     bool SaveProject(const std::string& path, std::string& error) const;
 
     const std::vector<PreviewObject*>& Objects() const { return m_objects; }

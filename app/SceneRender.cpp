@@ -1,8 +1,8 @@
 #include "SceneRender.h"
 
-#include "AtomicFile.h"
 #include "CommandError.h"
 #include "ObjectAccess.h"
+#include "OutputFile.h"
 #include "PngWriter.h"
 
 #include <GL/gl.h>
@@ -263,15 +263,30 @@ Camera FramingCamera(const std::vector<PreviewObject*>& objects, int width, int 
     return camera;
 }
 
+void WritePng(OutputFile& file, int width, int height, const std::vector<std::uint8_t>& pixels)
+{
+    // The encoder hands over its bytes without asking whether they arrived: the first failed
+    // write is kept, later pieces are dropped, and the failure is reported once it returns.
+    std::string error;
+    bool written = true;
+    const bool encoded = EncodePng(width, height, pixels, [&](const void* data, std::size_t size) {
+        if (written)
+            written = file.Write(data, size, error);
+    });
+    if (!written)
+        Fail(error);
+    if (!encoded)
+        Fail(file.Path() + ": cannot encode the PNG image (out of memory)");
+}
+
 void WritePngFile(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& pixels)
 {
-    AtomicFile file(path);
+    OutputFile file(path);
     std::string error;
     if (!file.Open(error))
         Fail(error);
-    if (!WritePng(file.TemporaryPath(), width, height, pixels))
-        Fail(path + ": cannot write the PNG image");
+    WritePng(file, width, height, pixels);
     if (!file.Commit(error))
         Fail(error);
 }

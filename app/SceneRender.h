@@ -40,8 +40,12 @@ Vec3d SpherePoint(double radius, double latitude, double longitude);
 // when the eye is outside it.
 void SetSceneClipRange(Camera& camera, const Vec3d& target, double radius);
 
-// The pixels as a PNG file, written through a temporary file and renamed; throws a CommandError
-// naming path on failure.
+class OutputFile;
+
+// Encodes the pixels as a PNG into file (open, not yet finished); throws a CommandError naming
+// the file when a write fails or the encoder runs out of memory.
+void WritePng(OutputFile& file, int width, int height, const std::vector<std::uint8_t>& pixels);
+// The pixels as a PNG file through an OutputFile; throws a CommandError naming path on failure.
 void WritePngFile(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& pixels);
 

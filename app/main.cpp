@@ -1,8 +1,10 @@
 #include "Cli.h"
+#include "FileSystem.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    platform::RemoveTemporariesOnSignals();
     return RunQzhost(argc, argv, std::cout, std::cerr);
 }

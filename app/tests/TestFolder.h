@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary directory for one test, removed afterwards.
 class TestFolder
@@ -37,11 +39,16 @@ public:
     }
     const std::filesystem::path& Root() const { return m_path; }
     // The names in the folder, sorted, one per line (to show leftover temporary files).
-    std::string Listing() const
+    std::string Listing() const { return ListingOf(m_path); }
+    static std::string ListingOf(const std::filesystem::path& folder)
     {
+        std::vector<std::string> sorted;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            sorted.push_back(entry.path().filename().string());
+        std::sort(sorted.begin(), sorted.end());
         std::string names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            names += entry.path().filename().string() + "\n";
+        for (const std::string& name : sorted)
+            names += name + "\n";
         return names;
     }
 

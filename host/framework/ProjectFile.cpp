@@ -1,10 +1,8 @@
 #include "ProjectFile.h"
 
-#include "FileCalls.h"
+#include "FileSystem.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +19,6 @@ constexpr std::size_t kRecordHeaderBytes = 3 * kFieldBytes;
 constexpr std::size_t kMinObjectBytes = kFieldBytes + kRecordHeaderBytes;
 constexpr std::uint64_t kMaxRecordBytes = 0xFFFFFFFFu; // the record length is a 4-byte unsigned
 constexpr std::size_t kWriteChunkBytes = 64 * 1024;    // file writes go out in pieces this size
-constexpr int kTemporaryNameAttempts = 100; // names tried before giving up on a crowded folder
 
 std::string ClassText(unsigned classId, const std::string& className)
 {
@@ -250,17 +247,7 @@ public:
 protected:
     bool Put(const void* data, std::size_t size) override
     {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        while (size > 0) {
-            const long written = FileWrite(m_descriptor, bytes, size);
-            if (written < 0) {
-                m_errorNumber = errno;
-                return false;
-            }
-            bytes += written;
-            size -= static_cast<std::size_t>(written);
-        }
-        return true;
+        return platform::WriteAll(m_descriptor, data, size, m_errorNumber);
     }
 
 private:
@@ -268,60 +255,29 @@ private:
     int m_errorNumber = 0;
 };
 
-std::string SystemReason(int errorNumber)
-{
-    return std::strerror(errorNumber);
-}
-
-// A new file next to the target, created exclusively; descriptor -1 (reason in fault) on failure.
-int CreateTemporaryFile(const std::filesystem::path& folder, const std::string& baseName,
-                        std::string& temporaryPath, std::string& fault)
-{
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string name =
-            "." + baseName + ".tmp-" + std::to_string(CurrentProcessNumber()) + "-" + std::to_string(counter++);
-        const std::string candidate = (folder / name).string();
-        const int descriptor = FileCreateNew(candidate);
-        if (descriptor >= 0) {
-            temporaryPath = candidate;
-            return descriptor;
-        }
-        if (errno != EEXIST) {
-            fault = "cannot create a temporary file in the folder \"" + folder.string() +
-                    "\": " + SystemReason(errno);
-            return -1;
-        }
-    }
-    fault = "cannot find a free temporary file name in the folder \"" + folder.string() + "\"";
-    return -1;
-}
-
 // Writes bytes into a temporary file in the folder of path and renames it over path once it is
 // complete and flushed. On failure the temporary file is removed and path is not touched.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                  std::size_t failAfterBytes, std::string& fault)
 {
-    const std::filesystem::path target(path);
-    const std::string baseName = target.filename().string();
+    const std::string baseName = platform::NameOf(path);
     if (baseName.empty() || baseName == "." || baseName == "..") {
         fault = "the path names a folder, not a file";
         return false;
     }
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::error_code code;
-    if (std::filesystem::is_directory(target, code)) {
+    if (platform::KindOf(path) == platform::PathKind::Folder) {
         fault = "the path is a folder, not a project file";
         return false;
     }
 
     std::string temporaryPath;
-    const int descriptor = CreateTemporaryFile(folder, baseName, temporaryPath, fault);
-    if (descriptor < 0)
+    int errorNumber = 0;
+    const int descriptor = platform::CreateTemporary(path, temporaryPath, errorNumber);
+    if (descriptor < 0) {
+        fault = "cannot create a temporary file in the folder \"" + platform::FolderOf(path) +
+                "\": " + platform::ErrorText(errorNumber);
         return false;
-    FileKeepPermissions(descriptor, path); // the replacement keeps the permissions
+    }
 
     DescriptorOutputStream stream(descriptor);
     stream.FailAfter(failAfterBytes);
@@ -334,26 +290,25 @@ bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     if (!written) {
         fault = "writing the new file failed after " + std::to_string(stream.BytesWritten()) +
                 " bytes: " +
-                (stream.ErrorNumber() != 0 ? SystemReason(stream.ErrorNumber())
+                (stream.ErrorNumber() != 0 ? platform::ErrorText(stream.ErrorNumber())
                                            : std::string("the write limit was reached"));
-    } else if (!FileSync(descriptor)) {
-        fault = "flushing the new file to the disk failed: " + SystemReason(errno);
+    } else if (!platform::SyncFile(descriptor, errorNumber)) {
+        fault = "flushing the new file to the disk failed: " + platform::ErrorText(errorNumber);
         written = false;
     }
-    if (!FileClose(descriptor) && written) {
-        fault = "closing the new file failed: " + SystemReason(errno);
+    if (!platform::CloseFile(descriptor, errorNumber) && written) {
+        fault = "closing the new file failed: " + platform::ErrorText(errorNumber);
         written = false;
     }
-    if (written && !FileReplace(temporaryPath, path)) {
-        fault = "replacing the file failed: " + SystemReason(errno);
+    if (written && !platform::ReplaceWith(temporaryPath, path, errorNumber)) {
+        fault = "replacing the file failed: " + platform::ErrorText(errorNumber);
         written = false;
     }
     if (!written) {
-        FileRemove(temporaryPath);
+        platform::RemoveTemporary(temporaryPath);
         fault += "; the previous file is unchanged";
         return false;
     }
-    FolderSync(folder.string()); // the new file is in place; a failure here cannot be undone
     return true;
 }
 } // namespace

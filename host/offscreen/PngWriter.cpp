@@ -8,16 +8,22 @@
 
 namespace {
 constexpr int kChannels = 4; // RGBA
-}
 
-bool WritePng(const std::string& path, int width, int height,
-              const std::vector<std::uint8_t>& pixels)
+extern "C" void ToSink(void* context, void* data, int size)
+{
+    if (size > 0)
+        (**static_cast<const PngSink**>(context))(data, static_cast<std::size_t>(size));
+}
+} // namespace
+
+bool EncodePng(int width, int height, const std::vector<std::uint8_t>& pixels, const PngSink& sink)
 {
     if (width < 1 || height < 1)
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * kChannels;
     if (pixels.size() < rowBytes * static_cast<std::size_t>(height))
         return false;
-    return stbi_write_png(path.c_str(), width, height, kChannels, pixels.data(),
-                          static_cast<int>(rowBytes)) != 0;
+    const PngSink* context = &sink;
+    return stbi_write_png_to_func(ToSink, &context, width, height, kChannels, pixels.data(),
+                                  static_cast<int>(rowBytes)) != 0;
 }

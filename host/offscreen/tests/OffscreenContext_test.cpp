@@ -135,7 +135,7 @@ TEST(OffscreenContext, TwoContextsKeepTheirOwnFramebuffers)
     ExpectPixel(pixels, 1, 1, 0, 0, 255);
 }
 
-TEST(PngWriter, WritesWhatItIsGivenRowZeroFirst)
+TEST(PngWriter, EncodesWhatItIsGivenRowZeroFirst)
 {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth * kHeight * 4), 0);
     for (int x = 0; x < kWidth; ++x) { // a white top row, the rest transparent black
@@ -144,28 +144,30 @@ TEST(PngWriter, WritesWhatItIsGivenRowZeroFirst)
         pixels[static_cast<std::size_t>(x * 4 + 2)] = 255;
         pixels[static_cast<std::size_t>(x * 4 + 3)] = 255;
     }
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "offscreen_png_writer_test.png").string();
-    ASSERT_TRUE(WritePng(path, kWidth, kHeight, pixels));
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(EncodePng(kWidth, kHeight, pixels, [&](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        png.insert(png.end(), bytes, bytes + size);
+    }));
 
     int width = 0;
     int height = 0;
     int channels = 0;
-    unsigned char* read = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    unsigned char* read = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width,
+                                                &height, &channels, 4);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
     const std::vector<std::uint8_t> readBack(read, read + kWidth * kHeight * 4);
     stbi_image_free(read);
-    std::remove(path.c_str());
     EXPECT_EQ(readBack, pixels);
 }
 
-TEST(PngWriter, RefusesAShortBuffer)
+TEST(PngWriter, RefusesAShortBufferWithoutOutput)
 {
     const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth * kHeight * 4 - 1), 0);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "offscreen_png_short_test.png").string();
-    EXPECT_FALSE(WritePng(path, kWidth, kHeight, pixels));
-    EXPECT_FALSE(std::filesystem::exists(path));
+    std::size_t received = 0;
+    EXPECT_FALSE(EncodePng(kWidth, kHeight, pixels,
+                           [&](const void*, std::size_t size) { received += size; }));
+    EXPECT_EQ(received, 0u);
 }

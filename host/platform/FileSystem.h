@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The few file-system calls the host and its program make, one implementation per platform.
+// Every call that can fail returns false (or -1 for a descriptor) and sets errorNumber to the
+// system's error code, which ErrorText turns into the system's message.
+namespace platform {
+
+// What a path names once every link in it is followed.
+enum class PathKind {
+    Missing, // nothing there (or a link that leads nowhere)
+    Regular,
+    Folder,
+    Stream, // a character device or a FIFO: written through, never replaced or synced
+    Other   // a block device, a socket: not a place to write a file
+};
+
+PathKind KindOf(const std::string& path);
+
+// The path that the chain of symbolic links starting at path ends at (path itself when it is
+// no link); relative link contents are taken from the link's own folder. False on a loop.
+bool FollowLinks(const std::string& path, std::string& target, int& errorNumber);
+
+// The folder part of path ("." for a bare name), and its last component.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+// Creates a new, empty file for writing in the folder of target, named ".NAME.tmp-…", with the
+// permissions of the file at target (or those of a new file when there is none). The file is
+// removed if the process is ended by a termination signal before ReplaceWith or
+// RemoveTemporary. Returns the descriptor, or -1.
+int CreateTemporary(const std::string& target, std::string& temporaryPath, int& errorNumber);
+// Makes temporaryPath (closed) the file at target, in one step: readers see the old file or
+// the new one. Flushes the folder's entry afterwards; that flush is not reported.
+bool ReplaceWith(const std::string& temporaryPath, const std::string& target, int& errorNumber);
+// Removes a temporary file that will not be used.
+void RemoveTemporary(const std::string& temporaryPath);
+
+// Opens an existing stream (device or FIFO) for writing without creating or truncating it.
+int OpenStream(const std::string& path, int& errorNumber);
+// The process's standard output, in binary mode; not to be closed.
+int StandardOutput();
+
+// Writes every byte, resuming after interruptions and partial writes.
+bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber);
+// Flushes a regular file's content to the disk.
+bool SyncFile(int descriptor, int& errorNumber);
+bool CloseFile(int descriptor, int& errorNumber);
+
+// Termination signals (interrupt, terminate, hang-up) remove the temporary files that exist at
+// that moment, then end the process as the signal would have; a signal ignored at start stays
+// ignored. A write past the file-size limit fails with an error instead of ending the process.
+void RemoveTemporariesOnSignals();
+
+std::string ErrorText(int errorNumber);
+
+} // namespace platform

@@ -1,0 +1,263 @@
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr mode_t kNewFileMode = 0666; // narrowed by the process's umask, as a plain open would be
+constexpr int kMaxLinkHops = 40;      // as many links as the kernel follows in one path
+constexpr int kMaxTemporaries = 16;   // temporary files alive at once (a command writes at most 3)
+constexpr std::size_t kMaxTemporaryPath = 4096; // bytes with the final zero, as PATH_MAX
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Temporary files that a termination signal removes. The handler reads these without locks:
+// a slot's path is complete before its flag is set, and its flag is cleared only once the file
+// is renamed or removed, so the handler at worst unlinks a name that is already gone.
+char g_temporaryPaths[kMaxTemporaries][kMaxTemporaryPath];
+volatile std::sig_atomic_t g_temporaryUsed[kMaxTemporaries];
+
+extern "C" void RemoveTemporariesAndResignal(int signalNumber)
+{
+    for (int i = 0; i < kMaxTemporaries; ++i)
+        if (g_temporaryUsed[i] != 0)
+            ::unlink(g_temporaryPaths[i]);
+    // The handler was installed to run once: the signal raised here, pending until the handler
+    // returns, then ends the process with the default action and the status a shell expects.
+    ::raise(signalNumber);
+}
+
+// Blocks the cleanup signals for its lifetime, so that a file and its registration appear
+// together.
+class CleanupSignalsBlocked
+{
+public:
+    CleanupSignalsBlocked()
+    {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signalNumber : kCleanupSignals)
+            sigaddset(&blocked, signalNumber);
+        ::sigprocmask(SIG_BLOCK, &blocked, &m_previous);
+    }
+    ~CleanupSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+int FreeSlot()
+{
+    for (int i = 0; i < kMaxTemporaries; ++i)
+        if (g_temporaryUsed[i] == 0)
+            return i;
+    return -1;
+}
+
+void Unregister(const std::string& temporaryPath)
+{
+    for (int i = 0; i < kMaxTemporaries; ++i)
+        if (g_temporaryUsed[i] != 0 && temporaryPath == g_temporaryPaths[i])
+            g_temporaryUsed[i] = 0;
+}
+
+// The permissions the new file gets: those of the regular file it replaces, or the default for
+// a new file.
+mode_t TargetMode(const std::string& target)
+{
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return kNewFileMode & ~mask;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+} // namespace
+
+namespace platform {
+
+PathKind KindOf(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return PathKind::Missing;
+    if (S_ISREG(info.st_mode))
+        return PathKind::Regular;
+    if (S_ISDIR(info.st_mode))
+        return PathKind::Folder;
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))
+        return PathKind::Stream;
+    return PathKind::Other;
+}
+
+bool FollowLinks(const std::string& path, std::string& target, int& errorNumber)
+{
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = current; // not a link, or nothing there yet: the file to make
+            return true;
+        }
+        std::vector<char> content(static_cast<std::size_t>(info.st_size) + 1);
+        const ssize_t size = ::readlink(current.c_str(), content.data(), content.size());
+        if (size < 0 || static_cast<std::size_t>(size) >= content.size()) {
+            errorNumber = size < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(content.data(), static_cast<std::size_t>(size));
+        current = !next.empty() && next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    }
+    errorNumber = ELOOP;
+    return false;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+std::string NameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+int CreateTemporary(const std::string& target, std::string& temporaryPath, int& errorNumber)
+{
+    const std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".tmp-XXXXXX";
+    if (pattern.size() >= kMaxTemporaryPath) {
+        errorNumber = ENAMETOOLONG;
+        return -1;
+    }
+    const mode_t mode = TargetMode(target);
+    const CleanupSignalsBlocked blocked;
+    const int slot = FreeSlot();
+    if (slot < 0) {
+        errorNumber = EMFILE;
+        return -1;
+    }
+    char* name = g_temporaryPaths[slot];
+    std::memcpy(name, pattern.c_str(), pattern.size() + 1);
+    const int descriptor = ::mkostemp(name, O_CLOEXEC);
+    if (descriptor < 0) {
+        errorNumber = errno;
+        return -1;
+    }
+    g_temporaryUsed[slot] = 1;
+    temporaryPath = name;
+    if (::fchmod(descriptor, mode) != 0) {
+        errorNumber = errno;
+        ::close(descriptor);
+        RemoveTemporary(temporaryPath);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool ReplaceWith(const std::string& temporaryPath, const std::string& target, int& errorNumber)
+{
+    if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+        errorNumber = errno;
+        return false;
+    }
+    Unregister(temporaryPath);
+    SyncFolder(FolderOf(target));
+    return true;
+}
+
+void RemoveTemporary(const std::string& temporaryPath)
+{
+    ::unlink(temporaryPath.c_str());
+    Unregister(temporaryPath);
+}
+
+int OpenStream(const std::string& path, int& errorNumber)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        errorNumber = errno;
+    return descriptor;
+}
+
+int StandardOutput()
+{
+    return STDOUT_FILENO;
+}
+
+bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            errorNumber = errno;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncFile(int descriptor, int& errorNumber)
+{
+    if (::fsync(descriptor) == 0)
+        return true;
+    errorNumber = errno;
+    return false;
+}
+
+bool CloseFile(int descriptor, int& errorNumber)
+{
+    // After an interrupted close the descriptor is gone all the same; only other errors count.
+    if (::close(descriptor) == 0 || errno == EINTR)
+        return true;
+    errorNumber = errno;
+    return false;
+}
+
+void RemoveTemporariesOnSignals()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    for (int signalNumber : kCleanupSignals) {
+        struct sigaction previous = {};
+        if (::sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue; // started as ignored (nohup, a background job): stays so
+        struct sigaction cleanup = {};
+        cleanup.sa_handler = RemoveTemporariesAndResignal;
+        cleanup.sa_flags = SA_RESETHAND;
+        sigemptyset(&cleanup.sa_mask);
+        for (int other : kCleanupSignals)
+            sigaddset(&cleanup.sa_mask, other);
+        ::sigaction(signalNumber, &cleanup, nullptr);
+    }
+}
+
+std::string ErrorText(int errorNumber)
+{
+    return std::strerror(errorNumber);
+}
+
+} // namespace platform
