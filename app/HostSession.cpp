@@ -9,7 +9,7 @@
 #include <system_error>
 
 namespace {
-constexpr char kModuleName[] = "QZ_Nurbs"; // the file name before the platform's suffix
+constexpr char kModuleName[] = "QZ_Nurbs";  // the file name before the platform's suffix
 constexpr char kModuleFolder[] = "modules"; // beside the executable's own folder in a build
 constexpr int kMaxFactories = 64; // more than any module offers; guards a damaged NumPlugs
 

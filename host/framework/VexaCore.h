@@ -76,8 +76,8 @@ struct VEXA_API VexaMouseEvent
 struct VEXA_API DrawingContext
 {
     VexaUIState uiState;
-    int viewportWidth = 0;  // pixels
-    int viewportHeight = 0; // pixels
+    int viewportWidth = 0;    // pixels
+    int viewportHeight = 0;   // pixels
     Camera* camera = nullptr; // not owned; null means the core's current camera
 };
 

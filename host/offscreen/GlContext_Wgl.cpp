@@ -86,7 +86,8 @@ bool MakeGlContextCurrent(const GlContextHandle& handle)
 
 bool IsGlContextCurrent(const GlContextHandle& handle)
 {
-    return handle.context != nullptr && wglGetCurrentContext() == static_cast<HGLRC>(handle.context);
+    return handle.context != nullptr &&
+           wglGetCurrentContext() == static_cast<HGLRC>(handle.context);
 }
 
 void DestroyGlContext(GlContextHandle& handle, void (*release)(void* data), void* data)

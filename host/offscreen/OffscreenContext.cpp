@@ -28,18 +28,18 @@ struct FramebufferFunctions
     {
         genFramebuffers =
             reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(GlProcAddress("glGenFramebuffers"));
-        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(
-            GlProcAddress("glDeleteFramebuffers"));
+        deleteFramebuffers =
+            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(GlProcAddress("glDeleteFramebuffers"));
         bindFramebuffer =
             reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(GlProcAddress("glBindFramebuffer"));
         genRenderbuffers =
             reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(GlProcAddress("glGenRenderbuffers"));
-        deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(
-            GlProcAddress("glDeleteRenderbuffers"));
+        deleteRenderbuffers =
+            reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(GlProcAddress("glDeleteRenderbuffers"));
         bindRenderbuffer =
             reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(GlProcAddress("glBindRenderbuffer"));
-        renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(
-            GlProcAddress("glRenderbufferStorage"));
+        renderbufferStorage =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(GlProcAddress("glRenderbufferStorage"));
         framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(
             GlProcAddress("glFramebufferRenderbuffer"));
         checkFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(

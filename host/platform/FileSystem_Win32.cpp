@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int kNewFilePermissions = _S_IREAD | _S_IWRITE; // Windows keeps no other bits
-constexpr int kMaxTemporaries = 16;   // temporary files alive at once (a command writes at most 3)
+constexpr int kMaxTemporaries = 16; // temporary files alive at once (a command writes at most 3)
 constexpr std::size_t kMaxTemporaryPath = 32768; // wide characters with the final zero
 constexpr int kTemporaryNameAttempts = 100;      // names tried before the folder counts as full
 constexpr unsigned kLargestWrite = INT_MAX;      // _write counts in int
@@ -190,8 +190,7 @@ void RemoveTemporary(const std::string& temporaryPath)
 
 int OpenStream(const std::string& path, int& errorNumber)
 {
-    const int descriptor =
-        _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    const int descriptor = _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
     if (descriptor < 0)
         errorNumber = errno;
     return descriptor;

@@ -13,8 +13,8 @@ constexpr std::size_t kCoffHeaderSize = 20;
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::uint16_t kPe32Magic = 0x10b;
 constexpr std::uint16_t kPe32PlusMagic = 0x20b;
-constexpr std::size_t kDirectoryCountAt32 = 92;     // NumberOfRvaAndSizes, PE32
-constexpr std::size_t kDirectoryCountAtPlus = 108;  // NumberOfRvaAndSizes, PE32+
+constexpr std::size_t kDirectoryCountAt32 = 92;    // NumberOfRvaAndSizes, PE32
+constexpr std::size_t kDirectoryCountAtPlus = 108; // NumberOfRvaAndSizes, PE32+
 constexpr std::size_t kExportDirectorySize = 40;
 
 class Image
@@ -69,8 +69,8 @@ std::set<std::string> ExportedNames(const std::string& path)
     const std::uint32_t magic = image.U16(optional);
     if (magic != kPe32Magic && magic != kPe32PlusMagic)
         return names;
-    const std::size_t countAt = optional + (magic == kPe32Magic ? kDirectoryCountAt32
-                                                                 : kDirectoryCountAtPlus);
+    const std::size_t countAt =
+        optional + (magic == kPe32Magic ? kDirectoryCountAt32 : kDirectoryCountAtPlus);
     if (image.U32(countAt) < 1)
         return names;
     const std::uint32_t exportRva = image.U32(countAt + 4); // directory 0: the exports

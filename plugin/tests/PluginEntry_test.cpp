@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-
 TEST(ModuleExports, ExactlyTheFiveEntryPoints)
 {
     const std::set<std::string> expected = {"AboutString", "VersionString", "Version", "NumPlugs",

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace {
 namespace fs = std::filesystem;
 
@@ -519,9 +518,9 @@ TEST_F(ProjectSaving, UnusablePathsAndObjectsAreReported)
     EXPECT_FALSE(SaveProject(underFile.string(), {m_first.get()}, &error));
     // The reason is the system's: POSIX says the parent is not a folder, Windows that the path
     // does not exist.
-    const std::string underFilePrefix =
-        underFile.string() + ": cannot create a temporary file in the folder \"" + path.string() +
-        "\": ";
+    const std::string underFilePrefix = underFile.string() +
+                                        ": cannot create a temporary file in the folder \"" +
+                                        path.string() + "\": ";
     EXPECT_TRUE(error == underFilePrefix + "Not a directory" ||
                 error == underFilePrefix + "No such file or directory")
         << error;
