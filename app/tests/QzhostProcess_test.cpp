@@ -305,6 +305,28 @@ TEST_F(QzhostProcess, RenderWritesAnImageOfTheAskedSizeShowingTheCurve)
     }
 }
 
+// "-" is standard output, in binary mode: the same bytes as the file, 0x0A and 0x0D bytes of the
+// project and of the PNG included (a text-mode stream would turn every 0x0A into two bytes).
+TEST_F(QzhostProcess, DashWritesTheFilesBytesToStandardOutput)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string png = m_files.Path("view.png");
+    const std::vector<std::string> render{"render", project, "--view", "wire", "--size", "40x30"};
+    std::vector<std::string> toFile = render;
+    toFile.insert(toFile.end(), {"-o", png});
+    ASSERT_EQ(Q(toFile).status, 0);
+    std::vector<std::string> toDash = render;
+    toDash.insert(toDash.end(), {"-o", "-"});
+    const ProcessResult image = Q(toDash);
+    EXPECT_EQ(image.status, 0) << image.err;
+    EXPECT_EQ(image.out, ReadWholeFile(png));
+    EXPECT_NE(image.out.find('\n'), std::string::npos); // the PNG signature holds one
+
+    const ProcessResult made = Q({"new", "--points", m_files.Path("straight.txt"), "-o", "-"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, ReadWholeFile(project));
+}
+
 TEST_F(QzhostProcess, DemoWritesItsThreeFilesTheSameOnEveryRun)
 {
     const std::string first = m_files.Path("first");
