@@ -8,8 +8,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -37,12 +40,57 @@ CLI::Validator Quiet(CLI::Validator validator)
     return validator;
 }
 
+// Bounds checked on the option's text and named as the help names them (the library's own checks
+// print the largest double in full). Text that is not a number is left to the conversion.
+CLI::Validator Bounded(std::function<bool(double)> inside, const std::string& range)
+{
+    return CLI::Validator(
+        [inside, range](std::string& text) {
+            double value = 0.0;
+            if (!ParseFiniteNumber(text, value) || inside(value))
+                return std::string();
+            return "must be " + range + ": " + text;
+        },
+        "");
+}
+
+const CLI::Validator kZeroOrMore = Bounded([](double v) { return v >= 0.0; }, "0 or more");
+const CLI::Validator kAboveZero = Bounded([](double v) { return v > 0.0; }, "above 0");
+const CLI::Validator kZeroToOne =
+    Bounded([](double v) { return v >= 0.0 && v <= 1.0; }, "from 0 to 1");
+
+// What the C library makes of text that is no plain decimal number: "not a finite number" for
+// infinities, NaN and overflows, "not a decimal number" for hexadecimal, else "not a number".
+std::string NumberFault(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size())
+        return "not a number: " + text;
+    return (std::isfinite(value) ? "not a decimal number: " : "not a finite number: ") + text;
+}
+
 const CLI::Validator kFinite(
     [](std::string& text) {
         double value = 0.0;
-        return ParseFiniteNumber(text, value) ? std::string() : "not a finite number: " + text;
+        return ParseFiniteNumber(text, value) ? std::string() : NumberFault(text);
     },
     "");
+
+// A word of the command line that reads as a number that is not finite ("-inf", "-nan"). The
+// parser takes those that start with '-' for options, so they surface as a missing value.
+std::string NonFiniteWord(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (!word.empty() && word.front() == '-' && end == word.c_str() + word.size() &&
+            !std::isfinite(value))
+            return word;
+    }
+    return std::string();
+}
 
 // A parser of a structured option value, run once the option is read.
 CLI::Validator StructuredValue(std::function<bool(const std::string&, std::string&)> check,
@@ -127,16 +175,16 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     CLI::Option* tOption = atCommand->add_option("--t", atT, "curve parameter, 0 to 1")
                                ->type_name("T")
                                ->check(kFinite)
-                               ->check(Quiet(CLI::Range(0.0, 1.0)));
+                               ->check(kZeroToOne);
     CLI::Option* sOption =
         atCommand->add_option("--s", atS, "distance along the path from its start, 0 to the length")
             ->type_name("S")
             ->check(kFinite)
-            ->check(Quiet(CLI::NonNegativeNumber));
+            ->check(kZeroOrMore);
     tOption->excludes(sOption);
     atCommand->add_option("--object", at.object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
+        ->check(kZeroOrMore)
         ->default_str("0");
     atCommand->add_flag("--json", at.json, "print JSON");
     atCommand->callback([&] {
@@ -167,7 +215,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             ->add_option("--step", pathStep, "spacing of the samples along the path, above 0")
             ->type_name("DIST")
             ->check(kFinite)
-            ->check(Quiet(CLI::PositiveNumber));
+            ->check(kAboveZero);
     countOption->excludes(stepOption);
     pathCommand->add_option("--format", pathFormat, "output format")
         ->type_name("csv|json")
@@ -176,7 +224,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     pathCommand->add_flag("--world", path.world, "world coordinates (default: the object's)");
     pathCommand->add_option("--object", path.object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
+        ->check(kZeroOrMore)
         ->default_str("0");
     pathCommand->add_option("-o,--output", path.output, "file to write instead of printing")
         ->type_name("FILE");
@@ -192,8 +240,10 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     });
 
     ClosestOptions closest;
-    CLI::App* closestCommand =
-        app.add_subcommand("closest", "the path point closest to a position");
+    CLI::App* closestCommand = app.add_subcommand(
+        "closest", "the path point nearest to the line through a position and the planet "
+                   "centre (the world origin), as the host asks; prints found: false and "
+                   "no point when the line passes far from the path");
     closestCommand->add_option("PROJECT", closest.project, "project file")
         ->required()
         ->type_name("FILE");
@@ -211,7 +261,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
         ->check(kFinite);
     closestCommand->add_option("--object", closest.object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
+        ->check(kZeroOrMore)
         ->default_str("0");
     closestCommand->add_flag("--json", closest.json, "print JSON");
     closestCommand->callback(
@@ -248,7 +298,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             ->check(kFinite);
     editCommand->add_option("--object", edit.object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
+        ->check(kZeroOrMore)
         ->default_str("0");
     editCommand->add_option("-o,--output", edit.output, "project file to write")
         ->required()
@@ -330,6 +380,11 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     } catch (const CLI::CallForAllHelp& e) {
         return FlushOutput(app.exit(e, out, err), out, err);
     } catch (const CLI::ParseError& e) {
+        const std::string nonFinite = NonFiniteWord(argc, argv);
+        if (!nonFinite.empty()) {
+            err << "qzhost: " << OneLine(NumberFault(nonFinite)) << " (see qzhost --help)\n";
+            return CommandError::Usage;
+        }
         const std::vector<std::string> unused = app.remaining();
         if (app.get_subcommands().empty() && !unused.empty() && unused.front().rfind('-', 0) != 0) {
             err << "qzhost: unknown subcommand '" << OneLine(unused.front())
@@ -346,6 +401,9 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     } catch (const CommandError& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
         status = e.kind();
+    } catch (const std::bad_alloc&) {
+        err << "qzhost: out of memory\n";
+        status = CommandError::Failure;
     } catch (const std::exception& e) {
         err << "qzhost: " << OneLine(e.what()) << "\n";
         status = CommandError::Failure;

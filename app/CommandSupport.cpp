@@ -3,6 +3,8 @@
 #include "CommandError.h"
 #include "OutputFile.h"
 
+#include <cmath>
+
 void LoadModuleOrFail(HostSession& session, const std::string& modulePath)
 {
     std::string error;
@@ -17,6 +19,50 @@ void OpenProjectOrFail(HostSession& session, const std::string& modulePath,
     std::string error;
     if (!session.LoadProject(projectPath, error))
         Fail(error);
+    for (std::size_t i = 0; i < session.Objects().size(); ++i)
+        if (session.Objects()[i]->Valid())
+            RequireFiniteCurve(*session.Objects()[i], i, projectPath);
+}
+
+void RequireFiniteCurve(PreviewObject& object, std::size_t index, const std::string& file)
+{
+    if (!std::isfinite(object.CurveLength()))
+        Fail(file + ": object " + std::to_string(index) + " (\"" + object.Name() +
+             "\"): the path has no finite length; its coordinates are too large for its curve "
+             "to be computed");
+}
+
+namespace {
+// Where the first number that is not finite sits in answer ("objects/0/length"), or false.
+bool FindNonFinite(const nlohmann::ordered_json& answer, std::string& where)
+{
+    if (answer.is_number_float()) {
+        if (std::isfinite(answer.get<double>()))
+            return false;
+        where.clear();
+        return true;
+    }
+    if (!answer.is_structured())
+        return false;
+    std::size_t position = 0;
+    for (auto item = answer.begin(); item != answer.end(); ++item, ++position) {
+        if (!FindNonFinite(item.value(), where))
+            continue;
+        const std::string key = answer.is_object() ? item.key() : std::to_string(position);
+        where = where.empty() ? key : key + "/" + where;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void RequireFiniteNumbers(const nlohmann::ordered_json& answer, const std::string& file)
+{
+    std::string where;
+    if (FindNonFinite(answer, where))
+        Fail(file + ": the path gives no finite answer (" + where +
+             " is not a finite number); its coordinates are too large for its curve to be "
+             "computed");
 }
 
 PreviewObject& RequireCurveObject(const HostSession& session, std::size_t index,

@@ -12,12 +12,20 @@
 
 // Loads the module into the session; throws a CommandError with the loader's message.
 void LoadModuleOrFail(HostSession& session, const std::string& modulePath);
-// Loads the module, then the project file; throws a CommandError naming the file.
+// Loads the module, then the project file; throws a CommandError naming the file, also when an
+// object's path has no finite length (RequireFiniteCurve).
 void OpenProjectOrFail(HostSession& session, const std::string& modulePath,
                        const std::string& projectPath);
 // The object at index that holds a curve; throws naming the project otherwise.
 PreviewObject& RequireCurveObject(const HostSession& session, std::size_t index,
                                   const std::string& projectPath);
+
+// Throws naming file and the object when the object's curve has no finite length: its
+// coordinates, though finite, are too large for the curve to be computed.
+void RequireFiniteCurve(PreviewObject& object, std::size_t index, const std::string& file);
+// Throws naming file when any number of an answer is infinite or NaN, so that no command prints
+// one (JSON would show null, text nan).
+void RequireFiniteNumbers(const nlohmann::ordered_json& answer, const std::string& file);
 
 nlohmann::ordered_json VectorJson(const Vec3d& v);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the

@@ -243,6 +243,7 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     report << "  dropped points " << kDropLow << " to " << kDropHigh
            << " onto the terrain at offset " << NumberText(kDropOffset) << "\n";
 
+    RequireFiniteCurve(object, 0, "demo");
     report << "points (world; height above the base sphere):\n";
     const std::vector<Vec3d> points = WorldPoints(object);
     for (std::size_t i = 0; i < points.size(); ++i)

@@ -113,6 +113,7 @@ void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ost
     nlohmann::ordered_json objects = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < session.Objects().size(); ++i)
         objects.push_back(ObjectJson(*session.Objects()[i], options.project, i));
+    RequireFiniteNumbers(objects, options.project);
     if (options.json) {
         out << JsonText({{"objects", objects}});
         return;

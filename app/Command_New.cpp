@@ -61,14 +61,18 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
             .SetInt(static_cast<int>(points.size()), &globalCore.currentContext);
         bytes = OneObjectProject(*templateObject, block);
     }
+    // The record is the host's own, so a refusal can only be the points': finite, but too large
+    // for a curve through them to be computed.
     if (!session.LoadProjectBytes(bytes, options.pointsPath, error))
-        Fail(error);
+        Fail(options.pointsPath + ": the path object refused these points; their coordinates are " +
+             "too large for a curve through them to be computed");
 
     PreviewObject& object = *session.Objects().front();
     PathBlock check;
     if (!ReadPathBlock(object, check) || check.points != points || check.closed != options.closed ||
         !object.Valid())
         Fail(options.pointsPath + ": the loaded path object does not hold the points");
+    RequireFiniteCurve(object, 0, options.pointsPath);
 
     if (!session.SaveProject(options.output, error))
         Fail(error);

@@ -78,8 +78,10 @@ void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream
                  " is beyond the end of the path (length " + NumberText(length) + ")");
         c.t = object.EvaluatePointAtMetricPosition(*options.s, c.point, c.tangent, c.bend);
     }
+    const nlohmann::ordered_json answer = SampleJson(c, false);
+    RequireFiniteNumbers(answer, options.project);
     if (options.json) {
-        out << JsonText(SampleJson(c, false));
+        out << JsonText(answer);
         return;
     }
     std::ostringstream text;
@@ -111,12 +113,14 @@ void RunPath(const PathOptions& options, const std::string& modulePath, std::ost
         samples.push_back(c);
     }
 
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const CurveSample& c : samples)
+        list.push_back(SampleJson(c, true));
+    const nlohmann::ordered_json answer = {{"length", length}, {"samples", list}};
+    RequireFiniteNumbers(answer, options.project);
     std::string text;
     if (options.json) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const CurveSample& c : samples)
-            list.push_back(SampleJson(c, true));
-        text = JsonText({{"length", length}, {"samples", list}});
+        text = JsonText(answer);
     } else {
         std::ostringstream csv;
         csv << "s,t,x,y,z,tangent_x,tangent_y,tangent_z,bend_x,bend_y,bend_z\n";
@@ -140,13 +144,21 @@ void RunClosest(const ClosestOptions& options, const std::string& modulePath, st
     Vec3d closest;
     double t = 0.0;
     const bool found = object.GetClosestPoint(options.position, closest, t);
+    // Without an answer the query's outputs hold no point of the search, so none is printed.
+    nlohmann::ordered_json answer = {{"found", found}};
+    if (found) {
+        answer["t"] = t;
+        answer["point"] = VectorJson(closest);
+    }
+    RequireFiniteNumbers(answer, options.project);
     if (options.json) {
-        out << JsonText({{"found", found}, {"t", t}, {"point", VectorJson(closest)}});
+        out << JsonText(answer);
         return;
     }
     std::ostringstream text;
-    text << "found " << (found ? "yes" : "no") << "\n"
-         << "t " << NumberText(t) << "\n"
-         << "point " << VectorText(closest) << "\n";
+    text << "found " << (found ? "yes" : "no") << "\n";
+    if (found)
+        text << "t " << NumberText(t) << "\n"
+             << "point " << VectorText(closest) << "\n";
     out << text.str();
 }

@@ -2,7 +2,6 @@
 
 #include "FileSystem.h"
 
-#include <cstdio>
 #include <utility>
 
 OutputFile::OutputFile(std::string path) : m_path(std::move(path)) {}
@@ -17,7 +16,6 @@ bool OutputFile::Open(std::string& error)
     Discard();
     int errorNumber = 0;
     if (IsStandardOutput()) {
-        std::fflush(stdout); // whatever the program printed before comes first
         m_descriptor = platform::StandardOutput();
         m_mode = Mode::Through;
         return true;

@@ -12,23 +12,41 @@
 namespace {
 constexpr std::size_t kQuotedTokenChars = 24; // longer tokens are cut in messages
 constexpr int kCoordinates = 3;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8, which some editors put first
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The token as it may appear in a one-line message: cut short, control bytes replaced.
+// The token as it may appear in a one-line message: cut short, every byte that would not show
+// (control bytes, and the bytes of non-ASCII characters, which may be invisible) written as
+// \xHH.
 std::string Quoted(std::string_view token)
 {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     for (std::size_t i = 0; i < token.size() && i < kQuotedTokenChars; ++i) {
         const unsigned char c = static_cast<unsigned char>(token[i]);
-        text += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+        if (c < 0x20 || c >= 0x7f) {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 0xF];
+        } else {
+            text += static_cast<char>(c);
+        }
     }
     if (token.size() > kQuotedTokenChars)
         text += "...";
     return "'" + text + "'";
+}
+
+// "'token' is not a number", and what hides in front of it when the file starts with a mark.
+std::string Fault(std::string_view token, const char* what)
+{
+    const bool byteOrderMark = token.substr(0, sizeof kByteOrderMark - 1) == kByteOrderMark;
+    return Quoted(token) + what +
+           (byteOrderMark ? " (the file starts with a byte-order mark)" : "");
 }
 
 // One coordinate: a whole finite number, optionally with a leading '+' (tokens are never empty).
@@ -38,7 +56,7 @@ bool ParseCoordinate(std::string_view token, double& value, std::string& message
     if (digits.front() == '+') {
         digits.remove_prefix(1);
         if (digits.empty() || digits.front() == '-') {
-            message = Quoted(token) + " is not a number";
+            message = Fault(token, " is not a number");
             return false;
         }
     }
@@ -47,15 +65,15 @@ bool ParseCoordinate(std::string_view token, double& value, std::string& message
     const std::from_chars_result result = std::from_chars(digits.data(), end, parsed);
     if (result.ptr != end ||
         (result.ec != std::errc() && result.ec != std::errc::result_out_of_range)) {
-        message = Quoted(token) + " is not a number";
+        message = Fault(token, " is not a number");
         return false;
     }
     if (result.ec == std::errc::result_out_of_range) {
-        message = Quoted(token) + " is out of the range of a double";
+        message = Fault(token, " is out of the range of a double");
         return false;
     }
     if (!std::isfinite(parsed)) {
-        message = Quoted(token) + " is not a finite number";
+        message = Fault(token, " is not a finite number");
         return false;
     }
     value = parsed;

@@ -26,6 +26,22 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit)
     EXPECT_EQ(folder.Listing(), "out.csv\n");
 }
 
+// Each temporary file is forgotten once it has replaced its target or been dropped: a process
+// may write any number of files, one after another.
+TEST(OutputFile, WritesManyFilesInTurn)
+{
+    TestFolder folder;
+    const std::string target = folder.Path("again.csv");
+    for (int i = 0; i < 40; ++i) {
+        std::string error;
+        ASSERT_TRUE(WriteOutputFile(target, std::to_string(i), error)) << i << ": " << error;
+        OutputFile dropped(folder.Path("dropped.csv"));
+        ASSERT_TRUE(dropped.Open(error)) << i << ": " << error;
+    }
+    EXPECT_EQ(ReadWholeFile(target), "39");
+    EXPECT_EQ(folder.Listing(), "again.csv\n");
+}
+
 // An existing file is replaced (a plain rename refuses that on some systems), and every byte
 // arrives as written: no newline translation turns 0x0A into 0x0D 0x0A or drops a 0x0D.
 TEST(OutputFile, ReplacesAnExistingFileWithTheExactBytes)

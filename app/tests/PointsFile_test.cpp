@@ -70,20 +70,23 @@ TEST_P(RefusedPoints, NamesTheLineAndLeavesThePointsAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     PointsFile, RefusedPoints,
-    ::testing::Values(BadPoints{"", 0, "holds 0 points"},
-                      BadPoints{"# only a comment\n\n", 0, "holds 0 points"},
-                      BadPoints{"1 2 3\n", 0, "holds 1 point,"},
-                      BadPoints{"1 2 3\n4 5 abc\n", 2, "'abc' is not a number"},
-                      BadPoints{"1 2 3\n4 5 6x\n", 2, "'6x' is not a number"},
-                      BadPoints{"1 2 3\n1,5 2 3\n", 2, "'1,5' is not a number"},
-                      BadPoints{"1 2 3\n+-4 5 6\n", 2, "'+-4' is not a number"},
-                      BadPoints{"1 2 3\n0x10 5 6\n", 2, "'0x10' is not a number"},
-                      BadPoints{"1 2 inf\n4 5 6\n", 1, "'inf' is not a finite number"},
-                      BadPoints{"1 2 3\n\n-nan 5 6\n", 3, "'-nan' is not a finite number"},
-                      BadPoints{"1 2 3\n1e999 5 6\n", 2, "out of the range"},
-                      BadPoints{"1 2\n4 5 6\n", 1, "found 2"},
-                      BadPoints{"1 2 3 4\n4 5 6\n", 1, "found more"},
-                      BadPoints{"1 2 3\n4 5 \x01\n", 2, "'?' is not a number"}));
+    ::testing::Values(
+        BadPoints{"", 0, "holds 0 points"}, BadPoints{"# only a comment\n\n", 0, "holds 0 points"},
+        BadPoints{"1 2 3\n", 0, "holds 1 point,"},
+        BadPoints{"1 2 3\n4 5 abc\n", 2, "'abc' is not a number"},
+        BadPoints{"1 2 3\n4 5 6x\n", 2, "'6x' is not a number"},
+        BadPoints{"1 2 3\n1,5 2 3\n", 2, "'1,5' is not a number"},
+        BadPoints{"1 2 3\n+-4 5 6\n", 2, "'+-4' is not a number"},
+        BadPoints{"1 2 3\n0x10 5 6\n", 2, "'0x10' is not a number"},
+        BadPoints{"1 2 inf\n4 5 6\n", 1, "'inf' is not a finite number"},
+        BadPoints{"1 2 3\n\n-nan 5 6\n", 3, "'-nan' is not a finite number"},
+        BadPoints{"1 2 3\n1e999 5 6\n", 2, "out of the range"},
+        BadPoints{"1 2\n4 5 6\n", 1, "found 2"}, BadPoints{"1 2 3 4\n4 5 6\n", 1, "found more"},
+        BadPoints{"1 2 3\n4 5 \x01\n", 2, "'\\x01' is not a number"},
+        BadPoints{"\xEF\xBB\xBF"
+                  "1 2 3\n4 5 6\n",
+                  1,
+                  "'\\xEF\\xBB\\xBF1' is not a number (the file starts with a byte-order mark)"}));
 
 TEST(ParsePoints, RefusesTheSixtyFifthPointOnItsLine)
 {

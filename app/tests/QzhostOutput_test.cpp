@@ -30,10 +30,13 @@ constexpr rlim_t kNoLimit = RLIM_INFINITY;
 constexpr rlim_t kSmallFileLimit = 1024; // bytes: above every old file here, below every output
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr int kPollAttempts = 20000; // 20 s at most before a test gives up on an awaited file
+// Time given to a signal the program should ignore: a handled one ends it within microseconds.
+constexpr auto kIgnoredSignalGrace = std::chrono::milliseconds(100);
 
 struct Options
 {
     rlim_t fileSizeLimit = kNoLimit;
+    bool ignoreHangUp = false;  // started as under nohup
     std::string standardOutput; // a file to write standard output to; empty: a capture file
 };
 
@@ -67,6 +70,8 @@ public:
         // Only async-signal-safe calls between fork and exec.
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE})
             std::signal(s, SIG_DFL); // whatever the test runner ignores
+        if (options.ignoreHangUp)
+            std::signal(SIGHUP, SIG_IGN);
         if (options.fileSizeLimit != kNoLimit) {
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -90,6 +95,12 @@ public:
     Child& operator=(const Child&) = delete;
 
     void Signal(int signalNumber) const { ::kill(m_pid, signalNumber); }
+    bool Running() const
+    {
+        siginfo_t info = {};
+        return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
     Finished Wait()
     {
         Finished done;
@@ -345,10 +356,12 @@ TEST_F(QzhostOutput, TerminationSignalsRemoveTheTemporaryFiles)
     ASSERT_EQ(::mkfifo((folder + "/textured.png").c_str(), 0600), 0);
     const std::string listing = "demo.qzp\ntextured.png\nwire.png\n";
     ASSERT_EQ(TestFolder::ListingOf(folder), listing);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, 0}) {
         SCOPED_TRACE(signalNumber);
+        Options options;
+        options.ignoreHangUp = signalNumber == 0; // a hang-up ignored at start stays ignored
         Child child({"demo", "--out", "demo"}, m_files.Root().string(), m_capture.Root().string(),
-                    {});
+                    options);
         int attempt = 0;
         for (; attempt < kPollAttempts; ++attempt) {
             const std::string now = TestFolder::ListingOf(folder);
@@ -359,9 +372,15 @@ TEST_F(QzhostOutput, TerminationSignalsRemoveTheTemporaryFiles)
         }
         ASSERT_LT(attempt, kPollAttempts)
             << "no temporary files: " << TestFolder::ListingOf(folder);
-        child.Signal(signalNumber);
+        if (signalNumber == 0) {
+            child.Signal(SIGHUP);
+            std::this_thread::sleep_for(kIgnoredSignalGrace);
+            EXPECT_TRUE(child.Running()) << "ended by an ignored hang-up";
+        }
+        const int sent = signalNumber == 0 ? SIGTERM : signalNumber;
+        child.Signal(sent);
         const Finished run = child.Wait();
-        EXPECT_EQ(run.signal, signalNumber) << run.status << " " << run.err;
+        EXPECT_EQ(run.signal, sent) << run.status << " " << run.err;
         EXPECT_EQ(TestFolder::ListingOf(folder), listing);
         EXPECT_EQ(ReadWholeFile(folder + "/demo.qzp"), "previous project");
         EXPECT_EQ(ReadWholeFile(folder + "/wire.png"), "previous image");

@@ -277,6 +277,21 @@ TEST_F(QzhostProcess, ClosestFindsAPointOfTheCurve)
     EXPECT_NEAR((p - Vec3d(15.0, 10.0, 0.0)).Length(), 0.0, kClosestSearch * kStraightLength);
 }
 
+// The query's line runs through the position and the planet centre; the demo's path lies on the
+// globe, with its own origin there, so a line through a position 1e6 units off that origin passes
+// far from the path's box (which grows from the origin) and is rejected at once: no point then.
+TEST_F(QzhostProcess, ClosestWithoutAnAnswerPrintsNoPoint)
+{
+    const std::string folder = m_files.Path("demo");
+    ASSERT_EQ(Q({"demo", "--out", folder}).status, 0);
+    const std::string project = folder + "/demo.qzp";
+    const Json closest = QJson({"closest", project, "0", "0", "1e6", "--json"});
+    EXPECT_EQ(closest, Json({{"found", false}}));
+    const ProcessResult text = Q({"closest", project, "0", "0", "1e6"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "found no\n");
+}
+
 TEST_F(QzhostProcess, RenderWritesAnImageOfTheAskedSizeShowingTheCurve)
 {
     const std::string project = NewProject("straight", kStraightFour);
@@ -404,6 +419,16 @@ TEST_P(QzhostBadInput, RefusesWithOneLineAndKeepsTheOutputFile)
     std::string wrongCount = goodBytes;
     wrongCount[12] = 2; // the object count: a second record is missing
     m_files.Write("wrongcount.qzp", wrongCount);
+    // The project with its last point moved to 3e300: finite, but too large for a curve.
+    std::string huge = goodBytes;
+    const double lastX = 30.0;
+    const double farX = 3e300;
+    const std::string lastBytes(reinterpret_cast<const char*>(&lastX), sizeof lastX);
+    for (std::size_t at = huge.find(lastBytes); at != std::string::npos;
+         at = huge.find(lastBytes, at + 1))
+        huge.replace(at, sizeof farX, reinterpret_cast<const char*>(&farX), sizeof farX);
+    m_files.Write("huge.qzp", huge);
+    m_files.Write("huge.txt", "0 0 0\n1e300 0 0\n2e300 1e300 0\n3e300 0 0\n");
     m_files.Write("text.so", "not a module\n");
     m_files.Write("plain", "a regular file\n");
     const char* const outputs[] = {"out.qzp", "out.png", "out.csv"};
@@ -466,6 +491,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"path", "{dir}/truncated.qzp", "--count", "3", "-o", "{dir}/out.csv"},
                1,
                "truncated.qzp"},
+        // Finite input too large for a curve: no command answers NaN.
+        BadRun{{"new", "--points", "{dir}/huge.txt", "-o", "{dir}/out.qzp"}, 1, "huge.txt: "},
+        BadRun{{"info", "{dir}/huge.qzp", "--json"}, 1, "huge.qzp: "},
+        BadRun{{"path", "{dir}/huge.qzp", "--count", "3", "-o", "{dir}/out.csv"}, 1, "huge.qzp: "},
+        BadRun{{"at", "{dir}/huge.qzp", "--t", "0.5"}, 1, "huge.qzp: "},
+        BadRun{{"closest", "{dir}/huge.qzp", "1", "2", "3"}, 1, "huge.qzp: "},
+        BadRun{
+            {"render", "{dir}/huge.qzp", "--view", "wire", "-o", "{dir}/out.png"}, 1, "huge.qzp: "},
+        BadRun{{"edit", "{good}", "--select", "0:3", "--offset", "1e200", "--drop", "-o",
+                "{dir}/out.qzp"},
+               1,
+               "too large"},
         // Modules.
         BadRun{{"--module", "{dir}/absent.so", "info", "{good}"}, 1, "absent.so: module not found"},
         BadRun{{"info", "{good}", "--module", "{incomplete}"}, 1, "entry point Plugin missing"},
@@ -484,13 +521,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"edit", "{good}", "--flip"}, 2, "--output"},
         BadRun{{"at", "{good}", "--t", "1.5"}, 2, "--t"},
         BadRun{{"at", "{good}", "--s", "-1"}, 2, "--s"}, BadRun{{"at", "{good}"}, 2, "--t or --s"},
-        BadRun{{"at", "{good}", "--object", "-1", "--t", "0"}, 2, "--object"},
+        BadRun{
+            {"at", "{good}", "--object", "-1", "--t", "0"}, 2, "--object: must be 0 or more: -1"},
         BadRun{{"path", "{good}", "--count", "1", "-o", "{dir}/out.csv"}, 2, "--count"},
-        BadRun{{"path", "{good}", "--step", "0", "-o", "{dir}/out.csv"}, 2, "--step"},
+        BadRun{{"path", "{good}", "--step", "0", "-o", "{dir}/out.csv"},
+               2,
+               "--step: must be above 0: 0"},
+        BadRun{{"path", "{good}", "--step", "0x10", "-o", "{dir}/out.csv"},
+               2,
+               "--step: not a decimal number: 0x10"},
         BadRun{{"path", "{good}", "--count", "3", "--format", "xml", "-o", "{dir}/out.csv"},
                2,
                "--format"},
         BadRun{{"closest", "{good}", "1", "nan", "3"}, 2, "not a finite number"},
+        BadRun{{"closest", "{good}", "1", "2", "-inf"}, 2, "not a finite number: -inf"},
         BadRun{{"render", "{good}", "--view", "solid", "-o", "{dir}/out.png"}, 2, "--view"},
         BadRun{{"render", "{good}", "--view", "wire", "--size", "0x5", "-o", "{dir}/out.png"},
                2,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -19,6 +20,7 @@ constexpr std::size_t kRecordHeaderBytes = 3 * kFieldBytes;
 constexpr std::size_t kMinObjectBytes = kFieldBytes + kRecordHeaderBytes;
 constexpr std::uint64_t kMaxRecordBytes = 0xFFFFFFFFu; // the record length is a 4-byte unsigned
 constexpr std::size_t kWriteChunkBytes = 64 * 1024;    // file writes go out in pieces this size
+constexpr std::size_t kReadChunkBytes = 64 * 1024;     // file reads come in pieces this size
 
 std::string ClassText(unsigned classId, const std::string& className)
 {
@@ -151,7 +153,7 @@ std::unique_ptr<Plugged> LoadObject(VexaInputStream& record, const std::string& 
         fault = where + " (" + ClassText(classId, std::string()) + "): " +
                 (globalCore.FindFactory(classId) == nullptr
                      ? "no class with this identifier is registered"
-                     : "the class's factory made no object");
+                     : "out of memory (the class's factory made no object)");
         return nullptr;
     }
     const std::string who = where + " (" + ClassText(classId, object->ClassName()) + ")";
@@ -166,7 +168,14 @@ std::unique_ptr<Plugged> LoadObject(VexaInputStream& record, const std::string& 
         fault = who + ": " + detail;
         return nullptr;
     }
-    if (object->Load(record) == 0 || record.Failed()) {
+    bool loaded = false;
+    try {
+        loaded = object->Load(record) != 0;
+    } catch (const std::bad_alloc&) { // the object's own allocations: its points, its tables
+        fault = who + ": out of memory";
+        return nullptr;
+    }
+    if (!loaded || record.Failed()) {
         fault = who + ": the object refused its stored data (a damaged block, or parameter "
                       "values that do not fit it)";
         return nullptr;
@@ -177,6 +186,57 @@ std::unique_ptr<Plugged> LoadObject(VexaInputStream& record, const std::string& 
         return nullptr;
     }
     return object;
+}
+
+// Reads the project file at path into bytes: the signature first, and nothing more when it is
+// not there; then the rest, never more than a regular file's size at opening, nor more than
+// kProjectMaxStreamBytes from anything else (a FIFO, a device), which may never end.
+bool ReadProjectFile(const std::string& path, bool regular, std::vector<std::uint8_t>& bytes,
+                     std::string& fault)
+{
+    std::error_code code;
+    const std::uintmax_t fileSize = regular ? std::filesystem::file_size(path, code) : 0;
+    // A byte past the bound shows that a stream holds more than a project may.
+    const std::uintmax_t readAtMost = regular ? fileSize : kProjectMaxStreamBytes + 1;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr || code) {
+        if (file != nullptr)
+            std::fclose(file);
+        fault = "the file cannot be read";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    bytes.resize(kSignatureBytes);
+    const std::size_t head = std::fread(bytes.data(), 1, kSignatureBytes, file);
+    bytes.resize(head);
+    if (std::ferror(file) != 0) {
+        fault = "the file cannot be read";
+        return false;
+    }
+    if (head < kSignatureBytes || std::memcmp(bytes.data(), kProjectSignature, head) != 0)
+        return true; // the loader names what is wrong: an empty file or a wrong signature
+    if (regular)
+        bytes.reserve(static_cast<std::size_t>(fileSize));
+    std::vector<std::uint8_t> chunk(kReadChunkBytes);
+    while (bytes.size() < readAtMost) {
+        const std::uintmax_t wanted =
+            std::min<std::uintmax_t>(chunk.size(), readAtMost - bytes.size());
+        const std::size_t got = std::fread(chunk.data(), 1, static_cast<std::size_t>(wanted), file);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        if (got < wanted)
+            break;
+    }
+    if (std::ferror(file) != 0) {
+        fault = "the file cannot be read";
+        return false;
+    }
+    if (!regular && bytes.size() > kProjectMaxStreamBytes) {
+        fault = "the input is not a regular file and holds more than " +
+                std::to_string(kProjectMaxStreamBytes) +
+                " bytes, the most a project is read from such an input";
+        return false;
+    }
+    return true;
 }
 
 bool Refuse(std::string* error, const std::string& message)
@@ -364,25 +424,37 @@ bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
 
     // Owned here until every object has loaded and completed; any failure deletes them all.
     std::vector<std::unique_ptr<Plugged>> loaded;
+    std::string where = "the list of objects";
+    try {
+        loaded.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return Refuse(error, prefix + where + ": out of memory");
+    }
     for (unsigned k = 0; k < count; ++k) {
-        const std::string where = ObjectText(k, count);
-        unsigned length = 0;
-        s >> length;
-        if (s.Failed())
-            return Refuse(error, prefix + where + ": the file ends before its record");
-        if (length > s.Remaining())
-            return Refuse(error, prefix + where + ": the record is cut short (" +
-                                     std::to_string(length) + " bytes declared, " +
-                                     std::to_string(s.Remaining()) + " left in the file)");
-        // The object reads from its own record only: a damaged block cannot reach its neighbours.
-        std::vector<std::uint8_t> bytes(length);
-        s.ReadBytes(bytes.data(), bytes.size());
-        VexaInputStream record(std::move(bytes));
-        std::string fault;
-        std::unique_ptr<Plugged> object = LoadObject(record, where, fault);
-        if (object == nullptr)
-            return Refuse(error, prefix + fault);
-        loaded.push_back(std::move(object));
+        try {
+            where = ObjectText(k, count);
+            unsigned length = 0;
+            s >> length;
+            if (s.Failed())
+                return Refuse(error, prefix + where + ": the file ends before its record");
+            if (length > s.Remaining())
+                return Refuse(error, prefix + where + ": the record is cut short (" +
+                                         std::to_string(length) + " bytes declared, " +
+                                         std::to_string(s.Remaining()) + " left in the file)");
+            // The object reads from its own record only: a damaged block cannot reach its
+            // neighbours.
+            std::vector<std::uint8_t> bytes(length);
+            s.ReadBytes(bytes.data(), bytes.size());
+            VexaInputStream record(std::move(bytes));
+            std::string fault;
+            std::unique_ptr<Plugged> object = LoadObject(record, where, fault);
+            if (object == nullptr)
+                return Refuse(error, prefix + fault);
+            loaded.push_back(std::move(object));
+        } catch (const std::bad_alloc&) {
+            // The loader's own allocations (the record, the object, the list).
+            return Refuse(error, prefix + where + ": out of memory");
+        }
     }
     if (s.Remaining() != 0)
         return Refuse(error, prefix + std::to_string(s.Remaining()) +
@@ -393,10 +465,14 @@ bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
         list.Add(object.get());
     for (std::size_t k = 0; k < loaded.size(); ++k) {
         Plugged& object = *loaded[k];
-        if (object.PostLoad(&list) == 0)
-            return Refuse(error, prefix + ObjectText(k, loaded.size()) + " (" +
-                                     ClassText(object.UniqueID(), object.ClassName()) +
-                                     "): the object could not complete loading");
+        const std::string who = ObjectText(k, loaded.size()) + " (" +
+                                ClassText(object.UniqueID(), object.ClassName()) + ")";
+        try {
+            if (object.PostLoad(&list) == 0)
+                return Refuse(error, prefix + who + ": the object could not complete loading");
+        } catch (const std::bad_alloc&) {
+            return Refuse(error, prefix + who + ": out of memory");
+        }
     }
     objects->reserve(objects->size() + loaded.size()); // the hand-over below cannot fail
     for (auto& object : loaded)
@@ -406,15 +482,19 @@ bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
 
 bool LoadProject(const std::string& path, std::vector<Plugged*>* objects, std::string* error)
 {
-    VexaFileInputStream file(path);
-    if (!file.IsOpen()) {
-        std::error_code code;
-        const auto status = std::filesystem::status(path, code);
-        if (!std::filesystem::exists(status))
-            return Refuse(error, path + ": no such file");
-        if (std::filesystem::is_directory(status))
-            return Refuse(error, path + ": the path is a folder, not a project file");
-        return Refuse(error, path + ": the file cannot be read");
+    const platform::PathKind kind = platform::KindOf(path);
+    if (kind == platform::PathKind::Missing)
+        return Refuse(error, path + ": no such file");
+    if (kind == platform::PathKind::Folder)
+        return Refuse(error, path + ": the path is a folder, not a project file");
+    std::vector<std::uint8_t> bytes;
+    std::string fault;
+    try {
+        if (!ReadProjectFile(path, kind == platform::PathKind::Regular, bytes, fault))
+            return Refuse(error, path + ": " + fault);
+    } catch (const std::bad_alloc&) {
+        return Refuse(error, path + ": out of memory reading the file");
     }
+    VexaInputStream file(std::move(bytes));
     return LoadProjectFromStream(file, path, objects, error);
 }

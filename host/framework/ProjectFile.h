@@ -19,6 +19,9 @@
 constexpr std::uint8_t kProjectSignature[8] = {0x89, 'V', 'X', 'P', '\r', '\n', 0x1A, '\n'};
 constexpr unsigned kProjectFormatVersion = 1; // the only version this host reads and writes
 constexpr std::size_t kProjectNoWriteLimit = static_cast<std::size_t>(-1);
+// The most bytes a project is read from an input that is not a regular file (a FIFO, a device):
+// such an input has no size to trust and may never end. 64 MiB holds tens of thousands of paths.
+constexpr std::size_t kProjectMaxStreamBytes = 64u * 1024 * 1024;
 
 // Writes a project holding objects (not owned; each must be a ParamObj) in list order. False
 // when an object cannot be saved or the stream fails; error (if not null) then says why, and
@@ -43,6 +46,9 @@ VEXA_API bool SaveProject(const std::string& path, const std::vector<Plugged*>& 
 VEXA_API bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
                                     std::vector<Plugged*>* objects, std::string* error);
 
-// LoadProjectFromStream over the whole file at path; messages start with the path.
+// LoadProjectFromStream over the file at path; messages start with the path. Only the
+// signature is read from a file that does not start with it; a regular file is read up to its
+// size, anything else up to kProjectMaxStreamBytes (more is refused). Running out of memory is
+// a failure like any other, naming the object being loaded.
 VEXA_API bool LoadProject(const std::string& path, std::vector<Plugged*>* objects,
                           std::string* error);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +22,12 @@ namespace fs = std::filesystem;
 constexpr unsigned kProbeId = 0x7E570001u;
 constexpr int kProbeVersion = 3;
 constexpr int kProbeParams = 3;
-constexpr int kRefusedPayload = -100;    // Probe::Load refuses a block holding it
-constexpr int kUnfinishedPayload = -200; // Probe::PostLoad fails for it
-constexpr int kUnsavablePayload = -300;  // Probe::Save fails for it
+constexpr int kRefusedPayload = -100;            // Probe::Load refuses a block holding it
+constexpr int kUnfinishedPayload = -200;         // Probe::PostLoad fails for it
+constexpr int kUnsavablePayload = -300;          // Probe::Save fails for it
+constexpr int kMemoryShortPayload = -400;        // Probe::Load runs out of memory for it
+constexpr int kMemoryShortAtPostLoad = -500;     // Probe::PostLoad runs out of memory for it
+constexpr unsigned kMemoryShortId = 0x7E570002u; // a class whose factory makes no object
 constexpr const char* kSource = "scene.vxp";
 
 int liveProbes = 0; // Probe objects in existence
@@ -75,12 +79,17 @@ public:
         s >> value;
         if (s.Failed() || value == kRefusedPayload)
             return 0;
+        if (value == kMemoryShortPayload)
+            throw std::bad_alloc(); // as a container of the object's would
+
         payload = value;
         return 1;
     }
     int PostLoad(TList<Plugged*>* objects) override
     {
         objectsAtPostLoad = objects->Count();
+        if (payload == kMemoryShortAtPostLoad)
+            throw std::bad_alloc();
         return payload == kUnfinishedPayload ? 0 : 1;
     }
 
@@ -94,6 +103,14 @@ class ProbePlug : public Plugin
 public:
     unsigned UniqueID() override { return kProbeId; }
     Plugged* Create() override { return new Probe(); }
+};
+
+// The factory of a class when memory is short: it makes no object.
+class MemoryShortPlug : public Plugin
+{
+public:
+    unsigned UniqueID() override { return kMemoryShortId; }
+    Plugged* Create() override { return nullptr; }
 };
 
 int ParamInt(ParamObj& object, int index)
@@ -193,6 +210,7 @@ protected:
     void SetUp() override
     {
         globalCore.RegisterFactory(new ProbePlug());
+        globalCore.RegisterFactory(new MemoryShortPlug());
         m_scene.push_back(&m_sceneObject);
     }
     void TearDown() override
@@ -341,6 +359,12 @@ TEST_F(ProjectLoading, DamagedFilesAreRefusedWithTheirFault)
     refused.payload = kRefusedPayload;
     ProbeRecord unfinished;
     unfinished.payload = kUnfinishedPayload;
+    ProbeRecord memoryShort;
+    memoryShort.payload = kMemoryShortPayload;
+    ProbeRecord memoryShortAtPostLoad;
+    memoryShortAtPostLoad.payload = kMemoryShortAtPostLoad;
+    ProbeRecord noObject;
+    noObject.classId = kMemoryShortId;
     ProbeRecord longer;
     longer.extra = {1, 2, 3, 4};
     std::vector<std::uint8_t> cutRecord = Project({good});
@@ -388,6 +412,13 @@ TEST_F(ProjectLoading, DamagedFilesAreRefusedWithTheirFault)
          "3 bytes follow the last object (damaged file)"},
         {"post-load", Project({unfinished, good}),
          "object 1 of 2 (class 0x7E570001 Probe): the object could not complete loading"},
+        // Memory running out is named as such, with the object it happened in.
+        {"memory in load", Project({good, memoryShort}),
+         "object 2 of 2 (class 0x7E570001 Probe): out of memory"},
+        {"memory in post-load", Project({good, memoryShortAtPostLoad}),
+         "object 2 of 2 (class 0x7E570001 Probe): out of memory"},
+        {"no object made", Project({good, noObject}),
+         "object 2 of 2 (class 0x7E570002): out of memory (the class's factory made no object)"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
