@@ -25,7 +25,10 @@ set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${QZ
 add_library(OpenGL::GL INTERFACE IMPORTED)
 set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES "opengl32;gdi32")
 
-# The one DLL of the runtime that cannot be linked statically, beside the programs that need it.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
-                OUTPUT_VARIABLE QZ_WINPTHREAD_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
-file(COPY ${QZ_WINPTHREAD_DLL} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+# The DLLs of the runtime that stay DLLs (the unwinder, the threads library), beside the programs
+# that need them.
+foreach(dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE QZ_RUNTIME_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(COPY ${QZ_RUNTIME_DLL} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+endforeach()
