@@ -21,6 +21,17 @@ TEST(ModuleExports, ExactlyTheFiveEntryPoints)
     EXPECT_EQ(ExportedNames(QZ_MODULE_PATH), expected);
 }
 
+// The host's core library exports what its headers mark and nothing of what it links in, such as
+// its file layer (a DLL without marked exports would export every name it has).
+TEST(HostLibraryExports, OnlyTheMarkedInterface)
+{
+    const std::set<std::string> names = ExportedNames(QZ_VEXA_LIBRARY_PATH);
+    EXPECT_EQ(names.count("globalCore"), 1u);
+    EXPECT_EQ(names.count("_ZN4Core12CreateObjectEj"), 1u);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find("8platform"), std::string::npos) << name;
+}
+
 using PluginEntryPoints = LoadedModule;
 
 // Class members, vtables and type information of the module stay inside it.
