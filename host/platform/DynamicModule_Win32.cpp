@@ -38,6 +38,8 @@ void* OpenModule(const std::string& path, std::string& error)
     std::error_code code;
     const std::filesystem::path absolute = std::filesystem::absolute(WideFromUtf8(path), code);
     const std::wstring file = code ? WideFromUtf8(path) : absolute.wstring();
+    // LoadLibraryW, except that the DLLs the module needs are looked for in its own folder first,
+    // as they would be for a module installed beside the host's DLLs.
     HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr)
         error = SystemMessage(GetLastError());
