@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "FileSystem.h"
+#include "WindowEntry.h"
 
 #include <iostream>
 
@@ -8,5 +9,5 @@ int main(int argc, char** argv)
     platform::RemoveTemporariesOnSignals();
     // Reports are the same bytes on every platform, and "-o -" writes to the same stream.
     platform::StandardOutput();
-    return RunQzhost(argc, argv, std::cout, std::cerr);
+    return RunQzhost(argc, argv, std::cout, std::cerr, WindowRunner());
 }
