@@ -12,11 +12,13 @@ std::string MakeTemporaryFolder(const std::string& prefix);
 // The running process's id (to keep names of parallel test programs apart).
 long ProcessId();
 
-// Runs program with args (no shell, no search on the path) with its standard output and error
-// written to the files given; its exit status, or -1 when it could not be started or did not
-// exit normally.
+// Runs program with args (no shell; a program without a folder is searched for on the PATH) with
+// its standard output and error written to the files given, and environment ("NAME=value"
+// entries) instead of this process's when it is not empty; its exit status, or -1 when it could
+// not be started or did not exit normally.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& outPath, const std::string& errPath);
+               const std::string& outPath, const std::string& errPath,
+               const std::vector<std::string>& environment = {});
 
 // Whether files carry POSIX permission bits that a replacement can keep.
 bool HasPosixPermissions();

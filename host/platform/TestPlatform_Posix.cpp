@@ -20,7 +20,8 @@ long ProcessId()
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& outPath, const std::string& errPath)
+               const std::string& outPath, const std::string& errPath,
+               const std::vector<std::string>& environment)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -34,8 +35,14 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environmentCopy(environment);
+    std::vector<char*> envp;
+    for (std::string& e : environmentCopy)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                                     environment.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;

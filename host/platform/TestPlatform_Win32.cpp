@@ -68,12 +68,19 @@ long ProcessId()
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& outPath, const std::string& errPath)
+               const std::string& outPath, const std::string& errPath,
+               const std::vector<std::string>& environment)
 {
     const std::wstring application = WideFromUtf8(program);
     std::wstring commandLine = QuotedArgument(application);
     for (const std::string& a : args)
         commandLine += L" " + QuotedArgument(WideFromUtf8(a));
+
+    // The environment block: NAME=value entries, each ended by a zero, and a final zero.
+    std::wstring block;
+    for (const std::string& e : environment)
+        block += WideFromUtf8(e) + L'\0';
+    block += L'\0';
 
     HANDLE out = InheritableOutput(outPath);
     HANDLE err = InheritableOutput(errPath);
@@ -86,8 +93,11 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION process{};
-        if (CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                           nullptr, nullptr, &startup, &process)) {
+        // No application name: a program without a folder is searched for on the PATH.
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                           CREATE_UNICODE_ENVIRONMENT,
+                           environment.empty() ? nullptr : block.data(), nullptr, &startup,
+                           &process)) {
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
             if (GetExitCodeProcess(process.hProcess, &code))
