@@ -95,9 +95,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         PROCESS_INFORMATION process{};
         // No application name: a program without a folder is searched for on the PATH.
         if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                           CREATE_UNICODE_ENVIRONMENT,
-                           environment.empty() ? nullptr : block.data(), nullptr, &startup,
-                           &process)) {
+                           CREATE_UNICODE_ENVIRONMENT, environment.empty() ? nullptr : block.data(),
+                           nullptr, &startup, &process)) {
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 0;
             if (GetExitCodeProcess(process.hProcess, &code))
