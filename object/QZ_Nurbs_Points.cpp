@@ -1,5 +1,7 @@
 #include "QZ_Nurbs.h"
 
+#include "AllocationHook.h"
+
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -31,7 +33,7 @@ bool QZ_Nurbs::OneRecordPerPoint() const
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
     const std::uint32_t records = OneRecordPerPoint() ? m_numPoints : kMinCurveRecords;
-    return new (std::nothrow) SP_NurbsCurve(3, records, m_closed);
+    return NewOrNull<SP_NurbsCurve>(3, records, m_closed);
 }
 
 // With fewer than four points user point i is record i + 1; writing point 0 also writes record

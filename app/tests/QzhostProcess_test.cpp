@@ -14,13 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 using Json = nlohmann::json;
@@ -51,39 +45,14 @@ struct ProcessResult
 // Runs program (qzhost unless another is named) with args and the given environment (this
 // process's when empty); its standard output and error go to files of the folder given, which
 // are read and removed.
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& captureFolder,
-                         const std::vector<std::string>& environment)
+ProcessResult RunCaptured(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& captureFolder,
+                          const std::vector<std::string>& environment)
 {
     const std::string outPath = captureFolder + "/stdout";
     const std::string errPath = captureFolder + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environmentCopy(environment);
-    std::vector<char*> envp;
-    for (std::string& e : environmentCopy)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     ProcessResult run;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                     environment.empty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    run.status = RunProgram(program, args, outPath, errPath, environment);
     run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);
     std::filesystem::remove(outPath);
@@ -93,7 +62,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 
 ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& captureFolder)
 {
-    return RunProgram(QZHOST_PATH, args, captureFolder, {});
+    return RunCaptured(QZHOST_PATH, args, captureFolder, {});
 }
 
 struct Image
@@ -519,6 +488,28 @@ TEST_F(QzhostProcess, EditAndRenderAClosedPath)
     const ProcessResult run = Q({"render", project, "--view", "wire", "-o", png});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_GT(CurvePixels(ReadPng(png)), 0);
+}
+
+// "-" is standard output, in binary mode: the same bytes as the file, 0x0A and 0x0D bytes of the
+// project and of the PNG included (a text-mode stream would turn every 0x0A into two bytes).
+TEST_F(QzhostProcess, DashWritesTheFilesBytesToStandardOutput)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string png = m_files.Path("view.png");
+    const std::vector<std::string> render{"render", project, "--view", "wire", "--size", "40x30"};
+    std::vector<std::string> toFile = render;
+    toFile.insert(toFile.end(), {"-o", png});
+    ASSERT_EQ(Q(toFile).status, 0);
+    std::vector<std::string> toDash = render;
+    toDash.insert(toDash.end(), {"-o", "-"});
+    const ProcessResult image = Q(toDash);
+    EXPECT_EQ(image.status, 0) << image.err;
+    EXPECT_EQ(image.out, ReadWholeFile(png));
+    EXPECT_NE(image.out.find('\n'), std::string::npos); // the PNG signature holds one
+
+    const ProcessResult made = Q({"new", "--points", m_files.Path("straight.txt"), "-o", "-"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, ReadWholeFile(project));
 }
 
 TEST_F(QzhostProcess, DemoWritesItsThreeFilesTheSameOnEveryRun)
@@ -966,7 +957,7 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     const ProcessResult run = Q({"animate", project, "--duration", "1.5", "--fps", "12", "--size",
                                  "64x48", "--video", video});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ProcessResult probe = RunProgram(
+    const ProcessResult probe = RunCaptured(
         "ffprobe",
         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
          "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt", "-of", "json", video},
@@ -987,7 +978,7 @@ TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)
     const std::string project = NewProject("bent", kBentFive);
     std::filesystem::create_directories(m_files.Path("empty-bin"));
     const std::string video = m_files.Path("flight.mp4");
-    const ProcessResult run = RunProgram(
+    const ProcessResult run = RunCaptured(
         QZHOST_PATH,
         {"animate", project, "--duration", "1", "--fps", "4", "--size", "32x32", "--video", video},
         m_capture.Root().string(), {"PATH=" + m_files.Path("empty-bin")});
