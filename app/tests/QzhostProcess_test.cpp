@@ -1,15 +1,13 @@
 // The program run as a process, as a user runs it: exit status, standard output and error, and
 // the files it leaves behind.
 
+#include "CapturedRun.h"
 #include "TestFolder.h"
+#include "TestImage.h"
 #include "VexaTypes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,53 +33,9 @@ constexpr double kClosestSearch = 1e-9;
 const char kStraightFour[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
 const char kStraightFive[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n40 10 0\n";
 
-struct ProcessResult
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs program (qzhost unless another is named) with args and the given environment (this
-// process's when empty); its standard output and error go to files of the folder given, which
-// are read and removed.
-ProcessResult RunCaptured(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& captureFolder,
-                          const std::vector<std::string>& environment)
-{
-    const std::string outPath = captureFolder + "/stdout";
-    const std::string errPath = captureFolder + "/stderr";
-    ProcessResult run;
-    run.status = RunProgram(program, args, outPath, errPath, environment);
-    run.out = ReadWholeFile(outPath);
-    run.err = ReadWholeFile(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return run;
-}
-
 ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& captureFolder)
 {
     return RunCaptured(QZHOST_PATH, args, captureFolder, {});
-}
-
-struct Image
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Image ReadPng(const std::string& path)
-{
-    Image image;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
-    if (data != nullptr) {
-        image.rgb.assign(data, data + static_cast<std::size_t>(image.width) * image.height * 3);
-        stbi_image_free(data);
-    }
-    return image;
 }
 
 // Pixels in the default "Curve Color", pure red.

@@ -1,6 +1,7 @@
 // qzhost import and export run as processes, and the object the import makes held against the
 // curve the fit measured.
 
+#include "CapturedRun.h"
 #include "CommandSupport.h"
 #include "HostSession.h"
 #include "TestFolder.h"
@@ -11,11 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 using Json = nlohmann::json;
@@ -32,49 +28,18 @@ std::string Fixture(const char* name)
     return std::string(QZ_TRACK_FIXTURES) + "/" + name;
 }
 
-struct Outcome
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class TrackCommands : public ::testing::Test
 {
 protected:
-    Outcome Q(std::vector<std::string> args)
+    ProcessResult Q(const std::vector<std::string>& args)
     {
-        const std::string outPath = m_files.Path("stdout");
-        const std::string errPath = m_files.Path("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        args.insert(args.begin(), QZHOST_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        Outcome run;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, QZHOST_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-        run.out = ReadWholeFile(outPath);
-        run.err = ReadWholeFile(errPath);
-        std::filesystem::remove(outPath);
-        std::filesystem::remove(errPath);
-        return run;
+        return RunCaptured(QZHOST_PATH, args, m_files.Root().string());
     }
 
     // The world points of the first object of a project.
     std::vector<Vec3d> Points(const std::string& project)
     {
-        const Outcome run = Q({"info", project, "--json"});
+        const ProcessResult run = Q({"info", project, "--json"});
         EXPECT_EQ(run.status, 0) << run.err;
         const Json info = Json::parse(run.out);
         std::vector<Vec3d> points;
@@ -122,7 +87,7 @@ TEST_F(TrackCommands, ImportOfAnExportGivesTheSamePath)
     const std::string track =
         m_files.Write("walk.gpx", TrackFileText(ExportFormat::Gpx, Walk(), "w"));
     const std::string first = m_files.Path("first.qzp");
-    const Outcome imported = Q({"import", track, "-o", first, "--max-points", "40"});
+    const ProcessResult imported = Q({"import", track, "-o", first, "--max-points", "40"});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find("wrote " + first + ": 40 points"), std::string::npos)
         << imported.out;
@@ -130,11 +95,11 @@ TEST_F(TrackCommands, ImportOfAnExportGivesTheSamePath)
     for (const char* format : {"gpx", "kml", "geojson"}) {
         SCOPED_TRACE(format);
         const std::string exported = m_files.Path(std::string("out.") + format);
-        const Outcome out =
+        const ProcessResult out =
             Q({"export", first, "--format", format, "--count", "2500", "-o", exported});
         ASSERT_EQ(out.status, 0) << out.err;
         const std::string second = m_files.Path("second.qzp");
-        const Outcome again = Q({"import", exported, "-o", second, "--max-points", "40"});
+        const ProcessResult again = Q({"import", exported, "-o", second, "--max-points", "40"});
         ASSERT_EQ(again.status, 0) << again.err;
         const double deviation = ReportedDeviation(again.out);
         ASSERT_GE(deviation, 0.0) << again.out;
@@ -166,9 +131,9 @@ TEST_F(TrackCommands, ExportGivesThePathSamplesInLatitudeLongitudeAndHeight)
     const std::string track = Fixture("meridian.geojson");
     const std::string project = m_files.Path("m.qzp");
     ASSERT_EQ(Q({"import", track, "-o", project}).status, 0);
-    const Outcome csv = Q({"export", project, "--format", "csv", "--count", "11"});
+    const ProcessResult csv = Q({"export", project, "--format", "csv", "--count", "11"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    const Outcome path = Q({"path", project, "--count", "11", "--world", "--format", "json"});
+    const ProcessResult path = Q({"path", project, "--count", "11", "--world", "--format", "json"});
     ASSERT_EQ(path.status, 0) << path.err;
     const Json samples = Json::parse(path.out)["samples"];
     std::istringstream rows(csv.out);
@@ -219,7 +184,7 @@ TEST_F(TrackCommands, PlacesTheTrackPointsOnTheSphere)
         const std::string project = m_files.Path("p.qzp");
         std::vector<std::string> args{"import", Fixture(c.file), "-o", project};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const Outcome run = Q(args);
+        const ProcessResult run = Q(args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_LE(ReportedDeviation(run.out), c.deviationBelow) << run.out;
         const std::vector<Vec3d> points = Points(project);
@@ -232,7 +197,7 @@ TEST_F(TrackCommands, PlacesTheTrackPointsOnTheSphere)
 TEST_F(TrackCommands, DropPutsEveryPointAtTheGroundOffset)
 {
     const std::string project = m_files.Path("d.qzp");
-    const Outcome run = Q({"import", Fixture("no_heights_1_0.gpx"), "-o", project, "--drop"});
+    const ProcessResult run = Q({"import", Fixture("no_heights_1_0.gpx"), "-o", project, "--drop"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Json info = Json::parse(Q({"info", project, "--json"}).out)["objects"][0];
     const double offset = info["parameters"]["Ground Offset"].get<double>();
@@ -243,7 +208,7 @@ TEST_F(TrackCommands, DropPutsEveryPointAtTheGroundOffset)
 
 TEST_F(TrackCommands, ListsTheLinesWithTheirPointsAndLengths)
 {
-    const Outcome run = Q({"import", "--list", Fixture("segments_extensions.gpx")});
+    const ProcessResult run = Q({"import", "--list", Fixture("segments_extensions.gpx")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(": GPX, 2 lines\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("line 0 (track \"Two segments\"): 3 points, length "), std::string::npos)
@@ -310,7 +275,7 @@ TEST_F(TrackCommands, RefusesBadTracksAndWritesNothing)
         const std::string project = m_files.Write("kept.qzp", "old content");
         std::vector<std::string> args{"import", track, "-o", project};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const Outcome run = Q(args);
+        const ProcessResult run = Q(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("qzhost: " + track + c.message, 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
@@ -338,7 +303,7 @@ TEST_F(TrackCommands, RefusesBadOptionsAsUsage)
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(args.back());
-        const Outcome run = Q(args);
+        const ProcessResult run = Q(args);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_FALSE(std::filesystem::exists(project));
     }

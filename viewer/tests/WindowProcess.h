@@ -3,15 +3,15 @@
 // The window's tests run qzhost under an X server of their own: Xvfb started with -displayfd,
 // so that it picks a free display and says which, and stopped when the test ends.
 
+#include "CapturedRun.h"
+#include "TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -24,46 +24,6 @@ extern char** environ;
 namespace windowtest {
 constexpr int kServerStartMillis = 20000; // bound on Xvfb's announcement of its display
 constexpr int kProcessMillis = 120000;    // bound on one run of qzhost (ASan, two slow cores)
-
-struct ProcessResult
-{
-    int status = -1; // exit status, or -1 when the process did not end by itself
-    std::string out;
-    std::string err;
-};
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// A fresh folder for one test, removed afterwards.
-class Folder
-{
-public:
-    Folder()
-    {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-                 (std::string("qzview_") + test->test_suite_name() + "_" + test->name() + "_" +
-                  std::to_string(::getpid()));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~Folder() { std::filesystem::remove_all(m_path); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string Path(const std::string& name) const { return (m_path / name).string(); }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-        return Path(name);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Waits up to millis for pid; kills it when it does not end.
 inline int WaitBounded(pid_t pid, int millis)
@@ -121,7 +81,7 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::
 class XServer
 {
 public:
-    XServer(const Folder& folder, const std::string& screen = "1024x768x24")
+    XServer(const TestFolder& folder, const std::string& screen = "1024x768x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -173,7 +133,7 @@ private:
 
 // Runs a program on the display and waits for it (bounded).
 inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const std::string& display,
-                                  const Folder& folder, int millis = kProcessMillis)
+                                  const TestFolder& folder, int millis = kProcessMillis)
 {
     ProcessResult result;
     const std::string outPath = folder.Path("run.out");

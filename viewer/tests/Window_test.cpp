@@ -4,11 +4,8 @@
 
 #include "HostSession.h"
 #include "ObjectAccess.h"
+#include "TestImage.h"
 #include "WindowProcess.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,29 +87,6 @@ double OffRay(const Vec3d& p, const Pixel& pixel)
     TestCamera().ScreenToRay(pixel.x / kWidth, pixel.y / kHeight, origin, direction);
     const Vec3d d = p - origin;
     return (d - direction * d.Dot(direction)).Length();
-}
-
-struct Image
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* At(int x, int y) const
-    {
-        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    }
-};
-
-Image ReadPng(const std::string& path)
-{
-    Image image;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
-    if (data != nullptr) {
-        image.rgb.assign(data, data + static_cast<std::size_t>(image.width) * image.height * 3);
-        stbi_image_free(data);
-    }
-    return image;
 }
 
 // Pixels that differ between a and b inside the square of half-side half around (x, y).
@@ -216,7 +190,7 @@ protected:
         return ReadProject(m_folder.Path("out.qzp"));
     }
 
-    Folder m_folder;
+    TestFolder m_folder{"qzview_"};
     XServer m_server{m_folder};
     Saved m_before;
 };

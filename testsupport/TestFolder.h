@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary directory for one test, removed afterwards.
+// A fresh folder under the system's temporary directory for one test, removed afterwards. Its
+// name is prefix, the suite's and the test's names and the process id, so that test programs
+// running in parallel keep apart.
 class TestFolder
 {
 public:
-    TestFolder()
+    explicit TestFolder(const std::string& prefix = "qzhost_")
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("qzhost_") + test->test_suite_name() + "_" + test->name() +
-                           "_" + std::to_string(ProcessId());
+        std::string name = prefix + test->test_suite_name() + "_" + test->name() + "_" +
+                           std::to_string(ProcessId());
         for (char& c : name)
             if (c == '/')
                 c = '_';
