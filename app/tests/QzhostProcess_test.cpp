@@ -384,21 +384,25 @@ TEST_F(QzhostProcess, ClosedPathIsOneLapThroughEveryPoint)
 // closed path of two points loads, and saves again, as an open one.
 TEST_F(QzhostProcess, ClosedPathsSavedEarlierLoadAsLoops)
 {
-    const std::string data = QZ_TEST_DATA;
+    // The stored files are copied beside the test's own: the program sees a path of its platform
+    // (a path from the source tree could read as an option where options may start with '/').
+    const auto stored = [this](const std::string& name) {
+        return m_files.Write(name, ReadWholeFile(std::string(QZ_TEST_DATA) + "/" + name));
+    };
     const Json made = QJson({"info", NewProject("square", kSquare, {"--closed"}), "--json"});
-    const Json old = QJson({"info", data + "/closed_square_before_loops.qzp", "--json"});
+    const Json old = QJson({"info", stored("closed_square_before_loops.qzp"), "--json"});
     EXPECT_EQ(old["objects"][0]["closed"], true);
     EXPECT_EQ(old["objects"][0]["points"], made["objects"][0]["points"]);
     EXPECT_EQ(old["objects"][0]["records"], made["objects"][0]["records"]);
     EXPECT_EQ(old["objects"][0]["length"], made["objects"][0]["length"]);
 
-    const Json three = QJson({"info", data + "/closed_three_before_loops.qzp", "--json"});
+    const Json three = QJson({"info", stored("closed_three_before_loops.qzp"), "--json"});
     EXPECT_EQ(three["objects"][0]["closed"], true);
     ASSERT_EQ(three["objects"][0]["records"].size(), 3u);
     EXPECT_EQ(three["objects"][0]["records"][0]["parameter"], 0.0);
     EXPECT_EQ(three["objects"][0]["records"][0]["length"], 0.0);
 
-    const std::string pair = data + "/closed_two_before_loops.qzp";
+    const std::string pair = stored("closed_two_before_loops.qzp");
     const Json two = QJson({"info", pair, "--json"});
     EXPECT_EQ(two["objects"][0]["closed"], false);
     EXPECT_NEAR(two["objects"][0]["length"].get<double>(), 10.0, kAlongPath * 10.0);
