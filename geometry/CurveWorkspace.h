@@ -6,7 +6,16 @@
 #include "DenseMatrix.h"
 #include "VexaTypes.h"
 
+#include <cstdint>
 #include <vector>
+
+// The bend of sample b averages the tangent differences m = b - 100 .. b + 99 (clipped to
+// 1 .. N - 1): the rebuild's window, recomputed by the table queries.
+constexpr int kBendHalfWindow = 100;
+// Samples per block of the built tables' directory (a power of two): a block holds one span index
+// and two parameters, 0.3 bytes per sample, and its parameters are found in one multiply-add.
+constexpr std::uint32_t kBlockShift = 6;
+constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 
 // One knot span [start, end] of the quadratic curve as a polynomial in u = t - start:
 // C(t) = point + u (d1 + u halfD2), C'(t) = d1 + u d2, and the squared speed

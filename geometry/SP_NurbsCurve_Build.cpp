@@ -7,14 +7,11 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
-constexpr int kBendHalfWindow = 100;     // tangent differences m = i - 100 .. i + 99 are averaged
-constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> kBendHalfWindow)
 // A span whose squared speed has its complex roots at least this many sample steps from the real
 // axis has a speed analytic over a region some 2000 half steps wide around every step: the parts
 // of it that the 5- and 9-point rules treat differently are then below 1e-20 of the speed, and
@@ -205,8 +202,9 @@ void SP_NurbsCurve::Rebuild()
     UpdatePowerForm();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
-    BuildSampleTables(); // computes every sample and flags it ready
+    BuildSampleTables(); // every sample's length and the directory the queries evaluate from
     m_tablesBuilt = true;
+    ReleaseLazySamples();
     UpdateRecords();
 }
 
@@ -254,31 +252,18 @@ void SP_NurbsCurve::UpdatePowerForm()
 
 void SP_NurbsCurve::BuildSampleTables()
 {
-    const CurveWorkspace& ws = *m_workspace;
+    CurveWorkspace& ws = *m_workspace;
     const FirstLevels weights;
     const int count = static_cast<int>(m_sampleCount);
     const double h = m_sampleStep;
-    Vec3d* points = m_samplePoints.data();
-    Vec3d* tangents = m_sampleTangents.data();
-    Vec3d* bends = m_sampleBends.data();
     double* lengths = m_sampleLengths.data();
-
-    double speeds[kSpeedRing];
-    // Bend of sample b: the mean change of the first derivative per step over the window of
-    // differences m = b - 100 .. b + 99 within 1 .. N - 1 (a telescoping sum: two reads), divided
-    // by the speed; (0, 0, 0) where the speed is zero.
-    auto clippedBend = [&](int b) {
-        const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
-        const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
-        const double speed = speeds[b & (kSpeedRing - 1)];
-        bends[b] = high >= low && speed > 0.0
-                       ? (tangents[high] - tangents[low - 1]) *
-                             (1.0 / (static_cast<double>(high - low + 1) * speed))
-                       : Vec3d();
-    };
+    SampleBlock* blocks = m_sampleBlocks.data();
+    const int coarseStride = ws.coarseStride;
+    const int coarseLast = static_cast<int>(ws.coarsePoints.size()) - 1;
 
     // Samples in order, span by span: sample i at t_i lies in the span with start <= t_i < end
-    // (the last span also takes any t_i rounded past 1).
+    // (the last span also takes any t_i rounded past 1). Only the lengths are stored; the table
+    // queries evaluate points, tangents and bends at t_i in the same span with this arithmetic.
     double t = 0.0; // accumulated by addition, as the table's parameters are defined
     double previousSpeed = 0.0;
     int i = 0;
@@ -290,12 +275,14 @@ void SP_NurbsCurve::BuildSampleTables()
         for (; i < count && t < end; ++i) {
             const double u = t - s.start;
             const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-            points[i] = Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
-                              s.point.y + u * (s.d1.y + u * s.halfD2.y),
-                              s.point.z + u * (s.d1.z + u * s.halfD2.z));
-            tangents[i] = d1;
             const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-            speeds[i & (kSpeedRing - 1)] = speed;
+            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u)
+                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
+            if (i % coarseStride == 0 && i / coarseStride < coarseLast)
+                ws.coarsePoints[static_cast<std::size_t>(i / coarseStride)] =
+                    Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
+                          s.point.y + u * (s.d1.y + u * s.halfD2.y),
+                          s.point.z + u * (s.d1.z + u * s.halfD2.z));
 
             if (i == 0) {
                 lengths[0] = 0.0;
@@ -311,29 +298,13 @@ void SP_NurbsCurve::BuildSampleTables()
                 lengths[i] = lengths[i - 1] + step;
             }
             previousSpeed = speed;
-
-            const int b = i - (kBendHalfWindow - 1); // its window ends at this sample
-            if (b > kBendHalfWindow) {
-                const double bendSpeed = speeds[b & (kSpeedRing - 1)];
-                bends[b] = bendSpeed > 0.0 ? (d1 - tangents[i - 2 * kBendHalfWindow]) *
-                                                 (1.0 / (2.0 * kBendHalfWindow * bendSpeed))
-                                           : Vec3d();
-            } else if (b >= 0) {
-                clippedBend(b);
-            }
             t += h;
         }
     }
-    for (int b = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0; b < count; ++b)
-        clippedBend(b);
-    std::memset(m_sampleReady.data(), 1, m_sampleCount);
-
-    CurveWorkspace& work = *m_workspace;
-    const std::size_t coarseCount = work.coarsePoints.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
-        work.coarsePoints[c] = points[c * static_cast<std::size_t>(work.coarseStride)];
-    if (coarseCount > 0)
-        work.coarsePoints[coarseCount - 1] = points[count - 1];
+    // Every (records)-th sample point and the last one, for the closest-point search.
+    if (coarseLast >= 0 && count > 0)
+        ws.coarsePoints[static_cast<std::size_t>(coarseLast)] =
+            SamplePoint(static_cast<std::uint32_t>(count - 1));
 }
 
 void SP_NurbsCurve::UpdateRecords()

@@ -48,9 +48,10 @@ inline double SquaredDistance(double px, double py, double pz, const Vec3d& orig
 }
 
 // One pass over built tables: n parameters a + i step, each point interpolated between samples
-// q = t (N - 1) and its successor; keeps the nearest (the earlier one among equals). Parameters
-// outside [0, 1] are left to the caller.
-void ScanTables(const Vec3d* points, std::uint32_t sampleCount, double a, double step, int n,
+// q = t (N - 1) and its successor (points(k): sample k); keeps the nearest (the earlier one among
+// equals). Parameters outside [0, 1] are left to the caller.
+template <typename SamplePoints>
+void ScanTables(const SamplePoints& points, std::uint32_t sampleCount, double a, double step, int n,
                 const Vec3d& origin, const Vec3d& direction, Candidate& best)
 {
     const double samplesPerUnit = static_cast<double>(sampleCount - 1u);
@@ -61,8 +62,8 @@ void ScanTables(const Vec3d* points, std::uint32_t sampleCount, double a, double
         const double q = ti * samplesPerUnit; // in [0, N - 1]: ti lies in [0, 1]
         const int lo = q < lastLow ? static_cast<int>(q) : lastIndex;
         const double f = q - lo;
-        const Vec3d& p0 = points[lo];
-        const Vec3d& p1 = points[lo + 1];
+        const Vec3d p0 = points(static_cast<std::uint32_t>(lo));
+        const Vec3d p1 = points(static_cast<std::uint32_t>(lo + 1));
         const double px = p0.x + (p1.x - p0.x) * f;
         const double py = p0.y + (p1.y - p0.y) * f;
         const double pz = p0.z + (p1.z - p0.z) * f;
@@ -159,7 +160,8 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
             ScanCoarse(m_workspace->coarsePoints, coarseStride, m_sampleStep, origin, direction,
                        pass);
         } else if (!exact && tableRead && inDomain) {
-            ScanTables(m_samplePoints.data(), m_sampleCount, a, step, n, origin, direction, pass);
+            const auto samplePoint = [this](std::uint32_t k) { return SamplePoint(k); };
+            ScanTables(samplePoint, m_sampleCount, a, step, n, origin, direction, pass);
         } else {
             for (int i = 0; i < n; ++i) {
                 const double ti = a + i * step;

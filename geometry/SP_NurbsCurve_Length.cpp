@@ -1,5 +1,6 @@
 #include "SP_NurbsCurve.h"
 
+#include "CurveWorkspace.h"
 #include "LengthFcn.h"
 
 #include <cmath>
@@ -191,11 +192,9 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
             hi = mid;
     }
     const int k = lo;
-    // The answer lies between samples k and k + 1 (to within one sample); start fetching what the
-    // final SampleAt reads there while the replay runs.
-    __builtin_prefetch(&m_samplePoints[static_cast<std::size_t>(k)]);
-    __builtin_prefetch(&m_sampleTangents[static_cast<std::size_t>(k)]);
-    __builtin_prefetch(&m_sampleBends[static_cast<std::size_t>(k)]);
+    // The answer lies between samples k and k + 1 (to within one sample); start fetching the
+    // block the final SampleAt evaluates from while the replay runs.
+    __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);
     const double a = lengths[k];
     const double b = lengths[k + 1];
     const double guard = kTieGuard * total;

@@ -1,0 +1,130 @@
+#include "FullSampleTables.h"
+
+#include "CurveWorkspace.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+constexpr int kSpeedRing = 128;           // speeds kept for the lagging bend (> kBendHalfWindow)
+constexpr std::size_t kSpareEntries = 10; // as the curve's tables: never read
+} // namespace
+
+FullSampleTables::FullSampleTables(SP_NurbsCurve& built) : curve(&built)
+{
+    const CurveWorkspace& ws = *built.m_workspace;
+    const int count = static_cast<int>(built.m_sampleCount);
+    const double h = built.m_sampleStep;
+    points.assign(static_cast<std::size_t>(count) + kSpareEntries, Vec3d());
+    tangents.assign(points.size(), Vec3d());
+    bends.assign(points.size(), Vec3d());
+    lengths = built.m_sampleLengths; // the same integration fills both
+    ready.assign(points.size(), 0);
+
+    double speeds[kSpeedRing];
+    auto clippedBend = [&](int b) {
+        const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
+        const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
+        const double speed = speeds[b & (kSpeedRing - 1)];
+        bends[static_cast<std::size_t>(b)] =
+            high >= low && speed > 0.0 ? (tangents[static_cast<std::size_t>(high)] -
+                                          tangents[static_cast<std::size_t>(low - 1)]) *
+                                             (1.0 / (static_cast<double>(high - low + 1) * speed))
+                                       : Vec3d();
+    };
+
+    double t = 0.0;
+    int i = 0;
+    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
+        const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
+        if (!(s.start < s.end))
+            continue;
+        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
+        for (; i < count && t < end; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            const double u = t - s.start;
+            const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+            points[k] = Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
+                              s.point.y + u * (s.d1.y + u * s.halfD2.y),
+                              s.point.z + u * (s.d1.z + u * s.halfD2.z));
+            tangents[k] = d1;
+            const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
+            speeds[i & (kSpeedRing - 1)] = speed;
+            const int b = i - (kBendHalfWindow - 1); // its window ends at this sample
+            if (b > kBendHalfWindow) {
+                const double bendSpeed = speeds[b & (kSpeedRing - 1)];
+                bends[static_cast<std::size_t>(b)] =
+                    bendSpeed > 0.0
+                        ? (d1 - tangents[static_cast<std::size_t>(i - 2 * kBendHalfWindow)]) *
+                              (1.0 / (2.0 * kBendHalfWindow * bendSpeed))
+                        : Vec3d();
+            } else if (b >= 0) {
+                clippedBend(b);
+            }
+            t += h;
+        }
+    }
+    for (int b = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0; b < count; ++b)
+        clippedBend(b);
+    for (int k = 0; k < count; ++k)
+        ready[static_cast<std::size_t>(k)] = 1;
+}
+
+double FullSampleTables::LengthAt(double t) const
+{
+    const int lo = curve->SampleIndex(t);
+    const int last = static_cast<int>(curve->m_sampleCount - 1u);
+    if (lo == last)
+        return lengths[static_cast<std::size_t>(lo)];
+    const double step = curve->m_sampleStep;
+    const double f = (t - lo * step) / step;
+    return (1 - f) * lengths[static_cast<std::size_t>(lo)] +
+           f * lengths[static_cast<std::size_t>(lo + 1)];
+}
+
+Vec3d FullSampleTables::SampleAt(double t, Vec3d& tangent, Vec3d& bend) const
+{
+    const std::size_t lo = static_cast<std::size_t>(curve->SampleIndex(t));
+    if (lo + 1u >= curve->m_sampleCount) {
+        tangent = tangents[lo];
+        bend = bends[lo];
+        return points[lo];
+    }
+    const double step = curve->m_sampleStep;
+    const double f = (t - static_cast<double>(lo) * step) / step;
+    const double g = 1 - f;
+    const Vec3d* p = points.data() + lo;
+    const Vec3d* d = tangents.data() + lo;
+    const Vec3d* b = bends.data() + lo;
+    tangent = Vec3d(d[0].x * g + d[1].x * f, d[0].y * g + d[1].y * f, d[0].z * g + d[1].z * f);
+    bend = Vec3d(b[0].x * g + b[1].x * f, b[0].y * g + b[1].y * f, b[0].z * g + b[1].z * f);
+    return Vec3d(p[0].x * g + p[1].x * f, p[0].y * g + p[1].y * f, p[0].z * g + p[1].z * f);
+}
+
+Vec3d FullSampleTables::SamplePointAt(double t) const
+{
+    const int lo = curve->SampleIndex(t);
+    const int last = static_cast<int>(curve->m_sampleCount - 1u);
+    if (lo == last)
+        return points[static_cast<std::size_t>(lo)];
+    const double step = curve->m_sampleStep;
+    const double f = (t - lo * step) / step;
+    return points[static_cast<std::size_t>(lo)] * (1 - f) +
+           points[static_cast<std::size_t>(lo + 1)] * f;
+}
+
+double FullSampleTables::ParameterAtLength(double s, Vec3d& point, Vec3d& tangent,
+                                           Vec3d& bend) const
+{
+    double t = 0.0;
+    if (!curve->ReplayBisection(s, t))
+        t = curve->BisectLength(s);
+    point = SampleAt(t, tangent, bend);
+    return t;
+}
+
+std::size_t FullSampleTables::Bytes() const
+{
+    return (points.capacity() + tangents.capacity() + bends.capacity()) * sizeof(Vec3d) +
+           lengths.capacity() * sizeof(double) + ready.capacity();
+}
