@@ -66,13 +66,14 @@ Vec3d SP_NurbsCurve::SampleBend(std::uint32_t k, const Vec3d& tangent) const
 {
     // A telescoping sum: the mean of the differences m = low .. high is
     // (tangent[high] - tangent[low - 1]) / (high - low + 1); (0, 0, 0) where the speed is zero.
+    // A built table has at least 3 x 1024 samples, so the window is never empty.
     const int b = static_cast<int>(k);
     const int count = static_cast<int>(m_sampleCount);
     const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
     const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
     const double speed =
         std::sqrt(tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z);
-    if (!(high >= low && speed > 0.0))
+    if (!(speed > 0.0))
         return Vec3d();
     return (SampleTangent(static_cast<std::uint32_t>(high)) -
             SampleTangent(static_cast<std::uint32_t>(low - 1))) *

@@ -48,6 +48,12 @@ private:
 // Rows of several families: the benchmark's shapes, smooth random curves of several sizes and
 // seeds, near-coincident points whose steps refine, a zigzag with sharp turns, repeated points
 // (empty spans), and closed paths of each.
+// Four points on the x axis whose chord parameters put the interior knot exactly on the
+// accumulated parameter of sample 1500 (found by search): that sample starts the second span.
+const std::vector<Vec3d> kKnotOnSample = {Vec3d(0, 0, 0), Vec3d(0.24130036630036505, 0, 0),
+                                          Vec3d(0.49130036630036505, 0, 0), Vec3d(1, 0, 0)};
+constexpr std::uint32_t kSampleOnKnot = 1500;
+
 std::vector<Row> DifferentialRows()
 {
     std::vector<Row> rows = {
@@ -58,6 +64,7 @@ std::vector<Row> DifferentialRows()
          {Vec3d(39.191, -38.259, 44.930), Vec3d(39.192, -38.259, 44.929),
           Vec3d(39.192, -38.260, 44.930), Vec3d(28.937, -28.641, 70.505)},
          false},
+        {"knot on a sample 4", kKnotOnSample, false},
         {"repeated points 6",
          {Vec3d(0, 0, 0), Vec3d(0, 0, 0), Vec3d(5, 1, 0), Vec3d(5, 1, 0), Vec3d(9, -3, 2),
           Vec3d(12, 0, 1)},
@@ -183,6 +190,13 @@ TEST(SP_NurbsCurveCompactTables, EveryEntryAndAnswerEqualsTheFullTablesBitForBit
     }
 }
 
+TEST(SP_NurbsCurveCompactTables, TheKnotOnASampleRowHasItsKnotOnASample)
+{
+    SP_NurbsCurve curve(3, 4, false);
+    fixtures::Build(curve, kKnotOnSample);
+    EXPECT_TRUE(SameBits(curve.KnotAt(2), Peer::SampleParameter(curve, kSampleOnKnot)));
+}
+
 // A drag: the same curve rebuilt after a point moves must not answer from the first shape.
 TEST(SP_NurbsCurveCompactTables, ARebuildAnswersForTheNewShape)
 {
@@ -219,6 +233,12 @@ TEST(SP_NurbsCurveCompactTables, HoldNineBytesPerSampleAtMost)
         SCOPED_TRACE(n);
         SP_NurbsCurve curve(3, n, false);
         fixtures::Build(curve, fixtures::SmoothRandomRow(static_cast<int>(n), 2));
+        EXPECT_LE(Peer::TableBytes(curve), kMaxTableBytesPerSample * curve.SampleCount());
+        // Lookups before a rebuild fill full tables; the next rebuild gives their memory back.
+        Peer::ForgetSamples(curve);
+        Vec3d tangent, bend;
+        curve.SampleAt(0.5, tangent, bend);
+        curve.Rebuild();
         EXPECT_LE(Peer::TableBytes(curve), kMaxTableBytesPerSample * curve.SampleCount());
     }
 }
