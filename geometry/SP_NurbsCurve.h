@@ -10,6 +10,17 @@
 struct CurveWorkspace;
 struct PowerSpan;
 
+// A run of kSamplesPerBlock samples of a built table: where its parameters start and how they go
+// on, and the span its first sample lies in, enough to give any of its samples from the power
+// form without storing them.
+struct SampleBlock
+{
+    double start = 0.0;     // parameter of the block's first sample, accumulated by addition
+    double increment = 0.0; // the block's steps all add exactly this (when uniform)
+    std::int32_t span = 0;  // span of the first sample (set by the rebuild)
+    bool uniform = false;   // start + k increment is sample k's accumulated parameter exactly
+};
+
 // The global curve of a path object: its point records, the quadratic curve interpolating them,
 // sample tables (1024 samples per record over t in [0, 1]) and a bounding box.
 //
@@ -52,17 +63,6 @@ private:
     friend struct SP_NurbsCurveTestPeer;
     friend struct FullSampleTables; // the reference tables of the tests and benchmarks
 
-    // A run of kSamplesPerBlock samples: where its parameters start and how they go on, and the
-    // span its first sample lies in, enough to give any sample of a built table from the power
-    // form without storing it.
-    struct SampleBlock
-    {
-        double start = 0.0;     // parameter of the block's first sample, accumulated by addition
-        double increment = 0.0; // the block's steps all add exactly this (when uniform)
-        std::int32_t span = 0;  // span of the first sample (set by the rebuild)
-        bool uniform = false;   // start + k increment is sample k's accumulated parameter exactly
-    };
-
     void AllocateSamples();
     void BuildSampleTables();
     // The per-sample tables of the lazy fill, made on the first lookup on tables not built by a
@@ -71,7 +71,7 @@ private:
     void ReleaseLazySamples();
 
     // Sample k of a built table (k < m_sampleCount), from the power form with the arithmetic of
-    // the rebuild (SP_NurbsCurve_Tables.cpp).
+    // the rebuild (inline, in CurveSamples.h).
     double SampleParameter(std::uint32_t k) const;
     const PowerSpan& SampleSpan(std::uint32_t k, double t) const;
     Vec3d SamplePoint(std::uint32_t k) const;

@@ -1,7 +1,7 @@
 #include "SP_NurbsCurve.h"
 
 #include "ClenshawCurtis.h"
-#include "CurveWorkspace.h"
+#include "CurveSamples.h"
 #include "Integrator.h"
 #include "SpanEvaluation.h"
 

@@ -1,6 +1,6 @@
 #include "SP_NurbsCurve.h"
 
-#include "CurveWorkspace.h"
+#include "CurveSamples.h"
 
 #include <cfloat>
 #include <cmath>

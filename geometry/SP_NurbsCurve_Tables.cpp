@@ -1,84 +1,12 @@
 #include "SP_NurbsCurve.h"
 
-#include "CurveWorkspace.h"
+#include "CurveSamples.h"
 
 #include <cmath>
 
 namespace {
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
 } // namespace
-
-// Everything below reproduces what the rebuild computed for sample k, operation for operation
-// (no contraction into fused multiply-adds is enabled, so equal expressions round equally).
-
-double SP_NurbsCurve::SampleParameter(std::uint32_t k) const
-{
-    const SampleBlock& block = m_sampleBlocks[k >> kBlockShift];
-    const std::uint32_t offset = k & (kSamplesPerBlock - 1u);
-    if (block.uniform)
-        return block.start + static_cast<double>(offset) * block.increment;
-    double t = block.start; // rare: the sums of the block round differently
-    for (std::uint32_t i = 0; i < offset; ++i)
-        t += m_sampleStep;
-    return t;
-}
-
-const PowerSpan& SP_NurbsCurve::SampleSpan(std::uint32_t k, double t) const
-{
-    // The rebuild moves on to the next span once t reaches its end; the last span takes the rest.
-    const CurveWorkspace& ws = *m_workspace;
-    int span = m_sampleBlocks[k >> kBlockShift].span;
-    while (span < ws.lastSpan && !(t < ws.spans[static_cast<std::size_t>(span)].end))
-        ++span;
-    return ws.spans[static_cast<std::size_t>(span)];
-}
-
-Vec3d SP_NurbsCurve::SamplePoint(std::uint32_t k) const
-{
-    const double t = SampleParameter(k);
-    const PowerSpan& s = SampleSpan(k, t);
-    const double u = t - s.start;
-    return Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
-                 s.point.y + u * (s.d1.y + u * s.halfD2.y),
-                 s.point.z + u * (s.d1.z + u * s.halfD2.z));
-}
-
-Vec3d SP_NurbsCurve::SampleTangent(std::uint32_t k) const
-{
-    const double t = SampleParameter(k);
-    const PowerSpan& s = SampleSpan(k, t);
-    const double u = t - s.start;
-    return Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-}
-
-void SP_NurbsCurve::SamplePointTangent(std::uint32_t k, Vec3d& point, Vec3d& tangent) const
-{
-    const double t = SampleParameter(k);
-    const PowerSpan& s = SampleSpan(k, t);
-    const double u = t - s.start;
-    point =
-        Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x), s.point.y + u * (s.d1.y + u * s.halfD2.y),
-              s.point.z + u * (s.d1.z + u * s.halfD2.z));
-    tangent = Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-}
-
-Vec3d SP_NurbsCurve::SampleBend(std::uint32_t k, const Vec3d& tangent) const
-{
-    // A telescoping sum: the mean of the differences m = low .. high is
-    // (tangent[high] - tangent[low - 1]) / (high - low + 1); (0, 0, 0) where the speed is zero.
-    // A built table has at least 3 x 1024 samples, so the window is never empty.
-    const int b = static_cast<int>(k);
-    const int count = static_cast<int>(m_sampleCount);
-    const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
-    const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
-    const double speed =
-        std::sqrt(tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z);
-    if (!(speed > 0.0))
-        return Vec3d();
-    return (SampleTangent(static_cast<std::uint32_t>(high)) -
-            SampleTangent(static_cast<std::uint32_t>(low - 1))) *
-           (1.0 / (static_cast<double>(high - low + 1) * speed));
-}
 
 bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
 {

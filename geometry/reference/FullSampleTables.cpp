@@ -1,9 +1,11 @@
 #include "FullSampleTables.h"
 
-#include "CurveWorkspace.h"
+#include "CurveSamples.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kSpeedRing = 128;           // speeds kept for the lagging bend (> kBendHalfWindow)
@@ -12,14 +14,34 @@ constexpr std::size_t kSpareEntries = 10; // as the curve's tables: never read
 
 FullSampleTables::FullSampleTables(SP_NurbsCurve& built) : curve(&built)
 {
+    const std::size_t size = static_cast<std::size_t>(built.m_sampleCount) + kSpareEntries;
+    points.assign(size, Vec3d());
+    tangents.assign(size, Vec3d());
+    bends.assign(size, Vec3d());
+    lengths.assign(size, 0.0);
+    ready.assign(size, 0);
+    Fill();
+}
+
+std::size_t FullSampleTables::CurveTableBytes(const SP_NurbsCurve& c)
+{
+    return c.m_sampleLengths.capacity() * sizeof(double) +
+           c.m_sampleBlocks.capacity() * sizeof(SampleBlock) +
+           (c.m_samplePoints.capacity() + c.m_sampleTangents.capacity() +
+            c.m_sampleBends.capacity()) *
+               sizeof(Vec3d) +
+           c.m_sampleReady.capacity();
+}
+
+void FullSampleTables::Fill()
+{
+    const SP_NurbsCurve& built = *curve;
     const CurveWorkspace& ws = *built.m_workspace;
     const int count = static_cast<int>(built.m_sampleCount);
     const double h = built.m_sampleStep;
-    points.assign(static_cast<std::size_t>(count) + kSpareEntries, Vec3d());
-    tangents.assign(points.size(), Vec3d());
-    bends.assign(points.size(), Vec3d());
-    lengths = built.m_sampleLengths; // the same integration fills both
-    ready.assign(points.size(), 0);
+    // The same integration fills the lengths of both; copied, as a rebuild that stored all five
+    // columns would have written them.
+    std::copy(built.m_sampleLengths.begin(), built.m_sampleLengths.end(), lengths.begin());
 
     double speeds[kSpeedRing];
     auto clippedBend = [&](int b) {
@@ -66,8 +88,7 @@ FullSampleTables::FullSampleTables(SP_NurbsCurve& built) : curve(&built)
     }
     for (int b = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0; b < count; ++b)
         clippedBend(b);
-    for (int k = 0; k < count; ++k)
-        ready[static_cast<std::size_t>(k)] = 1;
+    std::memset(ready.data(), 1, static_cast<std::size_t>(count));
 }
 
 double FullSampleTables::LengthAt(double t) const

@@ -14,6 +14,10 @@ struct FullSampleTables
 {
     // The tables of curve's last rebuild (curve must be built; it stays referenced, not owned).
     explicit FullSampleTables(SP_NurbsCurve& curve);
+    // Fills the tables again from the curve's last rebuild, reusing their memory.
+    void Fill();
+    // Heap bytes of the curve's own sample tables (lengths, block directory, lazy columns).
+    static std::size_t CurveTableBytes(const SP_NurbsCurve& curve);
 
     double LengthAt(double t) const;
     Vec3d SampleAt(double t, Vec3d& tangent, Vec3d& bend) const;

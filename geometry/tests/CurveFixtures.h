@@ -3,6 +3,7 @@
 // Shared by the geometry tests: access to the curve's tables, point rows with known shapes, and
 // the literal per-sample computation of the tables that a rebuild must reproduce.
 
+#include "CurveSamples.h"
 #include "SP_NurbsCurve.h"
 
 #include <cstdint>
@@ -29,15 +30,6 @@ struct SP_NurbsCurveTestPeer
     static double SampleParameter(const SP_NurbsCurve& c, std::uint32_t k)
     {
         return c.SampleParameter(k);
-    }
-    static std::size_t TableBytes(const SP_NurbsCurve& c)
-    {
-        return c.m_sampleLengths.capacity() * sizeof(double) +
-               c.m_sampleBlocks.capacity() * sizeof(SP_NurbsCurve::SampleBlock) +
-               (c.m_samplePoints.capacity() + c.m_sampleTangents.capacity() +
-                c.m_sampleBends.capacity()) *
-                   sizeof(Vec3d) +
-               c.m_sampleReady.capacity();
     }
     // As before a first rebuild: no sample computed, so lookups compute what they read.
     static void ForgetSamples(SP_NurbsCurve& c)
