@@ -10,7 +10,12 @@ namespace {
 constexpr int kCurveOrder = 3;           // quadratic curves only
 constexpr int kColumns = 3;              // x, y and z
 constexpr double kPivotTolerance = 1e-8; // zero tolerance of the solve (matrix entries in [0, 1])
-constexpr double kMinBandPivot = 1e-3;   // smallest pivot the banded elimination accepts
+// Smallest pivot the banded elimination accepts. Set by measurement, not derived: no pivoting
+// amplifies the rounding by the inverse pivots, and from 1e-3 up the band's vertices stay within
+// 1e-11 (relative) of the dense inverse's over the geometry test's rows with a shrunk chord;
+// from 1e-5 down they reach 6e-11. The certification below then refuses the few systems that
+// pass this test but whose inverse is too large (hairpins with a tiny chord).
+constexpr double kMinBandPivot = 1e-3;
 constexpr double kCertificationMargin = 10.0; // covers rounding in a dense elimination's pivots
 constexpr double kPolygonWeight = 1e-9;       // control-polygon term beside the bending, relative
 constexpr double kEnergyPivot = 1e-14;        // relative to the energy's largest diagonal entry

@@ -122,12 +122,19 @@ private:
     void FlipDirection();
     // Replaces the curve by a new one made for points.size() points (object space), writes them
     // and rebuilds it; m_numPoints becomes the new count. False, and the object unchanged, when
-    // no curve could be made. Sends no notification.
+    // no curve could be made or its answers would not be finite. Sends no notification.
     bool ReplacePointRow(const std::vector<Vec3d>& points);
+    // True when the rebuilt curve answers every query with finite numbers inside the extent the
+    // object accepts; every edit that installs or changes points asks it before keeping them.
+    bool CurveAnswersFinite();
+    // Rebuilds the curve after points were written into it. When its answers would not be
+    // finite, writes previous (every user point before the edit, object space) back, rebuilds
+    // again and answers false: the edit is refused.
+    bool RebuildOrRevert(const std::vector<Vec3d>& previous);
     // Steps of Update: the first curve along the creation drag, the resampling of the curve to
-    // a new m_numPoints, and the clamping of the select range to the points.
+    // a new count, and the clamping of the select range to the points.
     void BuildFirstCurve();
-    void ResampleFrom(std::uint32_t oldCount);
+    bool ResampleTo(std::uint32_t newCount);
     void KeepSelectionInside(FunContext* context);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build

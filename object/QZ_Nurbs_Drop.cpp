@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 constexpr double kPresetValue = 1.0; // what the host's evaluators read during a drop
@@ -40,7 +41,9 @@ bool DroppedPosition(const Vec3d& w, double offset, const Param& reference, Vec3
 
 // Drops the points "Select Range Low" ... "Select Range High" (read again after every point)
 // onto the ground; indices outside the points are skipped. A point that cannot drop stays where
-// it is. The curve is rebuilt and the object brought up to date even when nothing moved.
+// it is; when the dropped row's curve would not answer with finite numbers (an offset far beyond
+// any scene) no point moves. The curve is rebuilt and the object brought up to date even when
+// nothing moved.
 void QZ_Nurbs::DropToGround()
 {
     const double offset = m_params[kGroundOffsetParam]->GetDouble();
@@ -48,6 +51,9 @@ void QZ_Nurbs::DropToGround()
 
     if (m_globalCurve) {
         const std::int64_t count = m_numPoints;
+        std::vector<Vec3d> previous(m_numPoints);
+        for (std::uint32_t k = 0; k < m_numPoints; ++k)
+            previous[k] = GetGlobalPoint(static_cast<int>(k));
         for (std::int64_t i = low < 0 ? 0 : low; i < count; ++i) {
             if (i > m_params[kSelectHighParam]->GetInt())
                 break;
@@ -57,7 +63,7 @@ void QZ_Nurbs::DropToGround()
                                 *m_params[kGroundReferenceParam], dropped))
                 SetGlobalPoint(index, m_inverseTransform * dropped);
         }
-        m_globalCurve->Rebuild();
+        RebuildOrRevert(previous);
     }
 
     FunContext* context = &globalCore.currentContext;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr int kHandled = 1;
@@ -144,11 +145,17 @@ bool QZ_Nurbs::HandleUIMouseEvent(VexaMouseEvent event)
         // A cursor position the camera cannot turn into a point leaves the point where it is.
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return;
+        // So does a position whose curve would not answer with finite numbers (kept distances
+        // far beyond any scene, from a host whose eye or planet is out there).
+        std::vector<Vec3d> previous(m_numPoints);
+        for (std::uint32_t k = 0; k < m_numPoints; ++k)
+            previous[k] = GetGlobalPoint(static_cast<int>(k));
+        SetGlobalPoint(i, p * m_inverseTransform);
+        if (!RebuildOrRevert(previous))
+            return;
         m_markerScreenPos = Vec2d(s.x, s.y);
         if (s.modifiers.keyA)
             m_dragDistance = sphereDistance;
-        SetGlobalPoint(i, p * m_inverseTransform);
-        m_globalCurve->Rebuild();
         if (!s.modifiers.keyA)
             m_dragRadiusSq = p.Dot(p); // a switch to the sphere drag continues from here
     };

@@ -77,9 +77,9 @@ int QZ_Nurbs::Save(VexaOutputStream& s)
     return s.Failed() ? kNotDone : kDone; // a failed stream is not a saved object
 }
 
-// All or nothing: a short or damaged block, or a "Num Points" that cannot go with the stored
-// points, leaves the object exactly as it was (base data included) and answers 0. The curve is
-// not rebuilt here; PostLoad does it.
+// All or nothing: a short or damaged block, a "Num Points" that cannot go with the stored
+// points, or points whose curve would answer with numbers that are not finite, leave the object
+// exactly as it was (base data included) and answer 0. The curve is rebuilt here, to be judged.
 int QZ_Nurbs::Load(VexaInputStream& s)
 {
     const std::string oldName = m_name;
@@ -118,17 +118,27 @@ int QZ_Nurbs::Load(VexaInputStream& s)
     const bool oldClosed = m_closed;
     m_numPoints = block.count;
     m_closed = block.closed;
-    SP_NurbsCurve* curve = block.count > 0 ? NewGlobalCurve() : nullptr;
-    if (block.count > 0 && curve == nullptr) {
+    std::unique_ptr<SP_NurbsCurve> curve(block.count > 0 ? NewGlobalCurve() : nullptr);
+    if (block.count > 0 && !curve) {
         m_numPoints = oldCount;
         m_closed = oldClosed;
         restoreBase();
         return kNotDone;
     }
-    m_globalCurve.reset(curve); // count 0: no curve, an old one is discarded
-    m_storedVector = block.storedVector;
+    m_globalCurve.swap(curve); // count 0: no curve; curve holds the old one until the end
     for (std::uint32_t i = 0; i < block.count; ++i)
         SetGlobalPoint(static_cast<int>(i), block.points[i]);
+    if (m_globalCurve) {
+        m_globalCurve->Rebuild();
+        if (!CurveAnswersFinite()) {
+            m_globalCurve.swap(curve);
+            m_numPoints = oldCount;
+            m_closed = oldClosed;
+            restoreBase();
+            return kNotDone;
+        }
+    }
+    m_storedVector = block.storedVector;
     return kDone;
 }
 
@@ -136,8 +146,7 @@ int QZ_Nurbs::PostLoad(TList<Plugged*>* objects)
 {
     m_creating = false; // a loaded object is placed
     PreviewObject::PostLoad(objects);
-    if (m_globalCurve)
-        m_globalCurve->Rebuild();
+    // Load rebuilt the curve it installed, and nothing has changed its points since.
     Update(-1, &globalCore.currentContext);
     return kDone;
 }

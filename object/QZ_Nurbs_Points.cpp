@@ -1,5 +1,6 @@
 #include "QZ_Nurbs.h"
 
+#include <cmath>
 #include <cstddef>
 #include <new>
 
@@ -7,6 +8,18 @@ namespace {
 // Below this many user points the curve still gets this many records, with the first and last
 // user points doubled at the ends of the row.
 constexpr std::uint32_t kMinCurveRecords = 4;
+constexpr double kCurveEnd = 1.0; // curve parameter of the end of the tables
+// Largest coordinate (scene units, absolute) an accepted curve may reach, length included.
+// Squared distances between two such positions, or between one and a query of the same size,
+// stay finite: 3 (2e150)^2 = 1.2e301 < DBL_MAX. Far beyond any scene, and a little inside the
+// rows whose squares overflow the curve's own arithmetic (points some 1e153 apart).
+constexpr double kMaxExtent = 1e150;
+
+// False for a coordinate that is not a number.
+bool Within(const Vec3d& v, double reach)
+{
+    return std::fabs(v.x) <= reach && std::fabs(v.y) <= reach && std::fabs(v.z) <= reach;
+}
 } // namespace
 
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
@@ -55,19 +68,51 @@ void QZ_Nurbs::GetGlobalPointInfo(int index, GlobalPointInfo& info)
     m_globalCurve->GetPointInfo(m_numPoints >= kMinCurveRecords ? index : index + 1, info);
 }
 
+// The length table is a running sum, from 0, of integrals of the speed at every sample and at
+// the nodes between samples; its last entry is finite only when all of them are, and so is every
+// first derivative of the tables (the speed comes from its square, which overflows first). Every
+// table position (every record's too) lies within that length of the first point along the
+// curve, so a first point within kMaxExtent less the length keeps them all within kMaxExtent.
+bool QZ_Nurbs::CurveAnswersFinite()
+{
+    if (!m_globalCurve)
+        return false;
+    const double length = m_globalCurve->LengthAt(kCurveEnd);
+    GlobalPointInfo first{};
+    GetGlobalPointInfo(0, first);
+    // A length beyond kMaxExtent, infinite or not a number leaves no reach (negative or NaN).
+    return Within(first.position, kMaxExtent - length);
+}
+
+bool QZ_Nurbs::RebuildOrRevert(const std::vector<Vec3d>& previous)
+{
+    m_globalCurve->Rebuild();
+    if (CurveAnswersFinite())
+        return true;
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        SetGlobalPoint(static_cast<int>(i), previous[i]);
+    m_globalCurve->Rebuild();
+    return false;
+}
+
 bool QZ_Nurbs::ReplacePointRow(const std::vector<Vec3d>& points)
 {
     const std::uint32_t oldCount = m_numPoints;
     m_numPoints = static_cast<std::uint32_t>(points.size());
-    SP_NurbsCurve* curve = NewGlobalCurve();
-    if (curve == nullptr) {
+    std::unique_ptr<SP_NurbsCurve> curve(NewGlobalCurve());
+    if (!curve) {
         m_numPoints = oldCount;
         return false;
     }
-    m_globalCurve.reset(curve);
+    m_globalCurve.swap(curve); // curve holds the old one until the new one is accepted
     for (std::size_t i = 0; i < points.size(); ++i)
         SetGlobalPoint(static_cast<int>(i), points[i]);
     m_globalCurve->Rebuild();
+    if (!CurveAnswersFinite()) {
+        m_globalCurve.swap(curve);
+        m_numPoints = oldCount;
+        return false;
+    }
     return true;
 }
 

@@ -24,7 +24,10 @@ void ChangeFromInside(ParamObj& object, Param* param, int value, FunContext* con
 // selection inside the points, tell dependants.
 void QZ_Nurbs::Update(int which, FunContext* context)
 {
-    const std::uint32_t oldCount = m_numPoints;
+    // The count the points are to be resampled to. m_numPoints keeps the count of the stored row
+    // until the resample has read it: with fewer than four points it decides where a user point's
+    // record is.
+    std::uint32_t wantedCount = m_numPoints;
     bool refreshCaches = true;
 
     if (which == kWholeObject || which == kNumPointsParam) {
@@ -34,7 +37,9 @@ void QZ_Nurbs::Update(int which, FunContext* context)
         if (newCount != m_numPoints) {
             if (newCount >= kMinPoints && newCount <= kMaxPoints) {
                 m_structureChanged = true;
-                m_numPoints = newCount;
+                wantedCount = newCount;
+                if (!m_globalCurve)
+                    m_numPoints = newCount; // nothing to resample: the first build takes it
             } else {
                 // A count the object cannot be resampled to (negative, below 4, above 64) is
                 // not taken: the parameter returns to the count in effect.
@@ -78,10 +83,13 @@ void QZ_Nurbs::Update(int which, FunContext* context)
             BuildFirstCurve();
         } else if (!m_structureChanged) {
             // Nothing changed that touches the points.
-        } else if (m_numPoints != oldCount) {
+        } else if (wantedCount != m_numPoints) {
             // A changed point count goes first, so that a flip or drop still pending never works
-            // on a curve made for another count; such a request stays pending.
-            ResampleFrom(oldCount);
+            // on a curve made for another count; such a request stays pending. A refused resample
+            // returns the parameter to the count in effect, like a count out of range.
+            if (!ResampleTo(wantedCount))
+                ChangeFromInside(*this, m_params[kNumPointsParam], static_cast<int>(m_numPoints),
+                                 context);
         } else if (m_flipRequested) {
             FlipDirection();
         } else if (m_dropRequested) {
@@ -96,7 +104,7 @@ void QZ_Nurbs::Update(int which, FunContext* context)
 }
 
 // The first curve: m_numPoints points evenly spaced from the creation drag's start to its end,
-// in object space.
+// in object space. A drag whose curve would not answer with finite numbers leaves no curve.
 void QZ_Nurbs::BuildFirstCurve()
 {
     const std::uint32_t n = m_numPoints;
@@ -111,15 +119,18 @@ void QZ_Nurbs::BuildFirstCurve()
     for (std::uint32_t i = 0; i < n; ++i)
         SetGlobalPoint(static_cast<int>(i), m_createStart + step * static_cast<double>(i));
     m_globalCurve->Rebuild();
+    if (!CurveAnswersFinite())
+        m_globalCurve.reset();
 }
 
-// m_numPoints new points at equal arc-length steps along the current curve, from user point 0
-// to user point oldCount - 1. The row starts at the length s0 of point 0, not at distance 0:
-// in a closed curve distance 0 is the repeat of the last point. On failure the old curve and
-// count stay.
-void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
+// newCount new points at equal arc-length steps along the current curve, from user point 0 to
+// the last user point; m_numPoints still holds the old count. The row starts at the length s0 of
+// point 0, not at distance 0: in a closed curve distance 0 is the repeat of the last point, and
+// with fewer than four points (doubled end records) point 0 is the second record. False, and the
+// old curve and count kept, when no new curve with finite answers could be made.
+bool QZ_Nurbs::ResampleTo(std::uint32_t newCount)
 {
-    const std::uint32_t n = m_numPoints;
+    const std::uint32_t oldCount = m_numPoints;
     GlobalPointInfo first{};
     GlobalPointInfo last{};
     GetGlobalPointInfo(0, first);
@@ -129,30 +140,20 @@ void QZ_Nurbs::ResampleFrom(std::uint32_t oldCount)
         last = first;
     const double s0 = first.length;
     const double length = last.length - s0;
-    const double divisor = static_cast<double>(static_cast<std::uint32_t>(n - 1));
+    const double divisor = static_cast<double>(static_cast<std::uint32_t>(newCount - 1));
     // Coordinates whose squares overflow give lengths that are not finite: no distance along
     // such a curve means anything, so the stored row stays.
-    if (!std::isfinite(s0) || !std::isfinite(length)) {
-        m_numPoints = oldCount;
-        return;
-    }
+    if (!std::isfinite(s0) || !std::isfinite(length))
+        return false;
 
-    std::vector<Vec3d> points(n, Vec3d(0.0, 0.0, 0.0));
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::vector<Vec3d> points(newCount, Vec3d(0.0, 0.0, 0.0));
+    for (std::uint32_t i = 0; i < newCount; ++i) {
         Vec3d tangent;
         Vec3d bend;
         EvaluatePointAtMetricPosition(s0 + static_cast<double>(i) * length / divisor, points[i],
                                       tangent, bend);
-        // A curve that has no finite position there (coordinates too far apart for its
-        // arithmetic) must not replace the user's points by ones that cannot be stored.
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) ||
-            !std::isfinite(points[i].z)) {
-            m_numPoints = oldCount;
-            return;
-        }
     }
-    if (!ReplacePointRow(points))
-        m_numPoints = oldCount;
+    return ReplacePointRow(points); // refuses points that are not finite, like any other row
 }
 
 // Indices are compared as unsigned, so a negative one (the initial -1) counts as too large and

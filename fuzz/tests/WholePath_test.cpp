@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -187,6 +188,23 @@ TEST_F(WholePath, BadFilesAreRefusedWithTheirFault)
     noPointsWanted.params.numPoints = 0;
     NurbsRecord thousandWanted = RecordOf(Bent(4));
     thousandWanted.params.numPoints = 1000;
+    // Finite coordinates whose curve has no finite answers: squares that overflow (about 1e155
+    // and beyond), once with a "Num Points" that asks for a resample along it.
+    NurbsRecord squaresOverflow =
+        RecordOf({Vec3d(0.0, 0.0, 0.0), Vec3d(1e155, 0.0, 0.0), Vec3d(2e155, 1e155, 0.0),
+                  Vec3d(3e155, 0.0, 0.0), Vec3d(4e155, 0.0, 0.0)});
+    squaresOverflow.params.numPoints = 7;
+    NurbsRecord nearMaximum =
+        RecordOf(std::vector<Vec3d>{Vec3d(1e300, 0.0, 0.0), Vec3d(1e300, 1e300, 0.0),
+                                    Vec3d(0.0, 1e300, 0.0), Vec3d(0.0, 0.0, 1e300)});
+    // One bit of a planet-scale coordinate's exponent flipped: 6371000 becomes about 8.5e160.
+    std::vector<Vec3d> flipped = {Vec3d(6371000.0, 0.0, 0.0), Vec3d(6371000.0, 1000.0, 0.0),
+                                  Vec3d(6371000.0, 2000.0, 10.0), Vec3d(6371000.0, 3000.0, 0.0)};
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &flipped[2].x, sizeof bits);
+    bits ^= std::uint64_t{1} << 61;
+    std::memcpy(&flipped[2].x, &bits, sizeof bits);
+    const NurbsRecord exponentFlipped = RecordOf(flipped);
 
     const std::string curve = "object 1 of 1 (class 0x80000113 QZ_Nurbs): ";
     const std::string damaged = curve + "the object refused its stored data (a damaged block, or "
@@ -209,6 +227,9 @@ TEST_F(WholePath, BadFilesAreRefusedWithTheirFault)
          curve + "parameter version 99 is newer than the class's version 7"},
         {"Num Points 0", ProjectBytes({noPointsWanted}), damaged},
         {"Num Points 1000", ProjectBytes({thousandWanted}), damaged},
+        {"coordinates whose squares overflow", ProjectBytes({squaresOverflow}), damaged},
+        {"coordinates near the largest double", ProjectBytes({nearMaximum}), damaged},
+        {"an exponent bit flipped", ProjectBytes({exponentFlipped}), damaged},
     };
     for (const RefusedFile& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,50 +339,4 @@ TEST_F(WholePath, PathsOfOneAndTwoPointsStayWithTheirPoints)
         ASSERT_TRUE(segment->EvaluatePoint(t, point, tangent, bend));
         EXPECT_LE(DistanceToSegment(point, a, b), kPlanetRounding) << "t " << t;
     }
-}
-
-// Found by the project-file fuzzer: a closed row whose coordinates lie too far apart for the
-// curve's arithmetic (one of 5e97 beside ones of 10) has no finite positions, and a "Num Points"
-// that differs from the stored count made the update resample from it: every point became NaN,
-// and the project saved from it could not be loaded again. The points must stay as stored, and
-// what is saved must load into the same bytes.
-TEST_F(WholePath, ResampleNeverReplacesPointsByOnesThatCannotBeStored)
-{
-    const std::vector<Vec3d> square = {Vec3d(0.0, 0.0, 0.0), Vec3d(10.0, 0.0, 0.0),
-                                       Vec3d(10.0, 10.0, 5e97), Vec3d(0.0, 10.0, 0.0)};
-    NurbsRecord record;
-    record.params.numPoints = 5;
-    record.objectData = NurbsData::WithPoints(square, true).Bytes();
-    QZ_Nurbs* object = LoadOne(ProjectBytes({record}));
-    ASSERT_NE(object, nullptr);
-    NurbsData data;
-    ASSERT_TRUE(NurbsData::Parse(SavedObjectData(*object), data));
-    EXPECT_EQ(data.points, square);
-
-    const std::vector<std::uint8_t> saved = SavedProject({object});
-    std::vector<Plugged*> reloaded;
-    std::string error;
-    VexaInputStream again(saved);
-    ASSERT_TRUE(LoadProjectFromStream(again, "saved.vxp", &reloaded, &error)) << error;
-    EXPECT_EQ(SavedProject(reloaded), saved);
-    for (Plugged* o : reloaded)
-        delete o;
-}
-
-// Coordinates near 1e155 are finite, but their squares are not: the curve's lengths overflow and
-// every distance along it is meaningless, so a resample would put the new points anywhere. The
-// stored row must stay as it is.
-TEST_F(WholePath, ResampleKeepsPointsWhenTheLengthIsNotFinite)
-{
-    const std::vector<Vec3d> row = {Vec3d(0.0, 0.0, 0.0), Vec3d(1e155, 0.0, 0.0),
-                                    Vec3d(2e155, 1e155, 0.0), Vec3d(3e155, 0.0, 0.0),
-                                    Vec3d(4e155, 0.0, 0.0)};
-    NurbsRecord record;
-    record.params.numPoints = 7;
-    record.objectData = NurbsData::WithPoints(row, false).Bytes();
-    QZ_Nurbs* object = LoadOne(ProjectBytes({record}));
-    ASSERT_NE(object, nullptr);
-    NurbsData data;
-    ASSERT_TRUE(NurbsData::Parse(SavedObjectData(*object), data));
-    EXPECT_EQ(data.points, row);
 }

@@ -258,6 +258,52 @@ TEST(SP_NurbsCurveBuild, RegularSystemsGiveTheDenseInversesVertices)
     }
 }
 
+// The banded elimination (no pivoting) is taken only while every pivot stays at or above 1e-3;
+// elsewhere the dense inverse decides. This measures what that threshold buys: over rows of
+// four families with one chord shrunk by 1e-2 to 1e-6, the vertices stay within
+// kBandAgreement of the dense inverse's. Accepting pivots down to 1e-5 or below lets the band's
+// rounding, amplified by the small pivots, reach 6e-11 on these rows.
+TEST(SP_NurbsCurveBuild, BandAgreesWithTheDenseInverseWhereverItIsTaken)
+{
+    constexpr double kBandAgreement = 1e-11; // relative to the largest vertex
+    double worst = 0.0;
+    for (int family = 0; family < 4; ++family) {
+        for (int n : {4, 5, 6, 8, 12, 17}) {
+            for (double shrink : {1e-2, 1e-3, 1e-4, 1e-5, 1e-6}) {
+                for (int shortChord = 1; shortChord < n - 1; ++shortChord) {
+                    std::vector<Vec3d> points = family == 0 ? fixtures::SmoothRandomRow(n, 100 + n)
+                                                : family == 1 ? fixtures::HelixRow(n)
+                                                : family == 2 ? fixtures::PlanetRow(n)
+                                                              : std::vector<Vec3d>();
+                    for (int i = 0; family == 3 && i < n; ++i)
+                        points.push_back(Vec3d(10.0 * (i % 2), 0.01 * i, 0.0)); // hairpins
+                    const std::size_t k = static_cast<std::size_t>(shortChord);
+                    points[k + 1] = points[k] + (points[k + 1] - points[k]) * shrink;
+                    bool regular = false;
+                    const std::vector<Vec3d> expected = LiteralVertices(points, regular);
+                    if (!regular)
+                        continue;
+                    SP_NurbsCurve curve(3, static_cast<unsigned>(n), false);
+                    fixtures::Build(curve, points);
+                    double largest = 0.0;
+                    for (const Vec3d& v : expected)
+                        largest = v.Length() > largest ? v.Length() : largest;
+                    for (int i = 0; i < n; ++i) {
+                        const double error =
+                            (Vertex(curve, i) - expected[static_cast<std::size_t>(i)]).Length() /
+                            largest;
+                        EXPECT_LE(error, kBandAgreement)
+                            << "family " << family << ", " << n << " points, chord " << shortChord
+                            << " shrunk by " << shrink << ", vertex " << i;
+                        worst = error > worst ? error : worst;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(worst, 0.0); // the band was taken somewhere, and differs from the inverse there
+}
+
 // Is every curve point within the box of the points, widened by a fraction of its size? A curve
 // through repeated records used to swing out to vertices at the world origin.
 bool StaysNearThePoints(SP_NurbsCurve& curve, const std::vector<Vec3d>& points, double fraction)
@@ -353,6 +399,27 @@ TEST(SP_NurbsCurveBuild, StackedPairLeavesTheRestOfTheCurve)
             EXPECT_LE((curve.SamplePointAt(u) - plain.SamplePointAt(u)).Length(), 0.02 * meanChord)
                 << "near record " << r;
     }
+}
+
+// Five or more records at one place leave a vertex that no span depends on; the bending alone
+// does not fix it, so it must still sit with its neighbours (inside the points' box), not at the
+// origin far away.
+TEST(SP_NurbsCurveBuild, VertexNoSpanDependsOnSitsWithItsNeighbours)
+{
+    std::vector<Vec3d> row = fixtures::SmoothRandomRow(8, 31);
+    for (Vec3d& p : row)
+        p = p + Vec3d(500.0, 500.0, 500.0); // the box stays well away from the origin
+    row.insert(row.begin() + 4, 5, row[4]);
+    SP_NurbsCurve curve(3, static_cast<unsigned>(row.size()), false);
+    fixtures::Build(curve, row);
+    BBox3d box(row.front(), row.front());
+    for (const Vec3d& p : row)
+        box.Include(p);
+    const Vec3d margin = (box.max - box.min) * 0.25;
+    const BBox3d wide(box.min - margin, box.max + margin);
+    for (int i = 0; i < curve.VertexCount(); ++i)
+        EXPECT_TRUE(wide.Inside(Vertex(curve, i))) << "vertex " << i;
+    EXPECT_TRUE(StaysNearThePoints(curve, row, 0.25));
 }
 
 TEST(SP_NurbsCurveBuild, StraightCurveBendsAlongTheLine)

@@ -160,6 +160,16 @@ double PlainBisection(SP_NurbsCurve& curve, double s)
     return mid;
 }
 
+// Sixty-three points at one place and one 100 units away: the coincident records give uniform
+// parameters, and the whole length lies in the last span, in table steps some sixty times as
+// long as the mean one.
+std::vector<Vec3d> StackedThenFar()
+{
+    std::vector<Vec3d> points(63, Vec3d(1.0, 2.0, 3.0));
+    points.push_back(Vec3d(101.0, 2.0, 3.0));
+    return points;
+}
+
 TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
 {
     std::vector<std::pair<std::string, std::vector<Vec3d>>> rows = {
@@ -170,6 +180,7 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
          {Vec3d(0, 0, 0), Vec3d(10.0 / 3, 0, 0), Vec3d(20.0 / 3, 0, 0), Vec3d(10, 0, 0)}},
         {"two points", {Vec3d(5, 5, 5), Vec3d(5, 5, 5), Vec3d(9, 5, 5), Vec3d(9, 5, 5)}},
         {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3))},
+        {"stacked then far", StackedThenFar()},
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.first);
@@ -187,6 +198,26 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
         }
         for (int k = 0; k < 500; ++k)
             distances.push_back(total * std::fmod(0.6180339887498949 * k, 1.0));
+        // Near ties with a table entry, a few roundings of the total length away on either side.
+        for (std::uint32_t i = 1; i < n; i += n / 89) {
+            for (double ulps : {1.0, 3.0, 40.0, 1e4}) {
+                const double away = ulps * total * 0x1p-52;
+                distances.push_back(lengths[i] + away);
+                distances.push_back(lengths[i] - away);
+            }
+        }
+        // Lengths at bisection midpoints (multiples of 2^-27), and their neighbours: the crossing
+        // lies on or next to a midpoint, where the table alone cannot decide the step.
+        for (int k = 0; k < 400; ++k) {
+            const double t =
+                std::floor(std::fmod(0.7548776662466927 * (k + 1), 1.0) * 0x1p27) * 0x1p-27;
+            const double at = curve.LengthAt(t);
+            distances.push_back(at);
+            for (double ulps : {1.0, 2.0, 8.0, 64.0, 1e3}) {
+                distances.push_back(at + ulps * total * 0x1p-52);
+                distances.push_back(at - ulps * total * 0x1p-52);
+            }
+        }
         for (double s : distances) {
             const double expected = PlainBisection(curve, s);
             Vec3d point;

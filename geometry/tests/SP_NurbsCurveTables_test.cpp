@@ -22,13 +22,34 @@ struct Row
     std::vector<Vec3d> points;
 };
 
+// Eight points alternating between x = 0 and x = 10 and rising 0.01 per point: hairpins whose
+// speed nearly vanishes at every turn, so no span is smooth enough to skip the convergence test.
+std::vector<Vec3d> ZigzagRow()
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(Vec3d(i % 2 == 0 ? 0.0 : 10.0, 0.01 * i, 0.0));
+    return points;
+}
+
 std::vector<Row> DifferentialRows()
 {
     return {{"helix 64", fixtures::HelixRow(64)},
             {"planet 64", fixtures::PlanetRow(64)},
             {"random 17", fixtures::SmoothRandomRow(17, 11)},
             {"random 4", fixtures::SmoothRandomRow(4, 5)},
-            {"planet 4", fixtures::PlanetRow(4)}};
+            {"planet 4", fixtures::PlanetRow(4)},
+            // Three points within 2e-3 of each other, then one 27 units away: the short spans
+            // turn sharply, and the 9-point rule alone misses their steps' lengths by 1e-8.
+            {"three close then far",
+             {Vec3d(39.191, -38.259, 44.930), Vec3d(39.192, -38.259, 44.929),
+              Vec3d(39.192, -38.260, 44.930), Vec3d(28.937, -28.641, 70.505)}},
+            {"zigzag 8", ZigzagRow()},
+            // Back along the line it came: the speed vanishes at the turn, where rounding takes
+            // the squared speed a little below zero.
+            {"reversal on a line",
+             {Vec3d(100, 5, 0), Vec3d(101, 5, 0), Vec3d(102, 5, 0), Vec3d(101, 5, 0),
+              Vec3d(100, 5, 0)}}};
 }
 
 void ExpectVectorsAgree(const std::vector<Vec3d>& actual, const std::vector<Vec3d>& expected,

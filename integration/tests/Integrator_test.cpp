@@ -92,6 +92,20 @@ TEST(Integrator, ExponentialIsCorrectToFourteenDigitsAfterNineCalls)
     EXPECT_EQ(f.LastContext(), &context);
 }
 
+// x^3.2 has no fourth derivative at 0. At 17 points both convergence tests pass, the raw-sum
+// test by less than the factor 4 its weight shrinks by per level: that weight decides that the
+// 17-point value is taken. Exact value 1 / 4.2 by hand.
+TEST(Integrator, FractionalPowerStopsAtSeventeenCallsOnBothTests)
+{
+    CountingFunction f([](double x) { return std::pow(x, 3.2); });
+    Integrator integrator(&f);
+    double err = 0.0;
+    const double value = integrator.Integrate(nullptr, 0.0, 1.0, kAccuracy, &err);
+    EXPECT_NEAR(value, 1.0 / 4.2, 1e-9);
+    EXPECT_GT(err, 0.0);
+    EXPECT_EQ(f.Calls(), 17);
+}
+
 TEST(Integrator, KinkAndPeakUseAllThirtyThreeCallsAndReportFailure)
 {
     struct Case
@@ -104,6 +118,9 @@ TEST(Integrator, KinkAndPeakUseAllThirtyThreeCallsAndReportFailure)
         {[](double x) { return std::fabs(x - 0.3); }, 0.0, 1.0, 0.29},
         // 1 / (1 + 25 x^2) on [-1, 1]: (2 / 5) atan(5).
         {[](double x) { return 1.0 / (1.0 + 25.0 * x * x); }, -1.0, 1.0, 0.4 * std::atan(5.0)},
+        // x^1.3 on [0, 1]: 1 / 2.3. The error estimate would take the 9-point value; the raw-sum
+        // test refuses it and every later level.
+        {[](double x) { return std::pow(x, 1.3); }, 0.0, 1.0, 1.0 / 2.3},
     };
     for (const Case& c : cases) {
         CountingFunction f(c.f);

@@ -124,6 +124,28 @@ TEST_F(SixPointsAbovePlanet, OffsetLiftsDroppedPointsFurtherOut)
         EXPECT_TRUE(Near(World(i), Dropped(i, 100.0), kPositionRounding)) << "point " << i;
 }
 
+// An offset far beyond any scene would lift the points where the curve's squares overflow: the
+// drop is refused as a whole, even for a selection of one point, and the button still returns.
+TEST_F(SixPointsAbovePlanet, OffsetBeyondAnySceneMovesNoPoint)
+{
+    struct Case
+    {
+        double offset;
+        int low;
+        int high;
+    };
+    for (const Case& c : {Case{1e200, 0, 5}, Case{-1e200, 0, 5}, Case{1e160, 2, 2}}) {
+        SCOPED_TRACE(c.offset);
+        Select(c.low, c.high);
+        SetIntParam(*m_object, QZ_Nurbs::kDropParam, 1);
+        P(*m_object, QZ_Nurbs::kGroundOffsetParam)->SetDouble(c.offset, nullptr);
+        m_object->DropToGround();
+        EXPECT_EQ(UserPoints(*m_object), m_before);
+        EXPECT_TRUE(std::isfinite(m_object->CurveLength()));
+        EXPECT_EQ(IntParam(*m_object, QZ_Nurbs::kDropParam), 0);
+    }
+}
+
 TEST_F(SixPointsAbovePlanet, SecondDropLeavesPointsWhereFirstPutThem)
 {
     Select(0, 5);

@@ -190,6 +190,26 @@ TEST_F(MouseOnGlobe, DragToANonFiniteCursorLeavesThePoint)
     }
 }
 
+// A drag kept at a distance where the curve's squares overflow (an eye distance or a sphere as
+// a confused host might leave them) leaves the point, the curve and the marker as they were.
+TEST_F(MouseOnGlobe, DragToWhereTheCurveWouldNotBeFiniteLeavesThePoint)
+{
+    for (bool keyA : {false, true}) {
+        SCOPED_TRACE(keyA ? "sphere drag" : "plain drag");
+        Grab(4, keyA);
+        const Vec3d before = scene.WorldPoint(4);
+        const double lengthBefore = object.CurveLength();
+        const Vec2d marker = Peer::MarkerScreenPos(object);
+        Peer::DragDistance(object) = 1e200;
+        Peer::DragRadiusSq(object) = 1e306;
+        EXPECT_TRUE(scene.Move(GlobeScene::Shifted(PointOnScreen(4), 5.0, 5.0), keyA));
+        EXPECT_EQ(scene.WorldPoint(4), before);
+        EXPECT_EQ(object.CurveLength(), lengthBefore);
+        EXPECT_TRUE(SameScreen(Peer::MarkerScreenPos(object), marker, 0.0));
+        scene.Release(PointOnScreen(4));
+    }
+}
+
 // Three pixels below the centre the cursor is on the curve between points 2 and 3, and away
 // from both.
 TEST_F(MouseOnGlobe, KeyBOnCurveBetweenPointsTwoAndThreeInsertsAtThree)

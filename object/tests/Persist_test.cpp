@@ -610,6 +610,52 @@ TEST_F(DamagedBlock, CountBeyondStreamOrNonFinitePointIsRefused)
     }
 }
 
+// Finite coordinates can still give a curve whose answers are not: squares that overflow make
+// its lengths infinite or NaN. Such a block is refused like a damaged one (open and closed);
+// coordinates far out whose squares stay finite load.
+TEST_F(DamagedBlock, PointsWhoseCurveIsNotFiniteAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Vec3d> points;
+        bool closed;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"squares overflow",
+         {Vec3d(0, 0, 0), Vec3d(1e155, 0, 0), Vec3d(2e155, 1e155, 0), Vec3d(3e155, 0, 0)},
+         false,
+         false},
+        {"near the largest double",
+         {Vec3d(1e300, 0, 0), Vec3d(1e300, 1e300, 0), Vec3d(0, 1e300, 0), Vec3d(0, 0, 1e300)},
+         true,
+         false},
+        {"equal points at 1e200", std::vector<Vec3d>(5, Vec3d(1e200, -1e200, 1e200)), false, false},
+        {"two points 1e160 apart", {Vec3d(0, 0, 0), Vec3d(0, 1e160, 0)}, false, false},
+        {"far but sound",
+         {Vec3d(0, 0, 0), Vec3d(1e140, 0, 0), Vec3d(2e140, 1e140, 0), Vec3d(3e140, 0, 0)},
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTarget();
+        StoredForm form;
+        form.count = static_cast<std::uint32_t>(c.points.size());
+        form.closed = c.closed;
+        form.points = c.points;
+        if (!c.loads) {
+            ExpectRefused(Bytes(form));
+            continue;
+        }
+        VexaInputStream s(Bytes(form));
+        EXPECT_EQ(m_target->Load(s), 1);
+        EXPECT_EQ(UserPoints(*m_target), c.points);
+        EXPECT_TRUE(std::isfinite(m_target->CurveLength()));
+    }
+}
+
 // "Num Points" is read before the block and the update adopts it: a value outside 4 … 64 is
 // only accepted as the count of the stored row itself.
 TEST_F(DamagedBlock, NumPointsThatCannotGoWithStoredPointsIsRefused)
@@ -662,6 +708,32 @@ TEST_F(DamagedBlock, UnusualCountsTheStreamHoldsAreLoaded)
         ASSERT_TRUE(Parse(SavedBytes(*m_target), saved));
         EXPECT_EQ(saved.count, count);
         EXPECT_EQ(saved.points, form.points);
+    }
+}
+
+// A stored row of two or three points with another "Num Points" is resampled by the update after
+// loading, from its first point to its last. On the x axis the curve is the segment itself, so
+// the new points are evenly spaced along it.
+TEST(CurvePersistence, StoredShortRowIsResampledFromFirstToLastPoint)
+{
+    constexpr double kMetricResolution = 1e-6; // scene units, on segments 10 long
+    for (const std::vector<double>& xs : {std::vector<double>{0, 10}, {0, 3, 10}}) {
+        SCOPED_TRACE(xs.size());
+        StoredForm form;
+        form.count = static_cast<std::uint32_t>(xs.size());
+        for (double x : xs)
+            form.points.push_back(Vec3d(x, 0.0, 0.0));
+        QZ_Nurbs object;
+        SetIntParam(object, QZ_Nurbs::kNumPointsParam, 6);
+        VexaInputStream s(Bytes(form));
+        ASSERT_EQ(object.Load(s), 1);
+        TList<Plugged*> objects;
+        EXPECT_EQ(object.PostLoad(&objects), 1);
+        ASSERT_EQ(Peer::NumPoints(object), 6u);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(
+                Near(Peer::GetGlobalPoint(object, i), Vec3d(2.0 * i, 0.0, 0.0), kMetricResolution))
+                << "point " << i;
     }
 }
 

@@ -181,7 +181,8 @@ struct RefusalCase
     const char* name;
     int points;
     int active;
-    bool insert; // else delete
+    bool insert;              // else delete
+    Vec3d inserted{-1, 0, 0}; // object space
 };
 void PrintTo(const RefusalCase& c, std::ostream* os)
 {
@@ -203,7 +204,7 @@ TEST_P(RefusedEdit, ChangesNothingAndSendsNoNotification)
     Peer::ActivePoint(*object) = c.active;
 
     if (c.insert)
-        Peer::AddNewPoint(*object, Vec3d(-1.0, 0.0, 0.0));
+        Peer::AddNewPoint(*object, c.inserted);
     else
         Peer::DeleteActivePoint(*object);
 
@@ -219,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Object, RefusedEdit,
                                            RefusalCase{"InsertWithoutActivePoint", 6, -1, true},
                                            RefusalCase{"InsertBeyondLastPoint", 6, 7, true},
                                            RefusalCase{"InsertAtNegativeIndex", 6, -5, true},
+                                           // Its squares overflow: no finite length.
+                                           RefusalCase{"InsertFarOut", 6, 3, true, {0, 1e200, 0}},
                                            RefusalCase{"DeleteAtFour", 4, 1, false},
                                            RefusalCase{"DeleteWithoutActivePoint", 6, -1, false},
                                            RefusalCase{"DeleteBeyondLastPoint", 6, 6, false}),

@@ -63,6 +63,19 @@ TEST(CreationDrag, LaysFourPointsAlongDragAroundMidpoint)
     EXPECT_EQ(CountUpdates(object, -1), 1);
 }
 
+// A creation drag across 2e200 units would give a curve whose squares overflow: no curve is
+// made, and the object answers as one without points instead of with NaN.
+TEST(CreationDrag, DragTooLongForFiniteAnswersMakesNoCurve)
+{
+    QZ_Nurbs object;
+    object.MouseDown(Vec3d(-1e200, 0.0, 0.0), &globalCore.currentContext, Matrix());
+    object.MouseUp(Vec3d(1e200, 1.0, 0.0), &globalCore.currentContext);
+    EXPECT_FALSE(Peer::Creating(object));
+    EXPECT_EQ(Peer::Curve(object), nullptr);
+    EXPECT_FALSE(object.Valid());
+    EXPECT_EQ(object.CurveLength(), 0.0);
+}
+
 struct DragCase
 {
     const char* name;
@@ -156,10 +169,94 @@ TEST_P(Resample, SpreadsNewPointsAtEqualArcLength)
 INSTANTIATE_TEST_SUITE_P(Object, Resample,
                          ::testing::Values(ResampleCase{"FiveToSeven", {0, 1, 3, 6, 10}, 7},
                                            ResampleCase{"FourToSeven", {0, 2, 5, 10}, 7},
-                                           ResampleCase{"SevenToFour", {0, 1, 2, 3, 5, 8, 10}, 4}),
+                                           ResampleCase{"SevenToFour", {0, 1, 2, 3, 5, 8, 10}, 4},
+                                           ResampleCase{"TwoToFour", {0, 10}, 4},
+                                           ResampleCase{"TwoToSeven", {0, 10}, 7},
+                                           ResampleCase{"ThreeToFour", {0, 4, 10}, 4},
+                                           ResampleCase{"ThreeToNine", {0, 7, 10}, 9}),
                          [](const ::testing::TestParamInfo<ResampleCase>& info) {
                              return info.param.name;
                          });
+
+// Brute force, independent of the tables' lengths: the old curve scanned at kScanSteps + 1
+// parameters, and the point at arc length s found on the polyline through the scan.
+class ScannedCurve
+{
+public:
+    explicit ScannedCurve(const QZ_Nurbs& object)
+    {
+        Vec3d tangent;
+        Vec3d bend;
+        for (int i = 0; i <= kScanSteps; ++i) {
+            Vec3d p;
+            object.EvaluatePoint(static_cast<double>(i) / kScanSteps, p, tangent, bend);
+            m_lengths.push_back(
+                m_points.empty() ? 0.0 : m_lengths.back() + (p - m_points.back()).Length());
+            m_points.push_back(p);
+        }
+    }
+    double Length() const { return m_lengths.back(); }
+    Vec3d At(double s) const
+    {
+        std::size_t k = 1;
+        while (k + 1 < m_lengths.size() && m_lengths[k] < s)
+            ++k;
+        const double piece = m_lengths[k] - m_lengths[k - 1];
+        const double f = piece > 0.0 ? (s - m_lengths[k - 1]) / piece : 0.0;
+        return m_points[k - 1] + (m_points[k] - m_points[k - 1]) * f;
+    }
+
+private:
+    static constexpr int kScanSteps = 200000;
+    std::vector<Vec3d> m_points;
+    std::vector<double> m_lengths;
+};
+
+struct ShortRowCase
+{
+    const char* name;
+    std::vector<Vec3d> points;
+    int newCount;
+};
+void PrintTo(const ShortRowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShortRowResample : public ::testing::TestWithParam<ShortRowCase>
+{
+};
+
+// Paths of two or three points are stored with doubled end records; their resample still runs
+// from the old first point to the old last one, at equal arc length along the old curve.
+TEST_P(ShortRowResample, RunsFromFirstToLastPointAtEqualArcLength)
+{
+    const ShortRowCase c = GetParam();
+    auto object = MakePlacedObject(c.points);
+    const ScannedCurve old(*object);
+    // Scene units: the scan's chords and the tables' sampling both stay within 1e-7 of the
+    // length here (paths some 10 to 30 long, gently bent); a point at the wrong end or a
+    // shortened row is off by whole units.
+    const double tolerance = 1e-6 * old.Length();
+    SetIntParam(*object, QZ_Nurbs::kNumPointsParam, c.newCount);
+    object->Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
+
+    ASSERT_EQ(Peer::NumPoints(*object), static_cast<std::uint32_t>(c.newCount));
+    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 0), c.points.front(), tolerance));
+    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, c.newCount - 1), c.points.back(), tolerance));
+    for (int i = 0; i < c.newCount; ++i)
+        EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, i),
+                         old.At(old.Length() * i / (c.newCount - 1)), tolerance))
+            << "point " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Object, ShortRowResample,
+    ::testing::Values(
+        ShortRowCase{"TwoPointsAslant", {Vec3d(1, 2, 3), Vec3d(7, -1, 9)}, 6},
+        ShortRowCase{"ThreePointsBent", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(20, 5, 0)}, 5},
+        ShortRowCase{"ThreePointsFolded", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(4, 6, 1)}, 8}),
+    [](const ::testing::TestParamInfo<ShortRowCase>& info) { return info.param.name; });
 
 // A regular pentagon of radius 10, closed. The new row must run from user point 0 to user
 // point 4 of the old curve; starting at distance 0 would start it at the repeat of point 4.
@@ -228,6 +325,62 @@ TEST_P(UnusableCount, IsNotTakenAndParameterReturns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Object, UnusableCount, ::testing::Values(-3, 0, 1, 3, 65, 100000));
+
+struct RefusedResampleCase
+{
+    const char* name;
+    std::vector<Vec3d> points; // installed as they are, without the checks of an edit
+};
+void PrintTo(const RefusedResampleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedResample : public ::testing::TestWithParam<RefusedResampleCase>
+{
+};
+
+// A resample that cannot be done keeps the points, and "Num Points" returns to their count with
+// the notifications of a count out of range, so that a save stores a count that matches the
+// points and the next update does not try again.
+TEST_P(RefusedResample, ReturnsNumPointsLikeACountOutOfRange)
+{
+    const RefusedResampleCase c = GetParam();
+    const int count = static_cast<int>(c.points.size());
+    auto outOfRange = MakePlacedObject(c.points);
+    SetIntParam(*outOfRange, QZ_Nurbs::kNumPointsParam, 3);
+    outOfRange->Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
+
+    auto object = MakePlacedObject(c.points);
+    SP_NurbsCurve* curveBefore = Peer::Curve(*object);
+    SetIntParam(*object, QZ_Nurbs::kNumPointsParam, 7);
+    object->Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
+
+    EXPECT_EQ(IntParam(*object, QZ_Nurbs::kNumPointsParam), count);
+    EXPECT_EQ(Peer::NumPoints(*object), static_cast<std::uint32_t>(count));
+    EXPECT_EQ(Peer::Curve(*object), curveBefore);
+    EXPECT_EQ(UserPoints(*object), c.points);
+    EXPECT_EQ(Kinds(*object), Kinds(*outOfRange));
+
+    object->ClearNotifications();
+    object->Update(-1, &globalCore.currentContext);
+    EXPECT_EQ(Kinds(*object), (std::vector<ParamNotification::Kind>{ParamNotification::DependsOn,
+                                                                    ParamNotification::Update}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Object, RefusedResample,
+    ::testing::Values(
+        // Coordinates whose squares overflow: the old curve has no finite length to walk.
+        RefusedResampleCase{"LengthNotFinite",
+                            {Vec3d(0, 0, 0), Vec3d(1e155, 0, 0), Vec3d(2e155, 1e155, 0),
+                             Vec3d(3e155, 0, 0), Vec3d(4e155, 0, 0)}},
+        // A walkable old curve whose new row reaches beyond 1e150, the largest extent whose
+        // squared distances stay finite with room to spare: the new curve is refused.
+        RefusedResampleCase{"NewRowTooFarOut",
+                            {Vec3d(2e149, 0, 0), Vec3d(4e149, 0, 0), Vec3d(6e149, 0, 0),
+                             Vec3d(9e149, 0, 0), Vec3d(1.2e150, 0, 0)}}),
+    [](const ::testing::TestParamInfo<RefusedResampleCase>& info) { return info.param.name; });
 
 struct SelectionCase
 {

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -146,6 +147,45 @@ TEST_F(NewObject, ConstantAnswers)
     EXPECT_EQ(m_object->FindTransformCentre(), Vec3d(0.0, 0.0, 0.0));
     m_object->Translate(Vec3d(5.0, 6.0, 7.0), nullptr, nullptr);
     EXPECT_EQ(m_object->FindTransformCentre(), Vec3d(0.0, 0.0, 0.0));
+}
+
+// The host's stored form of a path: its base data, then the object's block of points.
+std::vector<std::uint8_t> StoredPath(PreviewObject& object, const std::vector<Vec3d>& points)
+{
+    VexaMemoryOutputStream s;
+    object.PreviewObject::Save(s);
+    s << static_cast<unsigned>(points.size()) << false << Vec3d();
+    for (const Vec3d& p : points)
+        s << p;
+    return s.Bytes();
+}
+
+// Through the host's interface only: finite coordinates whose curve answers with infinities or
+// NaN are refused when loaded, and a drop that would lift the points there moves none of them.
+TEST_F(NewObject, RefusesPointsWhoseCurveIsNotFinite)
+{
+    const std::vector<Vec3d> far = {Vec3d(1e300, 0, 0), Vec3d(0, 1e300, 0), Vec3d(0, 0, 1e300),
+                                    Vec3d(1e300, 1e300, 0)};
+    VexaInputStream farStream(StoredPath(*m_object, far));
+    EXPECT_EQ(m_object->Load(farStream), 0);
+    EXPECT_FALSE(m_object->Valid());
+
+    const std::vector<Vec3d> near = {Vec3d(1000, 0, 0), Vec3d(0, 1000, 0), Vec3d(0, 0, 1000),
+                                     Vec3d(1000, 1000, 0)};
+    VexaInputStream nearStream(StoredPath(*m_object, near));
+    ASSERT_EQ(m_object->Load(nearStream), 1);
+    TList<Plugged*> objects;
+    ASSERT_EQ(m_object->PostLoad(&objects), 1);
+    const double length = m_object->CurveLength();
+    EXPECT_TRUE(std::isfinite(length));
+
+    m_object->GetParam(5)->SetDouble(1e200, &globalCore.currentContext); // "Ground Offset"
+    m_object->GetParam(4)->SetInt(1, &globalCore.currentContext);        // "Drop to ground !"
+    m_object->Update(4, &globalCore.currentContext);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_object->GetGlobalPoint(i), near[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(m_object->CurveLength(), length);
+    EXPECT_EQ(m_object->GetParam(4)->GetInt(), 0);
 }
 
 // The parameters die with the object, so the host's delete through its base pointer reached
