@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
-<<<<<<< HEAD
-// A span whose squared speed has its complex roots at least this many sample steps from the real
-// axis has a speed analytic over a region some 2000 half steps wide around every step: the parts
-// of it that the 5- and 9-point rules treat differently are then below 1e-20 of the speed, and
-// both convergence tests of the integrator hold by more than a factor 1e6 (the estimates differ
-// only by rounding). Such steps take the 9-point value without computing the tests.
-=======
-constexpr int kBendHalfWindow = 100;     // tangent differences m = i - 100 .. i + 99 are averaged
-constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> kBendHalfWindow)
 // A span whose squared speed has its complex roots at least this many sample steps h from the
 // real axis takes the 9-point value of every step without computing the convergence tests. Why
 // they would pass: the squared speed is |d2|^2 ((u - u0)^2 + rho^2) with rho = |d1 x d2| / |d2|^2
@@ -32,7 +23,6 @@ constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> 
 // test's r9 - 2 r5 is the difference of two trapezoid sums of f(cos theta) over [0, pi], with 8
 // and 4 intervals; each errs by at most 4 M / (r^8 - 1) < 1e-25 f, against the 1e-8 asked. Both
 // hold by more than 1e6 even counting the rounding of the computed values (about 1e-15 f).
->>>>>>> main
 constexpr double kSmoothSpan = 1e3;
 
 // Where the speed vanishes (coincident points, a reversal) rounding can take the expanded
