@@ -63,6 +63,26 @@ inline void SP_NurbsCurve::SamplePointTangent(std::uint32_t k, Vec3d& point, Vec
     tangent = Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
 }
 
+inline void SP_NurbsCurve::SampleTangentPair(std::uint32_t k, Vec3d& first, Vec3d& second) const
+{
+    // Sample k + 1's parameter is t_k + step by definition; its span is at or after sample k's.
+    const CurveWorkspace& ws = *m_workspace;
+    const double t0 = SampleParameter(k);
+    const double t1 = t0 + m_sampleStep;
+    const PowerSpan* spans = ws.spans.data();
+    int span = m_sampleBlocks[k >> kBlockShift].span;
+    while (span < ws.lastSpan && !(t0 < spans[span].end))
+        ++span;
+    const PowerSpan& s0 = spans[span];
+    while (span < ws.lastSpan && !(t1 < spans[span].end))
+        ++span;
+    const PowerSpan& s1 = spans[span];
+    const double u0 = t0 - s0.start;
+    const double u1 = t1 - s1.start;
+    first = Vec3d(s0.d1.x + u0 * s0.d2.x, s0.d1.y + u0 * s0.d2.y, s0.d1.z + u0 * s0.d2.z);
+    second = Vec3d(s1.d1.x + u1 * s1.d2.x, s1.d1.y + u1 * s1.d2.y, s1.d1.z + u1 * s1.d2.z);
+}
+
 inline Vec3d SP_NurbsCurve::SampleBend(std::uint32_t k, const Vec3d& tangent) const
 {
     // A telescoping sum: the mean of the differences m = low .. high is
@@ -79,4 +99,42 @@ inline Vec3d SP_NurbsCurve::SampleBend(std::uint32_t k, const Vec3d& tangent) co
     return (SampleTangent(static_cast<std::uint32_t>(high)) -
             SampleTangent(static_cast<std::uint32_t>(low - 1))) *
            (1.0 / (static_cast<double>(high - low + 1) * speed));
+}
+
+inline void SP_NurbsCurve::SampleBendPair(std::uint32_t k, const Vec3d& tangent0,
+                                          const Vec3d& tangent1, Vec3d& bend0, Vec3d& bend1) const
+{
+    // SampleBend of samples k and k + 1: their windows start and end one sample apart (or at the
+    // same clipped sample), so each pair of window ends is one paired lookup.
+    const int b = static_cast<int>(k);
+    const int count = static_cast<int>(m_sampleCount);
+    const int low0 = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
+    const int low1 = b + 1 - kBendHalfWindow < 1 ? 1 : b + 1 - kBendHalfWindow;
+    const int high0 = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
+    const int high1 = b + kBendHalfWindow > count - 1 ? count - 1 : b + kBendHalfWindow;
+    Vec3d before0;
+    Vec3d before1;
+    SampleTangentPair(static_cast<std::uint32_t>(low0 - 1), before0, before1);
+    if (low1 == low0)
+        before1 = before0;
+    Vec3d after0;
+    Vec3d after1;
+    if (high0 + 1 < count) {
+        SampleTangentPair(static_cast<std::uint32_t>(high0), after0, after1);
+        if (high1 == high0)
+            after1 = after0;
+    } else {
+        after0 = SampleTangent(static_cast<std::uint32_t>(high0));
+        after1 = after0;
+    }
+    const double square0 =
+        tangent0.x * tangent0.x + tangent0.y * tangent0.y + tangent0.z * tangent0.z;
+    const double square1 =
+        tangent1.x * tangent1.x + tangent1.y * tangent1.y + tangent1.z * tangent1.z;
+    bend0 = square0 > 0.0 ? (after0 - before0) *
+                                (1.0 / (static_cast<double>(high0 - low0 + 1) * std::sqrt(square0)))
+                          : Vec3d();
+    bend1 = square1 > 0.0 ? (after1 - before1) *
+                                (1.0 / (static_cast<double>(high1 - low1 + 1) * std::sqrt(square1)))
+                          : Vec3d();
 }

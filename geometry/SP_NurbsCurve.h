@@ -77,8 +77,13 @@ private:
     Vec3d SamplePoint(std::uint32_t k) const;
     Vec3d SampleTangent(std::uint32_t k) const;
     void SamplePointTangent(std::uint32_t k, Vec3d& point, Vec3d& tangent) const;
+    // Tangents of samples k and k + 1 (k + 1 < m_sampleCount) in one lookup.
+    void SampleTangentPair(std::uint32_t k, Vec3d& first, Vec3d& second) const;
     // The bend of sample k: the mean tangent change per step over its window, over its speed.
     Vec3d SampleBend(std::uint32_t k, const Vec3d& tangent) const;
+    // The bends of samples k and k + 1 (k + 1 < m_sampleCount) from their tangents.
+    void SampleBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
+                        Vec3d& bend1) const;
 
     // Rebuild steps (SP_NurbsCurve_Build.cpp).
     void SolveVertices();

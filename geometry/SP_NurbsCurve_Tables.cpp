@@ -69,16 +69,17 @@ Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)
         Vec3d p0;
         Vec3d d0;
         SamplePointTangent(lo, p0, d0);
-        const Vec3d b0 = SampleBend(lo, d0);
         if (lo + 1u >= m_sampleCount) {
             tangent = d0;
-            bend = b0;
+            bend = SampleBend(lo, d0);
             return p0;
         }
         Vec3d p1;
         Vec3d d1;
         SamplePointTangent(lo + 1u, p1, d1);
-        const Vec3d b1 = SampleBend(lo + 1u, d1);
+        Vec3d b0;
+        Vec3d b1;
+        SampleBendPair(lo, d0, d1, b0, b1);
         const double f = (t - static_cast<double>(lo) * m_sampleStep) / m_sampleStep;
         const double g = 1 - f;
         tangent = Vec3d(d0.x * g + d1.x * f, d0.y * g + d1.y * f, d0.z * g + d1.z * f);
