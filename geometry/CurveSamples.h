@@ -119,10 +119,8 @@ inline void SP_NurbsCurve::SampleBendPair(std::uint32_t k, const Vec3d& tangent0
         before1 = before0;
     Vec3d after0;
     Vec3d after1;
-    if (high0 + 1 < count) {
+    if (high0 + 1 < count) { // then high1 = high0 + 1: only the last sample clips the end
         SampleTangentPair(static_cast<std::uint32_t>(high0), after0, after1);
-        if (high1 == high0)
-            after1 = after0;
     } else {
         after0 = SampleTangent(static_cast<std::uint32_t>(high0));
         after1 = after0;
