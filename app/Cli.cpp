@@ -123,7 +123,8 @@ struct Selected
 };
 } // namespace
 
-int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+              ViewRunner viewRunner)
 {
     CLI::App app{"Loads the QZ_Nurbs module and drives its path objects as the host does: "
                  "creation, editing, queries, rendering, saving.",
@@ -371,6 +372,56 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             render.camera = placement;
         }
         selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
+    });
+
+    ViewOptions window;
+    std::string windowSize;
+    CLI::App* viewCommand =
+        app.add_subcommand("view", "the editing window: place, edit and save paths with the mouse");
+    viewCommand->add_option("PROJECT", window.project, "project file to open")->type_name("FILE");
+    viewCommand
+        ->add_option("--script", window.script,
+                     "run the input events of FILE, one frame per line, then close")
+        ->type_name("FILE");
+    CLI::Option* windowSizeOption =
+        viewCommand->add_option("--size", windowSize, "window size (default 1280x800)")
+            ->type_name("WxH")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    int w = 0;
+                    int h = 0;
+                    return ParseImageSize(text, w, h, why);
+                },
+                ""));
+    std::string windowCamera;
+    CLI::Option* windowCameraOption =
+        viewCommand
+            ->add_option("--camera", windowCamera,
+                         "eye and target (x,y,z world) and vertical field of view (degrees) of "
+                         "the first view; default: a view of every path")
+            ->type_name("EYE:TARGET:FOV")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    Vec3d eye;
+                    Vec3d target;
+                    double fov = 0.0;
+                    return ParseCameraText(text, eye, target, fov, why);
+                },
+                ""));
+    viewCommand->callback([&] {
+        std::string why;
+        if (windowSizeOption->count() > 0)
+            ParseImageSize(windowSize, window.width, window.height, why);
+        if (windowCameraOption->count() > 0) {
+            CameraPlacement placement;
+            ParseCameraText(windowCamera, placement.eye, placement.target, placement.fovY, why);
+            window.camera = placement;
+        }
+        selected.run = [&](std::ostream& o) {
+            if (viewRunner == nullptr)
+                Fail("view: this build of qzhost has no window");
+            viewRunner(window, modulePath, o);
+        };
     });
 
     try {

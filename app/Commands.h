@@ -88,6 +88,15 @@ struct RenderOptions
     std::string output;
 };
 
+struct ViewOptions
+{
+    std::string project; // empty: an empty scene
+    std::string script;  // empty: interactive
+    int width = 1280;    // window size in screen coordinates
+    int height = 800;
+    std::optional<CameraPlacement> camera; // none: framing every path
+};
+
 void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out);
 void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out);
 void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ostream& out);

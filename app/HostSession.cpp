@@ -185,6 +185,23 @@ void HostSession::DeleteObjects()
     m_objects.clear();
 }
 
+void HostSession::InsertObject(std::size_t index, PreviewObject* object)
+{
+    m_objects.insert(m_objects.begin() + static_cast<std::ptrdiff_t>(index), object);
+}
+
+PreviewObject* HostSession::ReleaseObject(std::size_t index)
+{
+    PreviewObject* object = m_objects[index];
+    m_objects.erase(m_objects.begin() + static_cast<std::ptrdiff_t>(index));
+    return object;
+}
+
+void HostSession::DeleteObject(std::size_t index)
+{
+    delete ReleaseObject(index);
+}
+
 std::string DefaultModulePath()
 {
     std::error_code code;

@@ -46,6 +46,11 @@ public:
     PreviewObject* ObjectAt(std::size_t index, const std::string& projectPath,
                             std::string& error) const;
     void DeleteObjects();
+    // Editing the list: object (owned from then on) goes in at index (at most the count);
+    // ReleaseObject hands the object at index back to the caller; DeleteObject deletes it.
+    void InsertObject(std::size_t index, PreviewObject* object);
+    PreviewObject* ReleaseObject(std::size_t index);
+    void DeleteObject(std::size_t index);
 
 private:
     bool Adopt(const std::vector<Plugged*>& loaded, const std::string& sourceName,

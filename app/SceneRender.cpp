@@ -126,22 +126,6 @@ void DrawGlobeGrid(const Vec3d& eye, double radius)
     glEnd();
 }
 
-// The planet as the views show it behind the objects: shaded in the textured view, a grid of
-// latitudes and longitudes in the wire-frame view. Without depth testing the objects, drawn
-// later, always lie in front.
-void DrawGlobe(const Camera& camera, bool textured)
-{
-    const double radius = globalCore.PlanetRadius();
-    const Vec3d eye = camera.Eye();
-    if (!(radius > 0.0) || eye.Length() <= radius * (1.0 + kEyeOutsideMargin))
-        return;
-    LoadCameraMatrices(camera);
-    if (textured)
-        DrawShadedGlobe(eye, radius);
-    else
-        DrawGlobeGrid(eye, radius);
-    RestoreMatrices();
-}
 } // namespace
 
 // The point at latitude and longitude (degrees) on the sphere of the given radius; z is north.
@@ -154,6 +138,22 @@ Vec3d SpherePoint(double radius, double latitude, double longitude)
            radius;
 }
 
+// The planet as the views show it behind the objects: shaded in the textured view, a grid of
+// latitudes and longitudes in the wire-frame view. Without depth testing the objects, drawn
+// later, always lie in front.
+void DrawPlanet(const Camera& camera, bool textured)
+{
+    const double radius = globalCore.PlanetRadius();
+    const Vec3d eye = camera.Eye();
+    if (!(radius > 0.0) || eye.Length() <= radius * (1.0 + kEyeOutsideMargin))
+        return;
+    LoadCameraMatrices(camera);
+    if (textured)
+        DrawShadedGlobe(eye, radius);
+    else
+        DrawGlobeGrid(eye, radius);
+    RestoreMatrices();
+}
 void PrepareContext(OffscreenContext& context, int width, int height)
 {
     if (context.Valid()) {
@@ -166,19 +166,18 @@ void PrepareContext(OffscreenContext& context, int width, int height)
              std::to_string(height) + ": " + context.ErrorText());
 }
 
-std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
-                                      const std::vector<PreviewObject*>& objects, Camera& camera,
-                                      const ViewSettings& view)
+void ClearView(int width, int height)
 {
-    PrepareContext(context, camera.Width(), camera.Height());
-    CurrentCameraScope current(&camera);
-    glViewport(0, 0, camera.Width(), camera.Height());
+    glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glClearColor(kSky[0], kSky[1], kSky[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawGlobe(camera, view.textured);
+}
 
+void DrawObjects(const std::vector<PreviewObject*>& objects, Camera& camera,
+                 const ViewSettings& view)
+{
     DrawingContext drawing;
     drawing.uiState = view.uiState;
     drawing.viewportWidth = camera.Width();
@@ -196,6 +195,17 @@ std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
         for (PreviewObject* object : objects)
             object->Draw2DUI(&drawing);
     }
+}
+
+std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
+                                      const std::vector<PreviewObject*>& objects, Camera& camera,
+                                      const ViewSettings& view)
+{
+    PrepareContext(context, camera.Width(), camera.Height());
+    CurrentCameraScope current(&camera);
+    ClearView(camera.Width(), camera.Height());
+    DrawPlanet(camera, view.textured);
+    DrawObjects(objects, camera, view);
     glFinish();
     std::vector<std::uint8_t> pixels;
     if (!context.ReadPixels(pixels))

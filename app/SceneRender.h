@@ -28,6 +28,15 @@ std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
                                       const std::vector<PreviewObject*>& objects, Camera& camera,
                                       const ViewSettings& view);
 
+// The pieces of RenderScene, drawing into the current OpenGL context (the window draws with
+// them too). ClearView sets the viewport and clears to the sky colour; DrawPlanet draws the
+// planet behind everything (nothing when the eye is inside it) with camera's clip range;
+// DrawObjects gives every object its preview and 3D drawing, then optionally the overlay.
+void ClearView(int width, int height);
+void DrawPlanet(const Camera& camera, bool textured);
+void DrawObjects(const std::vector<PreviewObject*>& objects, Camera& camera,
+                 const ViewSettings& view);
+
 // A camera of width x height pixels that frames every curve of objects, looking down on it at
 // an angle; "down" is towards the planet centre when the curves lie away from it.
 Camera FramingCamera(const std::vector<PreviewObject*>& objects, int width, int height);

@@ -60,8 +60,9 @@ double Median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[m] : 0.5 * (values[m - 1] + values[m]);
 }
 
-// The median aggregate of each case, or the median of its repetitions when there is none.
-std::map<std::string, Result> ReadResults(const json& document)
+// The median aggregate of each case, or the median of its repetitions when there is none;
+// timeField is "cpu_time" or "real_time".
+std::map<std::string, Result> ReadResults(const json& document, const char* timeField = "cpu_time")
 {
     std::map<std::string, Result> results;
     std::map<std::string, std::vector<double>> repetitions;
@@ -71,7 +72,7 @@ std::map<std::string, Result> ReadResults(const json& document)
             results[name].error = entry.value("error_message", std::string("skipped"));
             continue;
         }
-        const double ns = ToNanoseconds(entry.value("cpu_time", -1.0),
+        const double ns = ToNanoseconds(entry.value(timeField, -1.0),
                                         entry.value("time_unit", std::string("ns")));
         // A counter is the same in every repetition; the spread aggregates report 0 for it.
         const std::string aggregate = entry.value("aggregate_name", std::string());
@@ -251,19 +252,54 @@ void PrintTargets(const std::map<std::string, Result>& results,
                     t.goalText.c_str(), result);
     }
 }
+// The editing window's figures (wall-clock time: the software renderer works in threads of its
+// own, which the frame waits for).
+void PrintWindowTargets(const json& document)
+{
+    const std::map<std::string, Result> results = ReadResults(document, "real_time");
+    const struct
+    {
+        const char* name;
+        const char* what;
+    } cases[] = {
+        {"BM_WindowFrame/min_time:2.000/real_time",
+         "Window frame 1280x800: scene, overlay, panel; 10 paths of 64 points"},
+        {"BM_DragMoveToFrame/min_time:2.000/real_time",
+         "Window: mouse move to redrawn frame during a drag"},
+    };
+    constexpr double kFrameGoal = 16e6; // ns: 60 frames a second
+    std::printf("\n| window target (median wall time) | measured | goal | result |\n"
+                "|---|---:|---:|---|\n");
+    for (const auto& c : cases) {
+        const auto found = results.find(c.name);
+        const double ns = found == results.end() || !found->second.error.empty()
+                              ? -1.0
+                              : found->second.nanoseconds;
+        std::printf("| %s | %s | <= 16 ms | %s |\n", c.what, Format(ns).c_str(),
+                    ns < 0.0           ? "not measured"
+                    : ns <= kFrameGoal ? "pass"
+                                       : "miss");
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: qz_bench_table RESULTS.json [--instructions CASE/ROW=COUNT]...\n");
+                     "usage: qz_bench_table RESULTS.json [--instructions CASE/ROW=COUNT]... "
+                     "[--window WINDOW.json]\n");
         return 2;
     }
     std::map<std::string, double> instructions;
+    std::string windowResults;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const std::string value = argv[i + 1];
+        if (flag == "--window") {
+            windowResults = value;
+            continue;
+        }
         const std::size_t equals = value.find('=');
         if (flag != "--instructions" || equals == std::string::npos) {
             std::fprintf(stderr, "qz_bench_table: cannot read '%s %s'\n", flag.c_str(),
@@ -286,5 +322,15 @@ int main(int argc, char** argv)
     PrintMedians(results);
     std::printf("\n");
     PrintTargets(results, instructions);
+    if (!windowResults.empty()) {
+        std::ifstream windowFile(windowResults);
+        const json window =
+            windowFile ? json::parse(windowFile, nullptr, false) : json(json::value_t::discarded);
+        if (window.is_discarded()) {
+            std::fprintf(stderr, "qz_bench_table: cannot read %s\n", windowResults.c_str());
+            return 1;
+        }
+        PrintWindowTargets(window);
+    }
     return 0;
 }

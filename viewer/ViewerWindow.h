@@ -1,0 +1,146 @@
+#pragma once
+
+#include "EditDocument.h"
+#include "InputScript.h"
+#include "OrbitCamera.h"
+#include "VexaCore.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
+
+// The editing window: a GLFW window with an OpenGL compatibility context, the scene as the
+// host's views draw it, the parameter panel (Dear ImGui) and the files and history of an
+// EditDocument. The module's objects are driven only through the host interface: UI events at
+// UI level 2 for the selected object, QuickHit to pick another, the creation drag for a new one
+// and the host's parameter path for panel edits.
+class ViewerWindow
+{
+public:
+    // Something the panel shows below the object's parameters; called once a frame inside the
+    // panel, with the window to reach the document and the selection through.
+    using PanelSection = std::function<void(ViewerWindow&)>;
+
+    explicit ViewerWindow(EditDocument& document);
+    ~ViewerWindow();
+    ViewerWindow(const ViewerWindow&) = delete;
+    ViewerWindow& operator=(const ViewerWindow&) = delete;
+
+    // Opens the window at width x height screen coordinates; scripted windows take input from
+    // their script only and never wait for events. False with a message when there is no display
+    // or no OpenGL context.
+    bool Create(int width, int height, bool scripted, std::string& error);
+    // Runs until the user closes the window (after the question about unsaved changes).
+    void Run();
+    // Runs the script, one line per frame, then closes; false with a message naming the line
+    // when a screenshot cannot be written.
+    bool RunScript(const std::vector<ScriptLine>& lines, const std::string& scriptName,
+                   std::string& error);
+    // One frame: events, panel, scene, overlay, swap. With screenshot, the frame's pixels are
+    // also written there as a PNG; false with error when they cannot be.
+    bool Frame(const std::string* screenshot = nullptr, std::string* error = nullptr);
+    // An input line of a script (a move, a button, a key, the wheel) through the callbacks
+    // installed on the window, as GLFW delivers real input.
+    void DeliverScriptLine(const ScriptLine& line);
+    // Shows a message in the window's status line and prints it on standard error.
+    void Report(const std::string& message);
+    const std::string& Status() const { return m_status; }
+
+    void AddPanelSection(PanelSection section) { m_panelSections.push_back(std::move(section)); }
+    EditDocument& Document() { return m_document; }
+    GLFWwindow* Handle() const { return m_window; }
+    // The camera of the last frame (and of the events that follow it).
+    const Camera& ViewCamera() const { return m_camera; }
+    void PlaceCamera(const Vec3d& eye, const Vec3d& target, double fovY);
+    void FrameAll();
+    void FrameSelected();
+    // A parameter edit as the panel makes it: the value, then Update with the parameter's index
+    // and the core's current context; one history step. value is the panel's text of it.
+    bool SetParameterText(const std::string& name, const std::string& value, std::string& error);
+    void SetSwapInterval(int interval);
+
+    // Input, from the GLFW callbacks (real or scripted): window coordinates, GLFW codes.
+    void OnCursor(double x, double y);
+    void OnButton(int button, int action, int mods);
+    void OnKey(int key, int action, int mods);
+    void OnScroll(double steps);
+    void OnClose();
+
+private:
+    enum class Tool { Select, NewPath };
+    enum class Drag { None, Edit, Create, Orbit, Pan };
+    enum class Question { None, Quit, Open };
+
+    // Input helpers (ViewerWindow_Input.cpp).
+    VexaUIState UIState(int level) const;
+    void SendToSelected(int kind);
+    void PressLeft();
+    void ReleaseLeft();
+    bool SurfaceUnderCursor(Vec3d& p) const;
+    void SelectUnderCursor();
+    void Shortcut(int key, bool shift);
+    void Undo();
+    void Redo();
+    void SaveCurrent();
+
+    // Files and questions (ViewerWindow_Panel.cpp).
+    void DrawPanel();
+    void DrawObjectList();
+    void DrawParameters(PreviewObject& object);
+    void DrawParameter(int index, Param& param);
+    void DrawDialogs();
+    void ParameterEdited(const std::function<void(PreviewObject&)>& change);
+    void AskOpen();
+    void AskSaveAs();
+    void OpenFile(const std::string& path);
+    bool SaveAs(const std::string& path);
+
+    // Drawing (ViewerWindow_Draw.cpp).
+    void UpdateCamera();
+    void FrameBox(const BBox3d& box);
+    double PanelRight() const; // screen coordinates from the window's left edge
+    void DrawScene(int width, int height);
+    bool WriteScreenshot(const std::string& path, std::string& error);
+    void UpdateTitle();
+
+    EditDocument& m_document;
+    GLFWwindow* m_window = nullptr; // owned
+    bool m_glfwStarted = false;
+    bool m_imguiStarted = false;
+    bool m_scripted = false;
+    bool m_delivering = false; // a scripted event is on its way through the callbacks
+    bool m_closing = false;
+    bool m_textured = true;
+    Tool m_tool = Tool::Select;
+    Drag m_drag = Drag::None;
+    Question m_question = Question::None;
+    bool m_askOpenName = false;
+    bool m_askSaveName = false;
+    std::string m_nameText;    // the file dialogs' text field
+    std::string m_openPending; // the file to open once the question is answered
+    bool m_panelEditOpen = false;
+    std::string m_renameText;
+    int m_renameFor = -1;
+
+    OrbitCamera m_orbit;
+    Camera m_camera; // the core's current camera while the window lives
+    Camera* m_previousCamera = nullptr;
+    int m_windowWidth = 0; // screen coordinates
+    int m_windowHeight = 0;
+    int m_framebufferWidth = 0; // pixels
+    int m_framebufferHeight = 0;
+    double m_cursorX = 0.0; // window coordinates
+    double m_cursorY = 0.0;
+    bool m_buttons[3] = {false, false, false}; // left, right, middle held (scripted runs)
+    bool m_shift = false;
+    bool m_ctrl = false;
+    bool m_alt = false;
+    std::size_t m_creating = 0; // index of the object of the creation drag
+    Vec3d m_createLast;         // the last surface point of the creation drag
+
+    std::string m_status;
+    std::string m_title;
+    std::vector<PanelSection> m_panelSections;
+};

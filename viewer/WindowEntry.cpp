@@ -1,0 +1,55 @@
+#include "WindowEntry.h"
+#include "CommandError.h"
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "EditDocument.h"
+#include "InputScript.h"
+#include "ViewerWindow.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+void RunView(const ViewOptions& options, const std::string& modulePath, std::ostream&)
+{
+    std::vector<ScriptLine> script;
+    if (!options.script.empty()) {
+        std::ifstream file(options.script, std::ios::binary);
+        if (!file)
+            Fail(options.script + ": cannot read the script");
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        std::string error;
+        if (!ParseScript(text, options.script, script, error))
+            FailUsage(error);
+    }
+
+    HostSession session;
+    LoadModuleOrFail(session, modulePath);
+    EditDocument document(session);
+    std::string openError;
+    if (!options.project.empty() && !document.Open(options.project, openError))
+        document.Select(EditDocument::kNoSelection);
+
+    std::string error;
+    {
+        ViewerWindow window(document);
+        if (!window.Create(options.width, options.height, !options.script.empty(), error))
+            Fail(error);
+        if (options.camera)
+            window.PlaceCamera(options.camera->eye, options.camera->target, options.camera->fovY);
+        // A project that cannot be read opens nothing; the window says why.
+        if (!openError.empty())
+            window.Report(openError);
+        if (options.script.empty())
+            window.Run();
+        else if (!window.RunScript(script, options.script, error))
+            Fail(error);
+    }
+}
+} // namespace
+
+ViewRunner WindowRunner()
+{
+    return RunView;
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+// The window's tests run qzhost under an X server of their own: Xvfb started with -displayfd,
+// so that it picks a free display and says which, and stopped when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace windowtest {
+constexpr int kServerStartMillis = 20000; // bound on Xvfb's announcement of its display
+constexpr int kProcessMillis = 120000;    // bound on one run of qzhost (ASan, two slow cores)
+
+struct ProcessResult
+{
+    int status = -1; // exit status, or -1 when the process did not end by itself
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder for one test, removed afterwards.
+class Folder
+{
+public:
+    Folder()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_path = std::filesystem::temp_directory_path() /
+                 (std::string("qzview_") + test->test_suite_name() + "_" + test->name() + "_" +
+                  std::to_string(::getpid()));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~Folder() { std::filesystem::remove_all(m_path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Waits up to millis for pid; kills it when it does not end.
+inline int WaitBounded(pid_t pid, int millis)
+{
+    int status = 0;
+    for (int waited = 0; waited < millis; waited += 10) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// The environment of this process with DISPLAY replaced.
+inline std::vector<std::string> EnvironmentWith(const std::string& display)
+{
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0)
+            variables.emplace_back(*e);
+    variables.push_back("DISPLAY=" + display);
+    return variables;
+}
+
+inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::string& outPath, const std::string& errPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> a = args;
+    std::vector<char*> argv;
+    for (std::string& s : a)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> e = env;
+    std::vector<char*> envp;
+    for (std::string& s : e)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawnp(&pid, a[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Xvfb on a display it chooses; stopped by the destructor.
+class XServer
+{
+public:
+    XServer(const Folder& folder, const std::string& screen = "1024x768x24")
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                       "-nolisten", "tcp"},
+                      EnvironmentWith(""), folder.Path("xvfb.out"), folder.Path("xvfb.err"));
+        close(fds[1]);
+        std::string number;
+        for (int waited = 0; m_pid > 0 && waited < kServerStartMillis;) {
+            pollfd p{fds[0], POLLIN, 0};
+            const int ready = poll(&p, 1, 100);
+            waited += 100;
+            if (ready <= 0)
+                continue;
+            char c = 0;
+            const ssize_t got = read(fds[0], &c, 1);
+            if (got <= 0)
+                break;
+            if (c == '\n') {
+                m_display = ":" + number;
+                break;
+            }
+            number += c;
+        }
+        close(fds[0]);
+        m_log = folder.Path("xvfb.err");
+    }
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            WaitBounded(m_pid, kServerStartMillis);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Running() const { return !m_display.empty(); }
+    const std::string& Display() const { return m_display; }
+    std::string Log() const { return ReadWholeFile(m_log); }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    std::string m_log;
+};
+
+// Runs a program on the display and waits for it (bounded).
+inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const std::string& display,
+                                  const Folder& folder, int millis = kProcessMillis)
+{
+    ProcessResult result;
+    const std::string outPath = folder.Path("run.out");
+    const std::string errPath = folder.Path("run.err");
+    const pid_t pid = Spawn(args, EnvironmentWith(display), outPath, errPath);
+    if (pid <= 0)
+        return result;
+    result.status = WaitBounded(pid, millis);
+    result.out = ReadWholeFile(outPath);
+    result.err = ReadWholeFile(errPath);
+    return result;
+}
+} // namespace windowtest
