@@ -233,13 +233,15 @@ TEST(SP_NurbsCurveCompactTables, HoldNineBytesPerSampleAtMost)
         SCOPED_TRACE(n);
         SP_NurbsCurve curve(3, n, false);
         fixtures::Build(curve, fixtures::SmoothRandomRow(static_cast<int>(n), 2));
-        EXPECT_LE(FullSampleTables::CurveTableBytes(curve), kMaxTableBytesPerSample * curve.SampleCount());
+        EXPECT_LE(FullSampleTables::CurveTableBytes(curve),
+                  kMaxTableBytesPerSample * curve.SampleCount());
         // Lookups before a rebuild fill full tables; the next rebuild gives their memory back.
         Peer::ForgetSamples(curve);
         Vec3d tangent, bend;
         curve.SampleAt(0.5, tangent, bend);
         curve.Rebuild();
-        EXPECT_LE(FullSampleTables::CurveTableBytes(curve), kMaxTableBytesPerSample * curve.SampleCount());
+        EXPECT_LE(FullSampleTables::CurveTableBytes(curve),
+                  kMaxTableBytesPerSample * curve.SampleCount());
     }
 }
 
