@@ -241,32 +241,48 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     });
 
     ClosestOptions closest;
+    std::vector<double> nearest;
     CLI::App* closestCommand = app.add_subcommand(
         "closest", "the path point nearest to the line through a position and the planet "
                    "centre (the world origin), as the host asks; prints found: false and "
-                   "no point when the line passes far from the path");
+                   "no point when the line passes far from the path. With --nearest, the path "
+                   "point nearest to the position itself, and its distance");
     closestCommand->add_option("PROJECT", closest.project, "project file")
         ->required()
         ->type_name("FILE");
-    closestCommand->add_option("X", closest.position.x, "position in the path's own coordinates")
-        ->type_name("NUMBER")
-        ->required()
-        ->check(kFinite);
-    closestCommand->add_option("Y", closest.position.y)
-        ->type_name("NUMBER")
-        ->required()
-        ->check(kFinite);
-    closestCommand->add_option("Z", closest.position.z)
-        ->type_name("NUMBER")
-        ->required()
-        ->check(kFinite);
+    CLI::Option* xOption =
+        closestCommand
+            ->add_option("X", closest.position.x, "position in the path's own coordinates")
+            ->type_name("NUMBER")
+            ->check(kFinite);
+    closestCommand->add_option("Y", closest.position.y)->type_name("NUMBER")->check(kFinite);
+    // Positionals fill in order: a Z means all three.
+    CLI::Option* zOption =
+        closestCommand->add_option("Z", closest.position.z)->type_name("NUMBER")->check(kFinite);
+    CLI::Option* nearestOption =
+        closestCommand
+            ->add_option("--nearest", nearest,
+                         "instead of X Y Z: the path point nearest to this position (path's own "
+                         "coordinates), over the whole path")
+            ->type_name("NUMBER")
+            ->expected(3)
+            ->check(kFinite);
     closestCommand->add_option("--object", closest.object, "index of the object in the project")
         ->type_name("INDEX")
         ->check(kZeroOrMore)
         ->default_str("0");
     closestCommand->add_flag("--json", closest.json, "print JSON");
-    closestCommand->callback(
-        [&] { selected.run = [&](std::ostream& o) { RunClosest(closest, modulePath, o); }; });
+    closestCommand->callback([&, xOption, zOption, nearestOption] {
+        if (nearestOption->count() > 0) {
+            if (xOption->count() > 0)
+                throw CLI::ValidationError("--nearest", "takes the place of X Y Z");
+            closest.position = Vec3d(nearest[0], nearest[1], nearest[2]);
+            closest.nearest = true;
+        } else if (zOption->count() == 0) {
+            throw CLI::RequiredError("X Y Z (or --nearest X Y Z)");
+        }
+        selected.run = [&](std::ostream& o) { RunClosest(closest, modulePath, o); };
+    });
 
     EditOptions edit;
     int numPoints = 0;

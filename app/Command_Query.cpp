@@ -3,8 +3,10 @@
 #include "Commands.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "PathCurve.h"
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -136,11 +138,47 @@ void RunPath(const PathOptions& options, const std::string& modulePath, std::ost
     WriteOutput(options.output, text, out);
 }
 
+namespace {
+// The point of the path's curve nearest to the position, on the curve built from the object's
+// stored points (the host's interface has no such query).
+void RunNearest(const ClosestOptions& options, PreviewObject& object, std::ostream& out)
+{
+    PathBlock block;
+    if (!ReadPathBlock(object, block))
+        Fail(options.project + ": object " + std::to_string(options.object) +
+             " has no readable points");
+    const std::unique_ptr<SP_NurbsCurve> curve = BuildPathCurve(block.points, block.closed);
+    double t = 0.0;
+    Vec3d nearest;
+    if (!curve || !curve->NearestPoint(options.position, t, nearest))
+        Fail(options.project + ": object " + std::to_string(options.object) +
+             " has no curve to measure against");
+    const double distance = (nearest - options.position).Length();
+    nlohmann::ordered_json answer = {
+        {"found", true}, {"t", t}, {"point", VectorJson(nearest)}, {"distance", distance}};
+    RequireFiniteNumbers(answer, options.project);
+    if (options.json) {
+        out << JsonText(answer);
+        return;
+    }
+    std::ostringstream text;
+    text << "found yes\n"
+         << "t " << NumberText(t) << "\n"
+         << "point " << VectorText(nearest) << "\n"
+         << "distance " << NumberText(distance) << "\n";
+    out << text.str();
+}
+} // namespace
+
 void RunClosest(const ClosestOptions& options, const std::string& modulePath, std::ostream& out)
 {
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    if (options.nearest) {
+        RunNearest(options, object, out);
+        return;
+    }
     Vec3d closest;
     double t = 0.0;
     const bool found = object.GetClosestPoint(options.position, closest, t);

@@ -53,7 +53,8 @@ struct ClosestOptions
 {
     std::string project;
     std::size_t object = 0;
-    Vec3d position; // object space of the curve
+    Vec3d position;       // object space of the curve
+    bool nearest = false; // the point nearest to position, not to the line through it
     bool json = false;
 };
 

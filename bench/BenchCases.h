@@ -18,7 +18,8 @@ constexpr std::uint64_t kSeed = 0x5eed2024ull; // every argument array starts fr
 // "BM_<name>/<row>/<n>"
 std::string CaseName(const char* name, Row row, int n);
 
-void RegisterGeometryCases();    // Rebuild, LengthAt, SampleAt, ParameterAtLength, Integrator
+void RegisterGeometryCases();    // Rebuild, LengthAt, SampleAt, ParameterAtLength, NearestPoint,
+                                 // Integrator
 void RegisterObjectCases();      // ClosestPoint, hover hit test, PreparePreview, save and load
 void RegisterLimitKernelCases(); // the reference for Rebuild
 

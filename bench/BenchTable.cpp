@@ -25,19 +25,28 @@ const char* const kCases[] = {"Rebuild",          "RebuildFull",       "LimitKer
                               "LengthAt",         "LengthAtFull",      "SampleAt",
                               "SampleAtFull",     "ParameterAtLength", "ParameterAtLengthFull",
                               "HoverWalk",        "HoverWalkFull",     "PreviewSweep",
-                              "PreviewSweepFull", "ClosestPoint",      "HoverHit",
-                              "PreparePreview",   "Integrator",        "SaveObject",
-                              "LoadObject"};
+                              "PreviewSweepFull", "ClosestPoint",      "NearestPoint",
+                              "HoverHit",         "PreparePreview",    "Integrator",
+                              "SaveObject",       "LoadObject"};
 // Cases timed against the same query on the full per-sample tables ("<case>Full").
 const char* const kAgainstFullTables[] = {"Rebuild",           "LengthAt",  "SampleAt",
                                           "ParameterAtLength", "HoverWalk", "PreviewSweep"};
 constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
 constexpr double kMaxTableBytesPerSample = 9.0;
 constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
+// The closest-point targets: per row, at most this much on 4 points, on 64 points, as multiples
+// of LengthAt on 4 points and of itself on 4 points; the answers' worst excess over a brute
+// force, relative to the curve's size.
+constexpr double kClosestSmallNs = 1.5e3;
+constexpr double kClosestLargeNs = 5e3;
+constexpr double kClosestOverLengthAt = 200.0;
+constexpr double kClosestLargeOverSmall = 4.0;
+constexpr double kRelativeMiss = 1e-9;
 
 struct Result
 {
-    double nanoseconds = -1.0;        // median CPU time per iteration; negative when not measured
+    double nanoseconds = -1.0; // median CPU time per iteration; negative when not measured
+    double miss = -1.0;        // worst excess over the brute force, relative to the curve's size
     double tableBytesPerPoint = -1.0; // the case's counter, when it reports one
     std::string error;                // set when the case skipped itself
 };
@@ -78,6 +87,8 @@ std::map<std::string, Result> ReadResults(const json& document, const char* time
         const std::string aggregate = entry.value("aggregate_name", std::string());
         if (entry.contains("tableBytesPerPoint") && (aggregate.empty() || aggregate == "median"))
             results[name].tableBytesPerPoint = entry.value("tableBytesPerPoint", -1.0);
+        if (entry.contains("miss") && (aggregate.empty() || aggregate == "median"))
+            results[name].miss = entry.value("miss", -1.0); // the same in every repetition
         if (entry.value("run_type", std::string()) == "aggregate") {
             if (entry.value("aggregate_name", std::string()) == "median")
                 results[name].nanoseconds = ns;
@@ -163,6 +174,40 @@ struct Target
     std::string goalText;
 };
 
+// The closest-point search on one row: its time on 4 points, its ratios to LengthAt and to
+// itself, and the accuracy of it and of NearestPoint against the brute force.
+void ClosestPointTargets(const std::map<std::string, Result>& results, const std::string& row,
+                         std::vector<Target>& targets)
+{
+    const auto get = [&](const std::string& key) {
+        const auto found = results.find(key);
+        return found == results.end() || !found->second.error.empty() ? Result() : found->second;
+    };
+    const double small = get(Key("ClosestPoint", row, 4)).nanoseconds;
+    const double large = get(Key("ClosestPoint", row, kTargetPoints)).nanoseconds;
+    const double length = get(Key("LengthAt", row, 4)).nanoseconds;
+    targets.push_back(
+        {"ClosestPoint " + row + " 4", small, Format(small), kClosestSmallNs, "<= 1.5 us"});
+    const auto ratio = [](double a, double b) { return a > 0.0 && b > 0.0 ? a / b : -1.0; };
+    char text[64];
+    const double overLength = ratio(small, length);
+    std::snprintf(text, sizeof text, "%.0fx", overLength);
+    targets.push_back({"ClosestPoint " + row + " 4 / LengthAt " + row + " 4", overLength,
+                       overLength < 0.0 ? "-" : text, kClosestOverLengthAt, "<= 200x"});
+    const double overSmall = ratio(large, small);
+    std::snprintf(text, sizeof text, "%.2fx", overSmall);
+    targets.push_back({"ClosestPoint " + row + " 64 / ClosestPoint " + row + " 4", overSmall,
+                       overSmall < 0.0 ? "-" : text, kClosestLargeOverSmall, "<= 4x"});
+    for (const char* name : {"ClosestPoint", "NearestPoint"})
+        for (const int n : {4, kTargetPoints}) {
+            const double miss = get(Key(name, row, n)).miss;
+            std::snprintf(text, sizeof text, "%.1e", miss);
+            targets.push_back({std::string(name) + " " + row + " " + std::to_string(n) +
+                                   ", worst excess over the brute force / size",
+                               miss, miss < 0.0 ? "-" : text, kRelativeMiss, "<= 1e-9"});
+        }
+}
+
 void PrintTargets(const std::map<std::string, Result>& results,
                   const std::map<std::string, double>& instructions)
 {
@@ -188,7 +233,7 @@ void PrintTargets(const std::map<std::string, Result>& results,
         const char* goalText;
     } absolute[] = {
         {"ParameterAtLength", 150.0, "<= 150 ns"}, {"LengthAt", 10.0, "<= ~10 ns"},
-        {"SampleAt", 25.0, "<= ~25 ns"},           {"ClosestPoint", 10e3, "<= 10 us"},
+        {"SampleAt", 25.0, "<= ~25 ns"},           {"ClosestPoint", kClosestLargeNs, "<= 5 us"},
         {"HoverHit", 250e3, "<= 0.25 ms"},         {"PreparePreview", 50e3, "<= 50 us"},
     };
     for (const auto& a : absolute)
@@ -223,6 +268,8 @@ void PrintTargets(const std::map<std::string, Result>& results,
                                full->second.tableBytesPerPoint, text, -1.0, "reference"});
         }
     }
+    for (const char* row : kRows)
+        ClosestPointTargets(results, row, targets);
     for (const char* row : kRows) {
         const auto rebuild = instructions.find(std::string("Rebuild/") + row);
         const auto kernel = instructions.find(std::string("LimitKernel/") + row);

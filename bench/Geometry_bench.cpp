@@ -2,6 +2,7 @@
 // animation system makes every frame.
 
 #include "BenchCases.h"
+#include "BruteForce.h"
 
 #include "FullSampleTables.h"
 #include "Integrator.h"
@@ -9,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -19,6 +23,8 @@ constexpr double kDragNudge = 0.01;      // scene units a point moves between tw
 constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each sample step
 constexpr double kHoverStep = 0.0001;    // curve parameter: the hover walk's finest step
 constexpr int kPreviewCount = 1001;      // the preview polyline's samples, t from 0 to 1
+constexpr double kNearFraction = 0.1;    // nearest-point positions lie within this many mean
+                                         // chords of the curve in every coordinate
 
 // An open curve built through the row's first n points.
 std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n)
@@ -179,6 +185,52 @@ QZ_TABLE_CASES(HoverWalk)
 QZ_TABLE_CASES(PreviewSweep)
 #undef QZ_TABLE_CASES
 
+// The worst excess of NearestPoint's answers over the true minimum, relative to the curve's size,
+// for the first kAccuracyQueries positions; computed once per row and size.
+double NearestPointMiss(const SP_NurbsCurve& curve, Row row, int n,
+                        const std::vector<Vec3d>& positions)
+{
+    static std::map<std::pair<Row, int>, double> known;
+    const auto found = known.find({row, n});
+    if (found != known.end())
+        return found->second;
+    const double size = ExactCurveSize(curve);
+    double worst = 0.0;
+    for (unsigned k = 0; k < kAccuracyQueries && k < positions.size(); ++k) {
+        const Vec3d p = positions[k];
+        const Distance distance = [&](const Vec3d& q) { return (q - p).Length(); };
+        double t = 0.0;
+        Vec3d nearest;
+        curve.NearestPoint(p, t, nearest);
+        worst = std::max(worst, (distance(nearest) - BruteForceMinimum(curve, distance)) / size);
+    }
+    known[{row, n}] = worst;
+    return worst;
+}
+
+// Positions within kNearFraction mean chords of the curve, as the track import measures them.
+void NearestPoint(benchmark::State& state, Row row, int n)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const double reach = kNearFraction * MeanChord(RowPoints(row, n));
+    Random random(kSeed);
+    std::vector<Vec3d> positions(kArgumentCount);
+    for (Vec3d& p : positions)
+        p = curve->SamplePointAt(random.Uniform()) + Vec3d(random.Uniform(-reach, reach),
+                                                           random.Uniform(-reach, reach),
+                                                           random.Uniform(-reach, reach));
+    unsigned k = 0;
+    double t = 0.0;
+    Vec3d nearest;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(curve->NearestPoint(positions[k], t, nearest));
+        benchmark::DoNotOptimize(nearest);
+        benchmark::DoNotOptimize(t);
+        k = (k + 1) & kArgumentMask;
+    }
+    state.counters["miss"] = NearestPointMiss(*curve, row, n, positions);
+}
+
 // The speed of the curve, evaluated exactly: what the arc length of one sample step integrates.
 class CurveSpeed : public IntegratorFunction
 {
@@ -250,6 +302,7 @@ void RegisterGeometryCases()
         {"HoverWalkFull", HoverWalkFull, benchmark::kMicrosecond},
         {"PreviewSweep", PreviewSweep, benchmark::kMicrosecond},
         {"PreviewSweepFull", PreviewSweepFull, benchmark::kMicrosecond},
+        {"NearestPoint", NearestPoint, benchmark::kNanosecond},
         {"Integrator", IntegrateSampleStep, benchmark::kNanosecond},
     };
     for (const Case& c : cases)

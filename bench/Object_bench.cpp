@@ -3,14 +3,18 @@
 
 #include "BenchCases.h"
 #include "BenchObjects.h"
+#include "BruteForce.h"
 
 #include "ProjectFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -77,6 +81,38 @@ private:
     Camera* m_previous;
 };
 
+// The worst excess of the object's answers over the true minimum, relative to the curve's size,
+// for the first kAccuracyQueries positions: the line of each runs through it towards the world
+// origin, as the object draws it with the identity transform. Computed once per row and size.
+double ClosestPointMiss(QZ_Nurbs& object, Row row, int n, const std::vector<Vec3d>& positions)
+{
+    static std::map<std::pair<Row, int>, double> known;
+    const auto found = known.find({row, n});
+    if (found != known.end())
+        return found->second;
+    const std::vector<Vec3d> points = RowPoints(row, n);
+    SP_NurbsCurve exact(3, static_cast<unsigned>(n), false);
+    for (int i = 0; i < n; ++i)
+        exact.SetPoint(i, points[static_cast<std::size_t>(i)]);
+    exact.Rebuild();
+    const double size = ExactCurveSize(exact);
+    double worst = 0.0;
+    for (unsigned k = 0; k < kAccuracyQueries && k < positions.size(); ++k) {
+        const Vec3d p = positions[k];
+        const Vec3d direction = p / p.Length();
+        const Distance distance = [&](const Vec3d& q) {
+            const Vec3d r = q - p;
+            return (r - direction * r.Dot(direction)).Length();
+        };
+        Vec3d closest;
+        double t = 0.0;
+        object.GetClosestPoint(p, closest, t);
+        worst = std::max(worst, (distance(closest) - BruteForceMinimum(exact, distance)) / size);
+    }
+    known[{row, n}] = worst;
+    return worst;
+}
+
 void ClosestPoint(benchmark::State& state, Row row, int n)
 {
     const std::unique_ptr<QZ_Nurbs> object = PlacedOrSkip(state, row, n);
@@ -101,6 +137,7 @@ void ClosestPoint(benchmark::State& state, Row row, int n)
         benchmark::DoNotOptimize(t);
         k = (k + 1) & kArgumentMask;
     }
+    state.counters["miss"] = ClosestPointMiss(*object, row, n, positions);
 }
 
 // Move events over a framed curve: every other one at a random place of the view, the others on

@@ -45,12 +45,6 @@ struct CurveWorkspace
 
     std::vector<double> parameters; // interpolation parameter t(r) of every record
 
-    // Every (records)-th sample point of the last rebuild, and the last one: 1025 points the
-    // closest-point search scans first over the whole curve, contiguous so that the scan stays in
-    // the cache. coarsePoints[i] is sample i * coarseStride (the last is sample N - 1).
-    std::vector<Vec3d> coarsePoints;
-    int coarseStride = 1;
-
     // Interpolation matrix, banded form: row r has basis values at columns rowSpan[r] .. + 2.
     std::vector<int> rowSpan;
     std::vector<double> rowBasis; // 3 per row

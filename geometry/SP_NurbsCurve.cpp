@@ -15,8 +15,6 @@ CurveWorkspace::CurveWorkspace(int recordCount)
     const std::size_t n = recordCount > 0 ? static_cast<std::size_t>(recordCount) : 0;
     spans.assign(n >= 3 ? n - 2 : 0, PowerSpan{});
     parameters.assign(n, 0.0);
-    coarseStride = n > 0 ? static_cast<int>(n) : 1;
-    coarsePoints.assign(n > 0 ? kSamplesPerRecord + 1 : 0, Vec3d());
     rowSpan.assign(n, 0);
     rowBasis.assign(3 * n, 0.0);
     diagonal.assign(n, 0.0);

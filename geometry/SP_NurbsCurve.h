@@ -34,7 +34,11 @@ public:
     SP_NurbsCurve& operator=(const SP_NurbsCurve&) = delete;
 
     // Point of the curve nearest to the line {linePoint + u lineDir} (lineDir of unit length)
-    // within range (null: [0, 1]); false when the line fails the quick rejection.
+    // within range, found as NearestPoint finds the point nearest to a position. False, with
+    // *tOut = 0 and *pointOut = SamplePointAt(0), when the point of the line nearest to the origin
+    // lies outside the bounds widened by 500 units on every side (the quick rejection).
+    // maxDistance (scene units) belongs to the host's interface and leaves the answer alone: a
+    // line that passes farther from the curve still gets the curve's nearest point.
     virtual bool ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, double* tOut,
                               Vec3d* pointOut, double maxDistance, const ParamInterval* range);
     virtual void SetPoint(int index, const Vec3d& p);
@@ -45,6 +49,17 @@ public:
     virtual int IntervalLength(double* out, double tolerance, const ParamInterval* range);
 
     void Rebuild();
+
+    // Point of the curve nearest to position within range: the global minimum of the distance,
+    // to within 1e-10 of the curve's size (the diagonal of its points' box) and the rounding of
+    // its coordinates. range null: the whole curve; a given range (either order) is intersected
+    // with [0, 1], and one wholly outside it stands for its nearer end. t receives the parameter
+    // and point the exact curve point there; along a stretch at one distance, its start. False,
+    // outputs untouched, without a usable curve or for a position that is not finite. Allocates
+    // nothing; reads the polynomial form of every span that the last Rebuild made (before one,
+    // it evaluates the curve itself, many times more slowly).
+    bool NearestPoint(const Vec3d& position, double& t, Vec3d& point,
+                      const ParamInterval* range = nullptr) const;
 
     void EvaluateD1(double t, Vec3d& point, Vec3d& d1, int side, int* hint) const;
     void EvaluateD2(double t, Vec3d& point, Vec3d& d1, Vec3d& d2, int side, int* hint) const;
@@ -108,6 +123,11 @@ private:
         const int index = static_cast<int>(q);
         return static_cast<std::uint32_t>(index) > last ? static_cast<int>(last) : index;
     }
+    // The search of ClosestPoint and NearestPoint over t in [tmin, tmax], for the distance that
+    // Metric (a type of SP_NurbsCurve_Closest.cpp) measures.
+    template <class Metric>
+    void SearchNearest(const Metric& metric, double tmin, double tmax, double& t,
+                       Vec3d& point) const;
     // Point and first derivative at t from the power form of the last rebuild (exact to rounding).
     void EvaluatePowerForm(double t, Vec3d& point, Vec3d& d1, int& span) const;
 

@@ -258,14 +258,12 @@ void SP_NurbsCurve::UpdatePowerForm()
 
 void SP_NurbsCurve::BuildSampleTables()
 {
-    CurveWorkspace& ws = *m_workspace;
+    const CurveWorkspace& ws = *m_workspace;
     const FirstLevels weights;
     const int count = static_cast<int>(m_sampleCount);
     const double h = m_sampleStep;
     double* lengths = m_sampleLengths.data();
     SampleBlock* blocks = m_sampleBlocks.data();
-    const int coarseStride = ws.coarseStride;
-    const int coarseLast = static_cast<int>(ws.coarsePoints.size()) - 1;
 
     // Samples in order, span by span: sample i at t_i lies in the span with start <= t_i < end
     // (the last span also takes any t_i rounded past 1). Only the lengths are stored; the table
@@ -284,11 +282,6 @@ void SP_NurbsCurve::BuildSampleTables()
             const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
             if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u)
                 blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
-            if (i % coarseStride == 0 && i / coarseStride < coarseLast)
-                ws.coarsePoints[static_cast<std::size_t>(i / coarseStride)] =
-                    Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
-                          s.point.y + u * (s.d1.y + u * s.halfD2.y),
-                          s.point.z + u * (s.d1.z + u * s.halfD2.z));
 
             if (i == 0) {
                 lengths[0] = 0.0;
@@ -307,10 +300,6 @@ void SP_NurbsCurve::BuildSampleTables()
             t += h;
         }
     }
-    // Every (records)-th sample point and the last one, for the closest-point search.
-    if (coarseLast >= 0 && count > 0)
-        ws.coarsePoints[static_cast<std::size_t>(coarseLast)] =
-            SamplePoint(static_cast<std::uint32_t>(count - 1));
 }
 
 void SP_NurbsCurve::UpdateRecords()

@@ -1,120 +1,469 @@
 #include "SP_NurbsCurve.h"
 
-#include "CurveSamples.h"
+#include "CurveWorkspace.h"
+#include "SpanEvaluation.h"
 
 #include <cfloat>
 #include <cmath>
 
+// The nearest point of the curve to a line or to a position, as a branch-and-bound search over
+// the curve's knot spans (one per record, less two), each cut to the range searched:
+//
+// 1. The first pass offers the curve point at the start of every span piece and at the end of
+//    the range: the best of them bounds the answer from above.
+// 2. A piece of parameter width w is a quadratic arc that lies within w^2 / 8 |C''| of its chord
+//    (the error of linear interpolation; C'' is constant on a span), so no point of it comes
+//    nearer than the chord's distance less that. A piece is searched only when that bound lies
+//    below the best distance found, by more than the stop tolerance.
+// 3. On a piece the squared distance is a quartic in the parameter; its interior minima are the
+//    roots of a cubic, found to a few units in the last place of the parameter, evaluated
+//    exactly and offered.
+//
+// So the result is the true minimum to within the stop tolerance whatever the shape: every
+// stretch that may hold a nearer point is tried, and the ends of the range are points like any
+// other. The cost grows with the number of spans, not with the table's resolution.
+
 namespace {
 
-constexpr double kBoxMargin = 500.0;  // scene units around the bounds for the quick rejection
-constexpr int kMaxPasses = 12;        // the first pass and up to eleven refinements
-constexpr int kRefinementSamples = 8; // samples of every pass after the first
-// The first pass reads this many evenly spaced table samples (16 per record of a 64-point curve,
-// more on smaller ones): dense enough that the nearest stretch of the curve is the one refined.
-// Over the whole curve these are the samples every (records) apart, and the last one.
-constexpr int kFirstPassSamples = 1024;
-constexpr double kExactStepFraction =
-    0.25; // exact evaluation once a step is this many sample steps
-constexpr double kAgreement =
-    1e-5; // squared scene units: accepted passes this close end the search
+constexpr double kBoxMargin = 500.0; // scene units around the bounds for the quick rejection
+// Relative to the curve's size (the diagonal of its records' box): a piece is searched only when
+// it may come nearer than the best point found by more than this fraction of the size, so the
+// result lies within it of the true minimum.
+constexpr double kRelativeStop = 1e-10;
+// A root of the distance's derivative is polished until its bracket is this many units in the
+// last place of the parameter wide.
+constexpr double kRootUlps = 4.0;
+// Newton steps with bisection as the fallback: halving alone narrows any bracket within [0, 1]
+// to the last place of its parameter in about 60 steps, Newton's quadratic convergence in a few.
+constexpr int kMaxRootSteps = 100;
 
-struct Candidate
+// Distances to the line {origin + u direction}, as distances in the plane normal to it: Offset
+// gives a point's offset from the line in that plane's basis (e1, e2), Along a vector's part in
+// it. The third coordinate is 0.
+class LineMetric
+{
+public:
+    LineMetric(const Vec3d& origin, const Vec3d& direction) : m_origin(origin)
+    {
+        const Vec3d u = direction / direction.Length();
+        // The axis least aligned with the line gives the best-conditioned normal.
+        const double ax = std::fabs(u.x);
+        const double ay = std::fabs(u.y);
+        const double az = std::fabs(u.z);
+        const Vec3d axis =
+            ax <= ay && ax <= az ? Vec3d(1, 0, 0) : (ay <= az ? Vec3d(0, 1, 0) : Vec3d(0, 0, 1));
+        const Vec3d normal = u.Cross(axis);
+        m_e1 = normal / normal.Length();
+        m_e2 = u.Cross(m_e1);
+    }
+    Vec3d Offset(const Vec3d& p) const
+    {
+        const Vec3d r = p - m_origin; // near the line the difference is exact
+        return Vec3d(r.Dot(m_e1), r.Dot(m_e2), 0.0);
+    }
+    Vec3d Along(const Vec3d& v) const { return Vec3d(v.Dot(m_e1), v.Dot(m_e2), 0.0); }
+
+private:
+    Vec3d m_origin;
+    Vec3d m_e1;
+    Vec3d m_e2;
+};
+
+// Distances to a position: the offset is the difference itself.
+class PointMetric
+{
+public:
+    explicit PointMetric(const Vec3d& position) : m_position(position) {}
+    Vec3d Offset(const Vec3d& p) const { return p - m_position; }
+    Vec3d Along(const Vec3d& v) const { return v; }
+
+private:
+    Vec3d m_position;
+};
+
+// Squared distance from the origin to the segment [a, b].
+double SegmentDistance2(const Vec3d& a, const Vec3d& b)
+{
+    const Vec3d u = b - a;
+    const double uu = u.LengthSquared();
+    double s = -a.Dot(u) / uu;
+    s = s > 0.0 ? (s < 1.0 ? s : 1.0) : 0.0; // a chord seen end on (0 / 0) takes its start
+    return (a + u * s).LengthSquared();
+}
+
+// g(v) = a v^3 + b v^2 + c v + d: half the derivative of the squared distance along a piece.
+struct Cubic
+{
+    double a;
+    double b;
+    double c;
+    double d;
+    double operator()(double v) const { return ((a * v + b) * v + c) * v + d; }
+    double Slope(double v) const { return (3.0 * a * v + 2.0 * b) * v + c; }
+};
+
+// The root of g in [l, r], where g(l) < 0 < g(r) and g rises on the whole bracket; the
+// parameter is origin + v.
+double RisingRoot(const Cubic& g, double l, double r, double gl, double gr, double origin)
+{
+    double v = l + (r - l) * (-gl / (gr - gl)); // the secant's root starts Newton
+    if (!(v > l && v < r))
+        v = 0.5 * (l + r);
+    for (int step = 0; step < kMaxRootSteps; ++step) {
+        const double gv = g(v);
+        if (gv < 0.0)
+            l = v;
+        else
+            r = v;
+        if (!(r - l > kRootUlps * DBL_EPSILON * (std::fabs(origin) + std::fabs(r))))
+            break;
+        double next = v - gv / g.Slope(v);
+        if (!(next > l && next < r))
+            next = 0.5 * (l + r);
+        v = next;
+    }
+    return v;
+}
+
+// The interior local minima over v in (0, width) of f(v) = |q0 + v q1 + v^2 q2|^2, the squared
+// distance along one quadratic piece whose parameter is origin + v: offer(v) for each root of
+// g = f' / 2 where g crosses from below zero to above. There are at most two.
+template <class Offer>
+void PieceMinima(const Vec3d& q0, const Vec3d& q1, const Vec3d& q2, double origin, double width,
+                 const Offer& offer)
+{
+    const Cubic g{2.0 * q2.Dot(q2), 3.0 * q1.Dot(q2), q1.Dot(q1) + 2.0 * q0.Dot(q2), q0.Dot(q1)};
+
+    // g is monotone between the roots of its slope 3a v^2 + 2b v + c (a >= 0).
+    double breaks[4];
+    int count = 0;
+    breaks[count++] = 0.0;
+    const double s2 = 3.0 * g.a;
+    const double s1 = 2.0 * g.b;
+    const double disc = s1 * s1 - 4.0 * s2 * g.c;
+    if (s2 > 0.0 && disc > 0.0) {
+        const double q = -0.5 * (s1 + std::copysign(std::sqrt(disc), s1));
+        double low = q / s2;
+        double high = g.c / q; // q is not 0: the discriminant is positive
+        if (low > high) {
+            const double swap = low;
+            low = high;
+            high = swap;
+        }
+        if (low > 0.0 && low < width)
+            breaks[count++] = low;
+        if (high > 0.0 && high < width && high > low)
+            breaks[count++] = high;
+    }
+    breaks[count++] = width;
+
+    double gl = g(0.0);
+    for (int i = 0; i + 1 < count; ++i) {
+        const double gr = g(breaks[i + 1]);
+        if (gl < 0.0 && gr > 0.0)
+            offer(RisingRoot(g, breaks[i], breaks[i + 1], gl, gr, origin));
+        gl = gr;
+    }
+}
+
+struct Found
 {
     double t = 0.0;
     Vec3d point;
-    double distance2 = DBL_MAX; // squared distance from the line, squared scene units
+    double distance2 = DBL_MAX; // squared scene units
 };
 
-// |cos| of the angle between the tangent and the perpendicular from the curve to the line; not a
-// number where either vector is zero.
-double Cosine(const Vec3d& tangent, const Vec3d& toLine)
+// The curve as the search reads it, span by span: the power form of the last rebuild, or, when
+// the tables were not built, the container's own evaluation (on the quadratic, unit-weight
+// curve a rebuild makes, its second derivative is constant on a span as well).
+class SearchCurve
 {
-    return std::fabs((tangent / tangent.Length()).Dot(toLine / toLine.Length()));
+public:
+    SearchCurve(const SP_NurbsCurve& curve, const CurveWorkspace& ws, bool built)
+        : m_curve(curve), m_ws(ws), m_built(built), m_knots(curve.Knots()), m_order(curve.Order()),
+          m_vertexCount(curve.VertexCount())
+    {
+    }
+    bool Shaped() const { return m_knots != nullptr && m_order >= 2 && m_vertexCount >= m_order; }
+    // Spans first .. last; Span gives the parameters of one, false when it is empty.
+    int FirstSpan() const { return m_built ? m_ws.firstSpan : 0; }
+    int LastSpan() const { return m_built ? m_ws.lastSpan : m_vertexCount - m_order; }
+    bool Span(int j, double& start, double& end) const
+    {
+        if (m_built) {
+            const PowerSpan& s = m_ws.spans[static_cast<std::size_t>(j)];
+            start = s.start;
+            end = s.end;
+        } else {
+            start = m_knots[j + m_order - 2];
+            end = m_knots[j + m_order - 1];
+        }
+        return start < end;
+    }
+
+    // The curve point at t on span j (t within it), exact to rounding.
+    Vec3d Point(int j, double t) const
+    {
+        if (!m_built) {
+            Vec3d p;
+            Vec3d d1;
+            int hint = j;
+            m_curve.EvaluateD1(t, p, d1, 0, &hint);
+            return p;
+        }
+        const PowerSpan& s = m_ws.spans[static_cast<std::size_t>(j)];
+        const double u = t - s.start;
+        return Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
+                     s.point.y + u * (s.d1.y + u * s.halfD2.y),
+                     s.point.z + u * (s.d1.z + u * s.halfD2.z));
+    }
+    // The non-empty span holding t: on a knot the one to its right (side 0) or left (side < 0).
+    int SpanOf(double t, int side) const
+    {
+        return FindKnotSpan(m_order, m_vertexCount, m_knots, t, side, FirstSpan());
+    }
+    // |C'' / 2|^2 on span j from t on: constant on the rebuilt curve's spans.
+    double HalfBend2(int j, double t) const
+    {
+        if (m_built)
+            return 0.25 * m_ws.spans[static_cast<std::size_t>(j)].speed2;
+        Vec3d point;
+        Vec3d d1;
+        Vec3d halfD2;
+        Expand(j, t, point, d1, halfD2);
+        return halfD2.LengthSquared();
+    }
+
+    // Span j from t on as point + v d1 + v^2 halfD2 at parameter t + v.
+    void Expand(int j, double t, Vec3d& point, Vec3d& d1, Vec3d& halfD2) const
+    {
+        if (!m_built) {
+            Vec3d d2;
+            int hint = j;
+            m_curve.EvaluateD2(t, point, d1, d2, 0, &hint);
+            halfD2 = d2 * 0.5;
+            return;
+        }
+        const PowerSpan& s = m_ws.spans[static_cast<std::size_t>(j)];
+        const double u = t - s.start;
+        point = Point(j, t);
+        d1 = Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+        halfD2 = s.halfD2;
+    }
+
+private:
+    const SP_NurbsCurve& m_curve;
+    const CurveWorkspace& m_ws;
+    bool m_built;
+    const double* m_knots;
+    int m_order;
+    int m_vertexCount;
+};
+
+// One span cut to the range, with the offset of the curve point at its start.
+// One span cut to the range, with the offset of the curve point at its start. Left without
+// initialisers on purpose: a search fills only the entries it uses of its array.
+struct PieceStart
+{
+    int span;
+    double a; // parameters of the piece
+    double b;
+    double qx; // the metric's offset of the curve point at a (not a Vec3d, whose constructor
+    double qy; // would fill the whole array)
+    double qz;
+    double d2; // its squared length, squared scene units
+    Vec3d Q() const { return Vec3d(qx, qy, qz); }
+};
+
+// Whether the segment [qa, qb] lies at least sqrt(limit2) from the origin, with qa and qb of
+// squared lengths da2 and db2; no division, no root.
+bool SegmentBeyond(const Vec3d& qa, const Vec3d& qb, double da2, double db2, double limit2)
+{
+    const Vec3d u = qb - qa;
+    const double au = qa.Dot(u);
+    const double uu = u.LengthSquared();
+    if (!(au < 0.0)) // the segment leads away from the origin: qa is its nearest point
+        return da2 >= limit2;
+    if (-au >= uu) // the origin lies beyond qb
+        return db2 >= limit2;
+    return (da2 - limit2) * uu >= au * au; // the foot lies inside: da2 - au^2 / uu
 }
 
-// Squared distance from p to the line through origin along the unit direction.
-inline double SquaredDistance(double px, double py, double pz, const Vec3d& origin,
-                              const Vec3d& direction)
+template <class Metric> class NearestSearch
 {
-    const double rx = px - origin.x;
-    const double ry = py - origin.y;
-    const double rz = pz - origin.z;
-    const double along = rx * direction.x + ry * direction.y + rz * direction.z;
-    const double wx = direction.x * along - rx; // foot on the line minus p
-    const double wy = direction.y * along - ry;
-    const double wz = direction.z * along - rz;
-    return wx * wx + wy * wy + wz * wz;
-}
+public:
+    NearestSearch(const Metric& metric, const SearchCurve& curve, double stop)
+        : m_metric(metric), m_curve(curve), m_stop(stop)
+    {
+    }
 
-// One pass over built tables: n parameters a + i step, each point interpolated between samples
-// q = t (N - 1) and its successor (points(k): sample k); keeps the nearest (the earlier one among
-// equals). Parameters outside [0, 1] are left to the caller.
-template <typename SamplePoints>
-void ScanTables(const SamplePoints& points, std::uint32_t sampleCount, double a, double step, int n,
-                const Vec3d& origin, const Vec3d& direction, Candidate& best)
-{
-    const double samplesPerUnit = static_cast<double>(sampleCount - 1u);
-    const int lastIndex = static_cast<int>(sampleCount - 2u);
-    const double lastLow = static_cast<double>(lastIndex);
-    for (int i = 0; i < n; ++i) {
-        const double ti = a + i * step;
-        const double q = ti * samplesPerUnit; // in [0, N - 1]: ti lies in [0, 1]
-        const int lo = q < lastLow ? static_cast<int>(q) : lastIndex;
-        const double f = q - lo;
-        const Vec3d p0 = points(static_cast<std::uint32_t>(lo));
-        const Vec3d p1 = points(static_cast<std::uint32_t>(lo + 1));
-        const double px = p0.x + (p1.x - p0.x) * f;
-        const double py = p0.y + (p1.y - p0.y) * f;
-        const double pz = p0.z + (p1.z - p0.z) * f;
-        const double d2 = SquaredDistance(px, py, pz, origin, direction);
-        if (d2 < best.distance2) {
-            best.distance2 = d2;
-            best.t = ti;
-            best.point = Vec3d(px, py, pz);
+    // The nearest point over [tmin, tmax] (the point at tmin alone unless tmin < tmax), in
+    // groups of up to kGroupSpans spans.
+    Found Run(double tmin, double tmax)
+    {
+        const Vec3d start = m_curve.Point(m_curve.SpanOf(tmin, 0), tmin);
+        // The start stands even when no distance has a value (a line or curve of no number).
+        m_best = Found{tmin, start, m_metric.Offset(start).LengthSquared()};
+        if (!(tmin < tmax))
+            return m_best;
+        const int first = m_curve.SpanOf(tmin, 0);
+        const int last = m_curve.SpanOf(tmax, -1);
+        for (int j = first; j <= last; j += kGroupSpans)
+            SearchSpans(j, j + kGroupSpans - 1 < last ? j + kGroupSpans - 1 : last, tmin, tmax);
+        return m_best;
+    }
+
+private:
+    static constexpr int kGroupSpans = 128; // the pieces of the object's curves fit one group
+
+    // Spans first .. last: their piece starts and the last piece's end first, then every piece
+    // whose bound comes below the best by more than the stop.
+    void SearchSpans(int first, int last, double tmin, double tmax)
+    {
+        PieceStart pieces[kGroupSpans + 1];
+        int n = 0;
+        for (int j = first; j <= last; ++j) {
+            PieceStart& p = pieces[n];
+            double start = 0.0;
+            double end = 0.0;
+            if (!m_curve.Span(j, start, end))
+                continue;
+            p.a = start > tmin ? start : tmin;
+            p.b = end < tmax ? end : tmax;
+            if (!(p.a < p.b))
+                continue;
+            p.span = j;
+            Measure(p, p.a);
+            ++n;
+        }
+        if (n == 0)
+            return;
+        PieceStart& end = pieces[n];
+        end.span = pieces[n - 1].span;
+        Measure(end, pieces[n - 1].b);
+
+        double reach = std::sqrt(m_best.distance2) - m_stop;
+        for (int k = 0; k < n; ++k) {
+            if (Beyond(pieces[k], pieces[k + 1], reach))
+                continue;
+            SearchPiece(pieces[k]);
+            reach = std::sqrt(m_best.distance2) - m_stop;
         }
     }
+
+    // The curve point at t on p's span: its offset into p, and offered.
+    void Measure(PieceStart& p, double t)
+    {
+        const Vec3d point = m_curve.Point(p.span, t);
+        const Vec3d q = m_metric.Offset(point);
+        p.qx = q.x;
+        p.qy = q.y;
+        p.qz = q.z;
+        p.d2 = q.LengthSquared();
+        if (p.d2 < m_best.distance2) // among equally near points the first one met stays
+            m_best = Found{t, point, p.d2};
+    }
+
+    // Whether no point of the piece from s to e comes nearer than reach (scene units): its arc
+    // lies within w^2 / 8 |C''| = w^2 |C'' / 2| / 4 of its chord.
+    bool Beyond(const PieceStart& s, const PieceStart& e, double reach) const
+    {
+        const double w = s.b - s.a;
+        const double deviation2 = w * w * w * w * m_curve.HalfBend2(s.span, s.a) / 16.0;
+        // (reach + deviation)^2 <= 2 (reach^2 + deviation^2): a chord beyond that is beyond
+        // reach + deviation, found without a root.
+        if (SegmentBeyond(s.Q(), e.Q(), s.d2, e.d2, 2.0 * (reach * reach + deviation2)))
+            return true;
+        const double bound = std::sqrt(SegmentDistance2(s.Q(), e.Q())) - std::sqrt(deviation2);
+        return !(bound < reach);
+    }
+
+    // Every interior minimum of the piece, offered.
+    void SearchPiece(const PieceStart& p)
+    {
+        Vec3d point;
+        Vec3d d1;
+        Vec3d halfD2;
+        m_curve.Expand(p.span, p.a, point, d1, halfD2);
+        const double a = p.a;
+        const double b = p.b;
+        PieceMinima(m_metric.Offset(point), m_metric.Along(d1), m_metric.Along(halfD2), a, b - a,
+                    [&](double v) {
+                        const double t = a + v < b ? a + v : b;
+                        const Vec3d at = m_curve.Point(p.span, t);
+                        const double d2 = m_metric.Offset(at).LengthSquared();
+                        if (d2 < m_best.distance2)
+                            m_best = Found{t, at, d2};
+                    });
+    }
+
+    const Metric m_metric;
+    const SearchCurve& m_curve;
+    double m_stop; // scene units: the tolerance of the result
+    Found m_best;
+};
+
+// The range searched: range intersected with [0, 1] (null: all of it); a range wholly outside
+// gives its nearer end, and a bound that is not a number gives the end of [0, 1] on its side.
+void SearchRange(const ParamInterval* range, double& tmin, double& tmax)
+{
+    tmin = 0.0;
+    tmax = 1.0;
+    if (range == nullptr)
+        return;
+    tmin = range->Min() > 0.0 ? range->Min() : 0.0;
+    tmax = range->Max() < 1.0 ? range->Max() : 1.0;
+    tmin = tmin < 1.0 ? tmin : 1.0; // wholly below 0, tmax < tmin = 0: the search takes tmin
 }
 
-// The first pass over the whole curve: the coarse copy of the table, sample i * stride at
-// parameter (i * stride) times the sample step, the last entry the last sample.
-void ScanCoarse(const std::vector<Vec3d>& coarse, int stride, double sampleStep,
-                const Vec3d& origin, const Vec3d& direction, Candidate& best)
+bool Finite(const Vec3d& p)
 {
-    const int count = static_cast<int>(coarse.size());
-    for (int i = 0; i < count; ++i) {
-        const Vec3d& p = coarse[static_cast<std::size_t>(i)];
-        const double d2 = SquaredDistance(p.x, p.y, p.z, origin, direction);
-        if (d2 < best.distance2) {
-            best.distance2 = d2;
-            best.t = i;
-            best.point = p;
-        }
-    }
-    if (best.distance2 < DBL_MAX) {
-        const int index = static_cast<int>(best.t);
-        const int sample = index == count - 1 ? (count - 2) * stride + stride - 1 : index * stride;
-        best.t = sample * sampleStep;
-    }
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 } // namespace
 
+template <class Metric>
+void SP_NurbsCurve::SearchNearest(const Metric& metric, double tmin, double tmax, double& t,
+                                  Vec3d& point) const
+{
+    const CurveWorkspace& ws = *m_workspace;
+    const SearchCurve curve(*this, ws, m_tablesBuilt && ws.powerFormValid);
+    if (!curve.Shaped()) {
+        t = tmin; // nothing to search: no knots or vertices
+        point = Vec3d();
+        return;
+    }
+    Vec3d low = m_points[0].position;
+    Vec3d high = low;
+    for (std::uint32_t r = 1; r < m_pointCount; ++r) {
+        const Vec3d& p = m_points[r].position;
+        low =
+            Vec3d(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
+        high = Vec3d(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
+                     p.z > high.z ? p.z : high.z);
+    }
+    NearestSearch<Metric> search(metric, curve, kRelativeStop * (high - low).Length());
+    const Found found = search.Run(tmin, tmax);
+    t = found.t;
+    point = found.point;
+}
+
 bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, double* tOut,
-                                 Vec3d* pointOut, double maxDistance, const ParamInterval* range)
+                                 Vec3d* pointOut, double /*maxDistance*/,
+                                 const ParamInterval* range)
 {
     if (!m_usable || linePoint == nullptr || lineDir == nullptr || tOut == nullptr ||
         pointOut == nullptr)
         return false;
     const Vec3d origin = *linePoint;
     const Vec3d direction = *lineDir;
-    auto footOnLine = [&](const Vec3d& p) {
-        return origin + direction * ((p - origin).Dot(direction));
-    };
 
+    // The point of the line nearest to the world origin must lie in the widened bounds.
+    const Vec3d foot = origin + direction * ((Vec3d() - origin).Dot(direction));
     const Vec3d margin(kBoxMargin, kBoxMargin, kBoxMargin);
     const BBox3d box(m_bounds.min - margin, m_bounds.max + margin);
-    if (!box.Inside(footOnLine(Vec3d()))) {
+    if (!box.Inside(foot)) {
         *tOut = 0.0;
         *pointOut = SamplePointAt(0.0);
         return false;
@@ -122,105 +471,27 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
 
     double tmin = 0.0;
     double tmax = 1.0;
-    if (range != nullptr) {
-        tmin = range->Min() > 0.0 ? range->Min() : 0.0;
-        tmax = range->Max() < 1.0 ? range->Max() : 1.0;
-    }
-    const double maxDistance2 = maxDistance * maxDistance;
-    const bool exactFromPowerForm = m_tablesBuilt && m_workspace->powerFormValid;
-    const bool tableRead = m_tablesBuilt && m_sampleCount >= 2;
-    const int coarseStride = m_workspace->coarseStride;
-    const bool wholeCurve = tableRead && tmin == 0.0 && tmax == 1.0 && // exact on purpose:
-                            !m_workspace->coarsePoints.empty();        // the unrestricted range
+    SearchRange(range, tmin, tmax);
+    double t = tmin;
+    Vec3d point;
+    SearchNearest(LineMetric(origin, direction), tmin, tmax, t, point);
+    *tOut = t;
+    *pointOut = point;
+    return true;
+}
 
-    double bestCos = 1.0;
-    double bestDist2 = DBL_MAX;
-    double bestT = 0.0;
-    Vec3d bestPoint;
-    double prevBest = DBL_MAX;
-    bool found = false;
-    Candidate pass;
-    double passCos = 1.0;
-
-    double a = tmin;
-    double e = tmax;
-    int n = kFirstPassSamples;
-    for (int passIndex = 0; passIndex < kMaxPasses; ++passIndex) {
-        // A pass scans its whole window and keeps the sample nearest to the line.
-        pass = Candidate{};
-        passCos = 1.0;
-        double step = (e - a) / (n - 1);
-        const bool exact = kExactStepFraction * m_sampleStep >= step;
-        int hint = 0;
-        Vec3d passTangent;
-        const bool inDomain = a >= 0.0 && a <= 1.0 && a + (n - 1) * step <= 1.0;
-        if (passIndex == 0 && wholeCurve) {
-            // Table samples every (records) apart; their spacing is the pass's step.
-            step = coarseStride * m_sampleStep;
-            ScanCoarse(m_workspace->coarsePoints, coarseStride, m_sampleStep, origin, direction,
-                       pass);
-        } else if (!exact && tableRead && inDomain) {
-            const auto samplePoint = [this](std::uint32_t k) { return SamplePoint(k); };
-            ScanTables(samplePoint, m_sampleCount, a, step, n, origin, direction, pass);
-        } else {
-            for (int i = 0; i < n; ++i) {
-                const double ti = a + i * step;
-                Vec3d p;
-                Vec3d tangent;
-                if (!exact)
-                    p = SamplePointAt(ti);
-                else if (exactFromPowerForm)
-                    EvaluatePowerForm(ti, p, tangent, hint);
-                else
-                    EvaluateD1(ti, p, tangent, 0, &hint);
-                const double d2 = SquaredDistance(p.x, p.y, p.z, origin, direction);
-                if (d2 < pass.distance2) {
-                    pass.distance2 = d2;
-                    pass.t = ti;
-                    pass.point = p;
-                    passTangent = tangent;
-                }
-            }
-        }
-        if (!exact) {
-            Vec3d bend;
-            SampleAt(pass.t, passTangent, bend);
-        }
-        passCos = Cosine(passTangent, footOnLine(pass.point) - pass.point);
-
-        // A cosine without a value (point on the line, zero tangent) satisfies its comparison.
-        if ((!(passCos > bestCos) || pass.distance2 <= bestDist2) && pass.t > 0.0) {
-            found = true;
-            bestCos = passCos;
-            bestDist2 = pass.distance2;
-            bestT = pass.t;
-            bestPoint = pass.point;
-            if (pass.distance2 > maxDistance2)
-                break;
-            if (std::fabs(prevBest - pass.distance2) < kAgreement)
-                break;
-            prevBest = pass.distance2;
-        }
-
-        // Next window: one step either side of the best so far, inside the range.
-        a = bestT - step;
-        double centre = bestT;
-        if (a < tmin) {
-            a = tmin;
-            centre = tmin;
-        }
-        e = centre + step;
-        if (e > tmax) {
-            a = tmax - step;
-            e = tmax;
-        }
-        n = kRefinementSamples;
-    }
-    if (!found) {
-        bestT = pass.t;
-        bestPoint = pass.point;
-    }
-    *tOut = bestT;
-    *pointOut = bestPoint;
+bool SP_NurbsCurve::NearestPoint(const Vec3d& position, double& t, Vec3d& point,
+                                 const ParamInterval* range) const
+{
+    if (!m_usable || !Finite(position))
+        return false;
+    double tmin = 0.0;
+    double tmax = 1.0;
+    SearchRange(range, tmin, tmax);
+    double found = tmin;
+    Vec3d nearest;
+    SearchNearest(PointMetric(position), tmin, tmax, found, nearest);
+    t = found;
+    point = nearest;
     return true;
 }

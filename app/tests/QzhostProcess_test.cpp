@@ -33,10 +33,9 @@ constexpr double kLongStraightLength = 40.0; // StraightFive
 // is far above their error and far below any fault in the spacing or the order of samples.
 constexpr double kAlongPath = 1e-7;
 
-// The closest-point search stops once squared distances change by less than 1e-5, which leaves
-// the parameter a few 1e-4 from the true one; the line searched here crosses the path at about
-// 34 degrees.
-constexpr double kClosestSearch = 1e-3;
+// The closest-point searches find the nearest point to 1e-10 of the path's size; what is left is
+// the rounding of the curve's evaluation.
+constexpr double kClosestSearch = 1e-9;
 
 const char kStraightFour[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
 const char kStraightFive[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n40 10 0\n";
@@ -302,6 +301,50 @@ TEST_F(QzhostProcess, ClosestFindsAPointOfTheCurve)
     EXPECT_NEAR((p - Vec3d(15.0, 10.0, 0.0)).Length(), 0.0, kClosestSearch * kStraightLength);
 }
 
+// The position (12, 14, 3) lies 4 above and 3 beside the point x = 12 of the line y = 10; the
+// position (40, 10, 0) beyond its end is nearest to the end, 10 away.
+TEST_F(QzhostProcess, ClosestNearestFindsThePointNearestToAPosition)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const Json inside = QJson({"closest", project, "--nearest", "12", "14", "3", "--json"});
+    EXPECT_EQ(inside["found"], true);
+    EXPECT_NEAR(inside["t"].get<double>(), 0.4, kClosestSearch);
+    EXPECT_NEAR((AsVec(inside["point"]) - Vec3d(12, 10, 0)).Length(), 0.0,
+                kClosestSearch * kStraightLength);
+    EXPECT_NEAR(inside["distance"].get<double>(), 5.0, kClosestSearch * kStraightLength);
+    const ProcessResult beyond = Q({"closest", project, "--nearest", "40", "10", "0"});
+    EXPECT_EQ(beyond.status, 0) << beyond.err;
+    EXPECT_EQ(beyond.out, "found yes\nt 1\npoint 30 10 0\ndistance 10\n");
+}
+
+// --nearest measures against a curve the program builds from the stored points; it must be the
+// object's own, record layout of short and closed rows included: the object's point at the
+// parameter found is the point found (to the tables' interpolation).
+TEST_F(QzhostProcess, ClosestNearestMeasuresTheObjectsOwnCurve)
+{
+    struct Row
+    {
+        const char* name;
+        const char* points;
+        std::vector<std::string> extra;
+    };
+    const Row rows[] = {
+        {"two", "1 -2 0\n20 5 2\n", {}},
+        {"three", "1 -2 0\n10 5 0\n20 0 3\n", {}},
+        {"closed", "0 0 0\n10 0 0\n10 10 0\n0 10 4\n", {"--closed"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string project = NewProject(row.name, row.points, row.extra);
+        const Json nearest = QJson({"closest", project, "--nearest", "7", "3", "1", "--json"});
+        const std::string t = nearest["t"].dump();
+        const Json at = QJson({"at", project, "--t", t, "--json"});
+        const double length = QJson({"info", project, "--json"})["objects"][0]["length"];
+        EXPECT_NEAR((AsVec(at["point"]) - AsVec(nearest["point"])).Length(), 0.0,
+                    kAlongPath * length);
+    }
+}
+
 // The query's line runs through the position and the planet centre; the demo's path lies on the
 // globe, with its own origin there, so a line through a position 1e6 units off that origin passes
 // far from the path's box (which grows from the origin) and is rejected at once: no point then.
@@ -538,6 +581,12 @@ INSTANTIATE_TEST_SUITE_P(
                "--format"},
         BadRun{{"closest", "{good}", "1", "nan", "3"}, 2, "not a finite number"},
         BadRun{{"closest", "{good}", "1", "2", "-inf"}, 2, "not a finite number: -inf"},
+        BadRun{{"closest", "{good}", "1", "2"}, 2, "X Y Z (or --nearest X Y Z) is required"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "2"}, 2, "--nearest"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "inf", "3"}, 2, "not a finite number: inf"},
+        BadRun{{"closest", "{good}", "1", "2", "3", "--nearest", "1", "2", "3"},
+               2,
+               "takes the place of X Y Z"},
         BadRun{{"render", "{good}", "--view", "solid", "-o", "{dir}/out.png"}, 2, "--view"},
         BadRun{{"render", "{good}", "--view", "wire", "--size", "0x5", "-o", "{dir}/out.png"},
                2,

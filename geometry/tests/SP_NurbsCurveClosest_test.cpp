@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,11 @@ namespace {
 
 using Peer = SP_NurbsCurveTestPeer;
 
-constexpr double kParameterPrecision = 3e-4; // on the 10-unit line: a few 1e-4 in parameter
-// Squared scene units the found point may lie farther from the line than the nearest curve
-// point: the search ends when two passes agree to 1e-5 in squared distance, and a pass of 8
-// samples leaves its best up to a few 1e-4 above the minimum of its window.
-constexpr double kSquaredPrecision = 1e-3;
+constexpr double kParameterPrecision = 1e-12; // on the 10-unit line: rounding only
+// Scene units the found point may lie farther from the line than the nearest curve point: the
+// search's 1e-10 of the curve's size (below 1e-4 on these rows of at most 5e5) and the rounding of
+// planet coordinates (a few 1e-9).
+constexpr double kLinePrecision = 1e-4;
 
 // Four evenly spaced collinear points from (0, 0, 0) to (10, 0, 0): the curve is (10 t, 0, 0).
 class StraightCurveSearch : public ::testing::Test
@@ -69,16 +70,75 @@ TEST_F(StraightCurveSearch, RangesAreOrderedAndClipped)
     EXPECT_NEAR((m_point - Vec3d(5, 0, 0)).Length(), 0.0, 1e-12);
 }
 
-// Nothing within maxDistance: the first pass is accepted and ends the search, so the answer is
-// the nearest coarse candidate (a pass used to stop at its first sample, t = 0).
-TEST_F(StraightCurveSearch, NothingWithinMaxDistanceGivesTheNearestCoarseCandidate)
+// maxDistance leaves the answer alone: a line farther from the curve gets its nearest point.
+TEST_F(StraightCurveSearch, NothingWithinMaxDistanceStillGivesTheNearestPoint)
 {
     EXPECT_TRUE(Closest(Vec3d(2.5, 1, 0), 0.5, nullptr));
-    EXPECT_NEAR(m_t, 0.25, 0.02); // the first pass samples every 1/63
-    EXPECT_NEAR(m_point.y, 0.0, 1e-12);
+    EXPECT_NEAR(m_t, 0.25, 1e-12);
+    EXPECT_NEAR((m_point - Vec3d(2.5, 0, 0)).Length(), 0.0, 1e-11);
 }
 
-TEST_F(StraightCurveSearch, ParameterZeroIsNeverAccepted)
+// The curve is x = 10 t on the x axis, so the nearest point to (x, y, z) is at t = x / 10
+// clamped to the range, whatever y and z.
+TEST_F(StraightCurveSearch, NearestPointToPositions)
+{
+    struct Row
+    {
+        Vec3d position;
+        double low;
+        double high;
+        double expected;
+    };
+    const Row rows[] = {
+        {Vec3d(2.5, 1, 0), 0.0, 1.0, 0.25},  {Vec3d(2.5, 1, -7), 0.6, 0.2, 0.25},
+        {Vec3d(2.5, 1, 0), -3.0, 0.2, 0.2},  {Vec3d(-4, 2, 2), 0.0, 1.0, 0.0},
+        {Vec3d(14, 0, 0), 0.0, 1.0, 1.0},    {Vec3d(2.5, 1, 0), 1.5, 2.0, 1.0},
+        {Vec3d(2.5, 1, 0), -2.0, -1.0, 0.0}, {Vec3d(7.5, 0, 0), 0.3, 0.9, 0.75},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.position.x << " [" << row.low << ", " << row.high << "]");
+        const ParamInterval range(row.low, row.high);
+        double t = -1.0;
+        Vec3d point;
+        ASSERT_TRUE(m_curve.NearestPoint(row.position, t, point, &range));
+        EXPECT_NEAR(t, row.expected, 1e-12);
+        EXPECT_NEAR((point - Vec3d(10.0 * row.expected, 0, 0)).Length(), 0.0, 1e-11);
+    }
+    double t = -1.0;
+    Vec3d point;
+    ASSERT_TRUE(m_curve.NearestPoint(Vec3d(6, 3, 4), t, point));
+    EXPECT_NEAR(t, 0.6, 1e-12);
+}
+
+TEST_F(StraightCurveSearch, NearestPointRefusesPositionsWithoutValue)
+{
+    double t = -1.0;
+    Vec3d point(-1, -1, -1);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(m_curve.NearestPoint(Vec3d(std::nan(""), 0, 0), t, point));
+    EXPECT_FALSE(m_curve.NearestPoint(Vec3d(0, inf, 0), t, point));
+    EXPECT_EQ(t, -1.0);
+    EXPECT_EQ(point, Vec3d(-1, -1, -1));
+}
+
+// A line parallel to the curve at distance 5 (offsets 3 and 4): every point is equally near, and
+// the search keeps the first one it meets, the start of the range.
+TEST_F(StraightCurveSearch, EquallyNearEverywhereGivesTheStartOfTheRange)
+{
+    const Vec3d through(0, 3, 4);
+    const Vec3d along(1, 0, 0);
+    const ParamInterval range(0.8, 0.3);
+    for (const ParamInterval* r : {static_cast<const ParamInterval*>(nullptr), &range}) {
+        double t = -1.0;
+        Vec3d point;
+        ASSERT_TRUE(m_curve.ClosestPoint(&through, &along, &t, &point, 1e7, r));
+        EXPECT_EQ(t, r == nullptr ? 0.0 : 0.3);
+    }
+}
+
+// The line passes beside the start: the nearest point is the start itself, t = 0.
+TEST_F(StraightCurveSearch, TheStartIsAnAnswer)
 {
     EXPECT_TRUE(Closest(Vec3d(0, 3, 0), 1e7, nullptr));
     EXPECT_EQ(m_t, 0.0);
@@ -147,7 +207,7 @@ TEST(SP_NurbsCurveClosest, LinesThroughThePathFindTheNearestCurvePoint)
                 curve.ClosestPoint(&origin, &direction, &t, &found, row.maxDistance, nullptr));
             const double d = fixtures::DistanceToLine(found, origin, direction);
             const double best = BruteForceDistance(curve, origin, direction);
-            if (!(d * d <= best * best + kSquaredPrecision)) {
+            if (!(d <= best + kLinePrecision)) {
                 ++wrong;
                 ADD_FAILURE() << "point " << i << ": t " << t << ", distance " << d << ", nearest "
                               << best;
@@ -182,7 +242,7 @@ TEST(SP_NurbsCurveClosest, RandomLinesMatchABruteForceScan)
             ASSERT_TRUE(curve.ClosestPoint(&origin, &direction, &t, &found, 100000.0, nullptr));
             const double d = fixtures::DistanceToLine(found, origin, direction);
             const double best = BruteForceDistance(curve, origin, direction);
-            EXPECT_LE(d * d, best * best + kSquaredPrecision) << "t " << t;
+            EXPECT_LE(d, best + kLinePrecision) << "t " << t;
         }
     }
 }
