@@ -4,6 +4,8 @@
 #include "Commands.h"
 #include "HostSession.h"
 #include "OptionText.h"
+#include "OutputFile.h"
+#include "VideoEncoder.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,6 +23,15 @@ constexpr int kMinPathCount = 2;      // the start and the end
 constexpr int kMaxPathCount = 100000; // bounds the output
 constexpr int kMinNumPoints = 4;      // "Num Points" range
 constexpr int kMaxNumPoints = 64;
+constexpr int kMinFps = 1;
+constexpr int kMaxFps = 240;
+constexpr double kMaxFlightFrames = 1000000.0; // duration * fps; bounds the keys and the renders
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // One line, whatever the text holds.
 std::string OneLine(std::string text)
@@ -388,6 +399,99 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             render.camera = placement;
         }
         selected.run = [&](std::ostream& o) { RunRender(render, modulePath, o); };
+    });
+
+    AnimateOptions animate;
+    std::string upText = "radial";
+    std::string animateSize;
+    double animateSpeed = 0.0;
+    CLI::App* animateCommand = app.add_subcommand(
+        "animate", "a flight along a path: keyframes, rendered frames or a video");
+    animateCommand->add_option("PROJECT", animate.project, "project file")
+        ->required()
+        ->type_name("FILE");
+    animateCommand->add_option("--duration", animate.duration, "length of the flight in seconds")
+        ->required()
+        ->type_name("SEC")
+        ->check(kFinite)
+        ->check(kAboveZero);
+    animateCommand->add_option("--fps", animate.fps, "frames per second, 1 to 240")
+        ->required()
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
+    CLI::Option* speedOption =
+        animateCommand
+            ->add_option("--speed", animateSpeed,
+                         "scene units per second (default: the whole path in the duration)")
+            ->type_name("V")
+            ->check(kFinite)
+            ->check(kAboveZero);
+    animateCommand->add_flag("--ease-in", animate.easeIn, "start from rest");
+    animateCommand->add_flag("--ease-out", animate.easeOut, "come to rest at the end");
+    animateCommand->add_flag("--ping-pong", animate.pingPong,
+                             "back and forth between the ends (default: an open path stops at "
+                             "its end, a closed one goes round lap after lap)");
+    animateCommand
+        ->add_option("--up", upText,
+                     "up away from the planet centre, or carried "
+                     "along without twist")
+        ->type_name("radial|rmf")
+        ->check(Quiet(CLI::IsMember({"radial", "rmf"})))
+        ->default_str("radial");
+    animateCommand->add_flag("--bank", animate.bank, "roll into turns");
+    animateCommand
+        ->add_option("--look-ahead", animate.lookAhead,
+                     "look at the path point this far ahead (scene units)")
+        ->type_name("DIST")
+        ->check(kFinite)
+        ->check(kZeroOrMore);
+    animateCommand->add_option("--object", animate.object, "index of the object in the project")
+        ->type_name("INDEX")
+        ->check(Quiet(CLI::NonNegativeNumber))
+        ->default_str("0");
+    animateCommand->add_option("--keys", animate.keys, "keyframes to write, CSV or JSON")
+        ->type_name("FILE.csv|FILE.json");
+    animateCommand
+        ->add_option("--frames", animate.framesFolder,
+                     "folder for the rendered frames frame_0001.png, ...")
+        ->type_name("DIR");
+    animateCommand->add_option("--video", animate.video, "H.264 video to write (needs ffmpeg)")
+        ->type_name("FILE.mp4");
+    CLI::Option* animateSizeOption =
+        animateCommand
+            ->add_option("--size", animateSize, "rendered size in pixels (default 640x360)")
+            ->type_name("WxH")
+            ->check(StructuredValue(
+                [](const std::string& text, std::string& why) {
+                    int w = 0;
+                    int h = 0;
+                    return ParseImageSize(text, w, h, why);
+                },
+                ""));
+    animateCommand->callback([&] {
+        animate.rmf = upText == "rmf";
+        if (speedOption->count() > 0)
+            animate.speed = animateSpeed;
+        std::string why;
+        if (animateSizeOption->count() > 0)
+            ParseImageSize(animateSize, animate.width, animate.height, why);
+        if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty())
+            throw CLI::ValidationError("animate", "--keys, --frames or --video is required");
+        if (!animate.keys.empty()) {
+            animate.keysJson = EndsWith(animate.keys, ".json");
+            if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
+                !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
+                throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
+        }
+        if (!animate.video.empty()) {
+            if (animate.width % 2 != 0 || animate.height % 2 != 0)
+                throw CLI::ValidationError("--size", "a video needs an even width and height");
+            if (!VideoAvailable(why))
+                throw CLI::ValidationError("--video", why);
+        }
+        if (animate.duration * animate.fps > kMaxFlightFrames)
+            throw CLI::ValidationError("--duration", "more than 1000000 frames at this rate");
+        selected.run = [&](std::ostream& o) { RunAnimate(animate, modulePath, o, err); };
     });
 
     ViewOptions window;

@@ -89,6 +89,27 @@ struct RenderOptions
     std::string output;
 };
 
+struct AnimateOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    double duration = 0.0;       // seconds, > 0
+    int fps = 0;                 // 1 to 240
+    std::optional<double> speed; // scene units per second; default: the length in the duration
+    bool easeIn = false;
+    bool easeOut = false;
+    bool pingPong = false;
+    bool rmf = false; // rotation-minimising up; radial otherwise
+    bool bank = false;
+    double lookAhead = 0.0;   // scene units, >= 0
+    std::string keys;         // keyframe file, empty for none
+    bool keysJson = false;    // .json; .csv otherwise
+    std::string framesFolder; // rendered frames, empty for none
+    std::string video;        // MP4 file, empty for none
+    int width = 640;          // pixels
+    int height = 360;         // pixels
+};
+
 struct ViewOptions
 {
     std::string project; // empty: an empty scene
@@ -106,3 +127,6 @@ void RunPath(const PathOptions& options, const std::string& modulePath, std::ost
 void RunClosest(const ClosestOptions& options, const std::string& modulePath, std::ostream& out);
 void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out);
 void RunRender(const RenderOptions& options, const std::string& modulePath, std::ostream& out);
+// Progress of long renders goes to err.
+void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
+                std::ostream& err);

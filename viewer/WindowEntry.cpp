@@ -3,6 +3,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "EditDocument.h"
+#include "FlightPlayer.h"
 #include "InputScript.h"
 #include "ViewerWindow.h"
 
@@ -33,9 +34,11 @@ void RunView(const ViewOptions& options, const std::string& modulePath, std::ost
 
     std::string error;
     {
+        FlightPlayer player; // outlives the window, whose panel draws it
         ViewerWindow window(document);
         if (!window.Create(options.width, options.height, !options.script.empty(), error))
             Fail(error);
+        window.AddPanelSection([&player](ViewerWindow& w) { player(w); });
         if (options.camera)
             window.PlaceCamera(options.camera->eye, options.camera->target, options.camera->fovY);
         // A project that cannot be read opens nothing; the window says why.

@@ -178,8 +178,14 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
     const std::string project = NewProject("straight", kStraightFour);
     m_files.Write("many.txt", ManyPoints(64));
     std::filesystem::create_directories(m_files.Root() / "demo");
-    std::vector<std::string> olds = {"out.png",       "out.qzp",       "out.csv",
-                                     "demo/demo.qzp", "demo/wire.png", "demo/textured.png"};
+    std::filesystem::create_directories(m_files.Root() / "frames");
+    std::vector<std::string> olds = {"out.png",
+                                     "out.qzp",
+                                     "out.csv",
+                                     "demo/demo.qzp",
+                                     "demo/wire.png",
+                                     "demo/textured.png",
+                                     "frames/frame_0001.png"};
     for (const std::string& name : olds)
         m_files.Write(name, "previous " + name);
     const std::string listing = m_files.Listing();
@@ -193,6 +199,10 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
         {{"new", "--points", "many.txt", "-o", "out.qzp"}, "out.qzp"},
         {{"path", project, "--count", "100", "-o", "out.csv"}, "out.csv"},
         {{"demo", "--out", "demo"}, "wire.png"},
+        {{"animate", project, "--duration", "2", "--fps", "30", "--keys", "out.csv"}, "out.csv"},
+        {{"animate", project, "--duration", "1", "--fps", "2", "--size", "640x480", "--frames",
+          "frames"},
+         "frames/frame_0001.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -208,6 +218,7 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
             EXPECT_EQ(ReadWholeFile(m_files.Path(name)), "previous " + name);
         EXPECT_EQ(m_files.Listing(), listing);
         EXPECT_EQ(ReadWholeFile(m_files.Path("demo/demo.qzp")), "previous demo/demo.qzp");
+        EXPECT_EQ(TestFolder::ListingOf(m_files.Path("frames")), "frame_0001.png\n");
     }
 }
 

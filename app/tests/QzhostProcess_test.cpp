@@ -11,6 +11,7 @@
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
@@ -47,9 +48,12 @@ struct ProcessResult
     std::string err;
 };
 
-// Runs qzhost with args; its standard output and error go to files of the folder given, which
+// Runs program (qzhost unless another is named) with args and the given environment (this
+// process's when empty); its standard output and error go to files of the folder given, which
 // are read and removed.
-ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& captureFolder)
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& captureFolder,
+                         const std::vector<std::string>& environment)
 {
     const std::string outPath = captureFolder + "/stdout";
     const std::string errPath = captureFolder + "/stderr";
@@ -59,15 +63,21 @@ ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& ca
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    std::vector<std::string> all{QZHOST_PATH};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environmentCopy(environment);
+    std::vector<char*> envp;
+    for (std::string& e : environmentCopy)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     ProcessResult run;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, QZHOST_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                                     environment.empty() ? environ : envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return run;
@@ -79,6 +89,11 @@ ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& ca
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& captureFolder)
+{
+    return RunProgram(QZHOST_PATH, args, captureFolder, {});
 }
 
 struct Image
@@ -108,6 +123,12 @@ int CurvePixels(const Image& image)
         if (image.rgb[i] >= 250 && image.rgb[i + 1] <= 5 && image.rgb[i + 2] <= 5)
             ++count;
     return count;
+}
+
+// A JSON number as the program's own number text (the shortest that reads back the same).
+std::string NumberAsText(const Json& number)
+{
+    return number.dump();
 }
 
 Vec3d AsVec(const Json& v)
@@ -477,7 +498,7 @@ TEST_P(QzhostBadInput, RefusesWithOneLineAndKeepsTheOutputFile)
     m_files.Write("huge.txt", "0 0 0\n1e300 0 0\n2e300 1e300 0\n3e300 0 0\n");
     m_files.Write("text.so", "not a module\n");
     m_files.Write("plain", "a regular file\n");
-    const char* const outputs[] = {"out.qzp", "out.png", "out.csv"};
+    const char* const outputs[] = {"out.qzp", "out.png", "out.csv", "out.mp4"};
     for (const char* name : outputs)
         m_files.Write(name, std::string("previous ") + name);
     const std::string listing = m_files.Listing();
@@ -607,6 +628,256 @@ INSTANTIATE_TEST_SUITE_P(
                "plain/out.png"},
         BadRun{{"path", "{good}", "--count", "3", "-o", "{dir}"}, 1, "is a folder"},
         BadRun{{"new", "--points", "{dir}/one.txt", "-o", "{dir}/missing/out.qzp"}, 1, "one.txt"},
-        BadRun{{"demo", "--out", "{dir}/plain"}, 1, "plain: cannot make the output folder"}));
+        BadRun{{"demo", "--out", "{dir}/plain"}, 1, "plain: cannot make the output folder"},
+        // Flights.
+        BadRun{{"animate", "{good}", "--duration", "0", "--fps", "10", "--keys", "{dir}/out.csv"},
+               2,
+               "--duration: must be above 0"},
+        BadRun{{"animate", "{good}", "--duration", "nan", "--fps", "10", "--keys", "{dir}/out.csv"},
+               2,
+               "not a finite number"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "0", "--keys", "{dir}/out.csv"},
+               2,
+               "--fps"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "241", "--keys", "{dir}/out.csv"},
+               2,
+               "--fps"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "2.5", "--keys", "{dir}/out.csv"},
+               2,
+               "--fps"},
+        BadRun{
+            {"animate", "{good}", "--duration", "1e6", "--fps", "240", "--keys", "{dir}/out.csv"},
+            2,
+            "more than 1000000 frames"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--keys", "{dir}/out.txt"},
+               2,
+               ".csv or .json"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10"},
+               2,
+               "--keys, --frames or --video is required"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--video", "{dir}/out.mp4",
+                "--size", "99x60"},
+               2,
+               "even width and height"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--up", "sideways", "--keys",
+                "{dir}/out.csv"},
+               2,
+               "--up"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-ahead", "-1",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--look-ahead"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--object", "1", "--keys",
+                "{dir}/out.csv"},
+               1,
+               "no object 1"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--keys",
+                "{dir}/missing/out.csv"},
+               1,
+               "missing/out.csv"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--frames", "{dir}/plain"},
+               1,
+               "plain: not a folder"}));
 
+// A curved open path: its keys must lie at s = v k / fps and at the points `at --s` gives.
+const char kBentFive[] = "0 10 0\n10 14 2\n20 8 -3\n30 12 1\n40 10 6\n";
+
+TEST_F(QzhostProcess, AnimateKeysFlyAtConstantSpeedAndAgreeWithAt)
+{
+    const std::string project = NewProject("bent", kBentFive);
+    const double length = QJson({"info", project, "--json"})["objects"][0]["length"].get<double>();
+    const std::string keysPath = m_files.Path("keys.json");
+    ASSERT_EQ(Q({"animate", project, "--duration", "2", "--fps", "10", "--keys", keysPath}).status,
+              0);
+    const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
+    ASSERT_EQ(frames.size(), 21u); // frames 0 to 20, the end included
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(frames[k]["time"].get<double>(), k / 10.0, 1e-15);
+        EXPECT_NEAR(frames[k]["s"].get<double>(), length * k / 20.0, 1e-9 * length);
+        if (k % 5 != 0)
+            continue;
+        const Json at = QJson({"at", project, "--s", NumberAsText(frames[k]["s"]), "--json"});
+        EXPECT_LT((AsVec(frames[k]["position"]) - AsVec(at["point"])).Length(), 1e-12 * length);
+        const Vec3d tangent = AsVec(at["tangent"]);
+        EXPECT_LT((AsVec(frames[k]["forward"]) - tangent / tangent.Length()).Length(), 1e-12);
+    }
+
+    // The same keys as CSV: a header and one row per frame with 18 columns.
+    const std::string csvPath = m_files.Path("keys.csv");
+    ASSERT_EQ(Q({"animate", project, "--duration", "2", "--fps", "10", "--keys", csvPath}).status,
+              0);
+    const std::string csv = ReadWholeFile(csvPath);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "time,s,position_x,position_y,position_z,forward_x,forward_y,forward_z,up_x,up_y,"
+              "up_z,right_x,right_y,right_z,quaternion_w,quaternion_x,quaternion_y,quaternion_z");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 22);
+}
+
+TEST_F(QzhostProcess, AnimateEasingStartsAndEndsAtRest)
+{
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string keysPath = m_files.Path("keys.json");
+    ASSERT_EQ(Q({"animate", project, "--duration", "4", "--fps", "25", "--ease-in", "--ease-out",
+                 "--keys", keysPath})
+                  .status,
+              0);
+    const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
+    ASSERT_EQ(frames.size(), 101u);
+    const double length = frames.back()["s"].get<double>();
+    const double even = length / 100.0; // the step without easing
+    EXPECT_EQ(frames[0]["s"].get<double>(), 0.0);
+    EXPECT_LT(frames[1]["s"].get<double>(), 0.01 * even);
+    EXPECT_LT(length - frames[99]["s"].get<double>(), 0.01 * even);
+    for (std::size_t k = 1; k < frames.size(); ++k)
+        EXPECT_GT(frames[k]["s"].get<double>(), frames[k - 1]["s"].get<double>()) << k;
+}
+
+// 500 km along a great circle at the planet's radius, heights within +-50: the radial up keeps
+// the right vector level (orthogonal to the radial direction) through the whole flight, and the
+// quaternions are unit and never jump to their negatives.
+TEST_F(QzhostProcess, AnimatePlanetScaleFlightDoesNotRoll)
+{
+    const double radius = 6371000.0;
+    const double heights[] = {0.0, 50.0, -50.0, 20.0, -35.0, 50.0, -10.0, 0.0};
+    std::string points;
+    for (int i = 0; i < 8; ++i) {
+        const double a = 500000.0 / radius * i / 7;
+        const double r = radius + heights[i];
+        points += NumberAsText(r * std::cos(a) * 0.6) + " " + NumberAsText(r * std::sin(a)) + " " +
+                  NumberAsText(r * std::cos(a) * 0.8) + "\n";
+    }
+    const std::string project = NewProject("planet", points.c_str());
+    const std::string keysPath = m_files.Path("keys.json");
+    ASSERT_EQ(Q({"animate", project, "--duration", "5", "--fps", "20", "--keys", keysPath}).status,
+              0);
+    const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
+    ASSERT_EQ(frames.size(), 101u);
+    double previous[4] = {1.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Vec3d position = AsVec(frames[k]["position"]);
+        const Vec3d right = AsVec(frames[k]["right"]);
+        EXPECT_LT(std::fabs(std::asin(right.Dot(position / position.Length()))), 1e-9);
+        const Json& q = frames[k]["quaternion"];
+        double norm = 0.0;
+        double dot = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            norm += q[i].get<double>() * q[i].get<double>();
+            dot += q[i].get<double>() * previous[i];
+            previous[i] = q[i].get<double>();
+        }
+        EXPECT_NEAR(norm, 1.0, 1e-12);
+        if (k > 0) {
+            EXPECT_GT(dot, 0.0);
+        }
+    }
+}
+
+// Two and a half laps of a closed path: the distance wraps by the path's length, and every key
+// lies where `at --s` puts it.
+TEST_F(QzhostProcess, AnimateClosedPathGoesRoundLapAfterLap)
+{
+    const std::string project =
+        NewProject("loop", "0 0 0\n40 0 5\n40 30 0\n0 30 -5\n", {"--closed"});
+    const double length = QJson({"info", project, "--json"})["objects"][0]["length"].get<double>();
+    const std::string keysPath = m_files.Path("keys.json");
+    const std::string speed = NumberAsText(Json(length / 2.0));
+    ASSERT_EQ(Q({"animate", project, "--duration", "5", "--fps", "2", "--speed", speed, "--keys",
+                 keysPath})
+                  .status,
+              0);
+    const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
+    ASSERT_EQ(frames.size(), 11u);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        double expected = std::fmod(length / 4.0 * k, length);
+        if (k > 0 && expected < 1e-9 * length)
+            expected = length; // a lap ends at the length
+        const double s = frames[k]["s"].get<double>();
+        EXPECT_NEAR(s, expected, 1e-9 * length);
+        const Json at = QJson({"at", project, "--s", NumberAsText(frames[k]["s"]), "--json"});
+        EXPECT_LT((AsVec(frames[k]["position"]) - AsVec(at["point"])).Length(), 1e-12 * length);
+    }
+}
+
+TEST_F(QzhostProcess, AnimateRefusesAPathWithoutLength)
+{
+    const std::string project = NewProject("still", "1 2 3\n1 2 3\n1 2 3\n1 2 3\n");
+    const ProcessResult run = Q(
+        {"animate", project, "--duration", "1", "--fps", "10", "--keys", m_files.Path("keys.csv")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("without length"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(m_files.Path("keys.csv")));
+}
+
+// Small frames from a camera flying along a bending path: the path ahead shows in the view.
+// Frames of an earlier, longer run are removed; other files of the folder are kept.
+TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
+{
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string folder = m_files.Path("frames");
+    std::filesystem::create_directories(folder);
+    m_files.Write("frames/frame_0009.png", "from a longer run");
+    m_files.Write("frames/notes.txt", "kept");
+    const ProcessResult run = Q({"animate", project, "--duration", "1", "--fps", "6", "--size",
+                                 "96x64", "--look-ahead", "8", "--frames", folder});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {"frame_0001.png", "frame_0002.png", "frame_0003.png",
+                                               "frame_0004.png", "frame_0005.png", "frame_0006.png",
+                                               "frame_0007.png", "notes.txt"};
+    EXPECT_EQ(names, expected);
+    for (int i = 1; i <= 7; ++i) {
+        const Image image = ReadPng(folder + "/frame_000" + std::to_string(i) + ".png");
+        EXPECT_EQ(image.width, 96);
+        EXPECT_EQ(image.height, 64);
+        if (i < 7) { // the last frame looks past the end
+            EXPECT_GT(CurvePixels(image), 0) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
+{
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string video = m_files.Path("flight.mp4");
+    const ProcessResult run = Q({"animate", project, "--duration", "1.5", "--fps", "12", "--size",
+                                 "64x48", "--video", video});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ProcessResult probe = RunProgram(
+        "ffprobe",
+        {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt", "-of", "json", video},
+        m_capture.Root().string(), {});
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    const Json stream = Json::parse(probe.out)["streams"][0];
+    EXPECT_EQ(stream["nb_read_frames"], "19"); // 0 to 18
+    EXPECT_EQ(stream["r_frame_rate"], "12/1");
+    EXPECT_EQ(stream["width"], 64);
+    EXPECT_EQ(stream["height"], 48);
+    EXPECT_EQ(stream["pix_fmt"], "yuv420p");
+}
+
+TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)
+{
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
+    const std::string project = NewProject("bent", kBentFive);
+    std::filesystem::create_directories(m_files.Path("empty-bin"));
+    const std::string video = m_files.Path("flight.mp4");
+    const ProcessResult run = RunProgram(
+        QZHOST_PATH,
+        {"animate", project, "--duration", "1", "--fps", "4", "--size", "32x32", "--video", video},
+        m_capture.Root().string(), {"PATH=" + m_files.Path("empty-bin")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("ffmpeg"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    EXPECT_EQ(m_files.Listing().find("flight"), std::string::npos) << m_files.Listing();
+}
 } // namespace

@@ -388,6 +388,25 @@ int CurvePixels(const Image& image)
     return count;
 }
 
+// The flight section's play button below the parameters: once pressed, the camera follows the
+// path (the view changes while the path stays in it) and the button offers to pause.
+TEST_F(WindowScript, PlayFliesTheCameraAlongTheSelectedPath)
+{
+    const std::string script = "wait-frames 2\nscreenshot " + m_folder.Path("still.png") +
+                               "\nmove 33 561\nwait-frames 1\npress left\nwait-frames 1\n"
+                               "release left\nwait-frames 30\nscreenshot " +
+                               m_folder.Path("flying.png") + "\n";
+    const ProcessResult run = ViewProject(script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image still = ReadPng(m_folder.Path("still.png"));
+    const Image flying = ReadPng(m_folder.Path("flying.png"));
+    ASSERT_EQ(flying.width, kWidth);
+    EXPECT_GT(ChangedPixels(still, flying, (kWidth + static_cast<int>(kPanelRight)) / 2,
+                            kHeight / 2, 200),
+              1000);
+    EXPECT_GT(CurvePixels(flying), 0);
+}
+
 // A path one metre long, a metre above the ground, framed with F: the planet behind it has
 // clipping planes of its own, so the path's planes can hug the path.
 TEST_F(WindowScript, FramedMetreLongPathShowsOverThePlanet)
