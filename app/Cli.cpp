@@ -5,6 +5,7 @@
 #include "HostSession.h"
 #include "OptionText.h"
 #include "OutputFile.h"
+#include "TrackCommands.h"
 #include "VideoEncoder.h"
 
 #include <CLI/CLI.hpp>
@@ -164,7 +165,9 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     newCommand->add_option("--points", made.pointsPath, "text file, one \"x y z\" per line")
         ->required()
         ->type_name("FILE");
-    newCommand->add_flag("--closed", made.closed, "make a closed path");
+    newCommand->add_flag("--closed", made.closed,
+                         "make a closed path: a loop through every point and back to the first, "
+                         "3 points or more");
     newCommand->add_option("-o,--output", made.output, "project file to write")
         ->required()
         ->type_name("PROJECT");
@@ -189,10 +192,12 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
                                ->check(kFinite)
                                ->check(kZeroToOne);
     CLI::Option* sOption =
-        atCommand->add_option("--s", atS, "distance along the path from its start, 0 to the length")
+        atCommand
+            ->add_option("--s", atS,
+                         "distance along the path from its start, 0 to the length (a closed "
+                         "path: any, taken modulo the lap)")
             ->type_name("S")
-            ->check(kFinite)
-            ->check(kZeroOrMore);
+            ->check(kFinite);
     tOption->excludes(sOption);
     atCommand->add_option("--object", at.object, "index of the object in the project")
         ->type_name("INDEX")
@@ -219,7 +224,8 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     CLI::Option* countOption =
         pathCommand
             ->add_option("--count", pathCount,
-                         "number of samples, start and end included, 2 to 100000")
+                         "number of samples, start and end included (a closed path: one lap "
+                         "from point 0, which is not repeated), 2 to 100000")
             ->type_name("N")
             ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
     CLI::Option* stepOption =
@@ -543,6 +549,8 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
             viewRunner(window, modulePath, o);
         };
     });
+
+    AddTrackCommands(app, modulePath, selected.run);
 
     try {
         app.parse(argc, argv);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commands.h"
 #include "HostSession.h"
 #include "VexaTypes.h"
 
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Pieces every subcommand uses.
 
@@ -34,3 +36,12 @@ std::string JsonText(const nlohmann::ordered_json& document);
 // Writes text to path through an OutputFile ("-" is standard output; throws naming the path), or
 // to out when path is empty.
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out);
+
+// A new object of the module's class through points (object space, identity transform), made
+// the way the host stores and loads objects; owned by the session. Throws naming sourceName.
+PreviewObject& MakePathObject(HostSession& session, const std::string& modulePath,
+                              const std::vector<Vec3d>& points, bool closed,
+                              const std::string& sourceName);
+// The distances along the path of the samples of qzhost path (--count or --step of options),
+// over one lap without its end when loop; throws naming the project when a step gives too many.
+std::vector<double> SampleDistances(const PathOptions& options, double length, bool loop);

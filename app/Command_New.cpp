@@ -10,6 +10,8 @@
 #include <memory>
 
 namespace {
+constexpr std::size_t kMinLoopPoints = 3; // the module makes no loop of fewer points
+
 // A project of one object record, as the host's project file lays it out: the record holds the
 // class identifier, the current parameter version and values, the base data and the object's
 // block. The parameter values and base data are those of templateObject, a fresh object of the
@@ -38,18 +40,13 @@ std::vector<std::uint8_t> OneObjectProject(PreviewObject& templateObject, const 
 // The host writes the object's record itself, with "Num Points" equal to the point count (the
 // update after loading would otherwise resample the path to the default count), and loads it
 // back through the project loader like any stored object.
-void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
+PreviewObject& MakePathObject(HostSession& session, const std::string& modulePath,
+                              const std::vector<Vec3d>& points, bool closed,
+                              const std::string& sourceName)
 {
-    std::vector<Vec3d> points;
-    std::string error;
-    if (!ReadPointsFile(options.pointsPath, points, error))
-        Fail(error);
-
-    HostSession session;
-    LoadModuleOrFail(session, modulePath);
     PathBlock block;
     block.count = static_cast<unsigned>(points.size());
-    block.closed = options.closed;
+    block.closed = closed;
     block.points = points;
     std::vector<std::uint8_t> bytes;
     {
@@ -63,17 +60,35 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
     }
     // The record is the host's own, so a refusal can only be the points': finite, but too large
     // for a curve through them to be computed.
-    if (!session.LoadProjectBytes(bytes, options.pointsPath, error))
-        Fail(options.pointsPath + ": the path object refused these points; their coordinates are " +
+    std::string error;
+    if (!session.LoadProjectBytes(bytes, sourceName, error))
+        Fail(sourceName + ": the path object refused these points; their coordinates are " +
              "too large for a curve through them to be computed");
 
-    PreviewObject& object = *session.Objects().front();
+    PreviewObject& object = *session.Objects().back();
     PathBlock check;
-    if (!ReadPathBlock(object, check) || check.points != points || check.closed != options.closed ||
+    if (!ReadPathBlock(object, check) || check.points != points || check.closed != closed ||
         !object.Valid())
-        Fail(options.pointsPath + ": the loaded path object does not hold the points");
-    RequireFiniteCurve(object, 0, options.pointsPath);
+        Fail(sourceName + ": the loaded path object does not hold the points");
+    RequireFiniteCurve(object, session.Objects().size() - 1, sourceName);
+    return object;
+}
 
+void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    std::vector<Vec3d> points;
+    std::string error;
+    if (!ReadPointsFile(options.pointsPath, points, error))
+        Fail(error);
+    if (options.closed && points.size() < kMinLoopPoints)
+        FailUsage(options.pointsPath + ": a closed path needs at least " +
+                  std::to_string(kMinLoopPoints) + " points, the file has " +
+                  std::to_string(points.size()));
+
+    HostSession session;
+    LoadModuleOrFail(session, modulePath);
+    PreviewObject& object =
+        MakePathObject(session, modulePath, points, options.closed, options.pointsPath);
     if (!session.SaveProject(options.output, error))
         Fail(error);
     if (OutputFile::IsStandardOutputPath(options.output))

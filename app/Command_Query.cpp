@@ -34,16 +34,23 @@ nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance)
     j["bend"] = VectorJson(c.bend);
     return j;
 }
+} // namespace
 
 // The distances of the samples: count of them spread evenly over [0, length], or one every
-// step from 0 with the end added when the last one falls short of it.
-std::vector<double> SampleDistances(const PathOptions& options, double length)
+// step from 0 with the end added when the last one falls short of it. Around a loop one lap:
+// count of them at i length / count, or one every step below the length (the end is point 0
+// again).
+std::vector<double> SampleDistances(const PathOptions& options, double length, bool loop)
 {
     std::vector<double> distances;
     if (options.count) {
         const int n = *options.count;
-        for (int i = 0; i < n; ++i)
-            distances.push_back(i == n - 1 ? length : length * i / (n - 1));
+        for (int i = 0; i < n; ++i) {
+            if (loop)
+                distances.push_back(length * i / n);
+            else
+                distances.push_back(i == n - 1 ? length : length * i / (n - 1));
+        }
         return distances;
     }
     const double step = *options.step;
@@ -56,13 +63,15 @@ std::vector<double> SampleDistances(const PathOptions& options, double length)
         const double s = i * step;
         if (s > length) // the quotient may round up to the next whole step
             break;
+        if (loop && s > 0.0 && !(length - s > kEndMerge * length))
+            break; // the end of the lap is its start
         distances.push_back(s);
     }
-    if (length - distances.back() > kEndMerge * length)
+    if (!loop && length - distances.back() > kEndMerge * length)
         distances.push_back(length);
     return distances;
 }
-} // namespace
+
 
 void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream& out)
 {
@@ -75,10 +84,24 @@ void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream
         object.EvaluatePoint(c.t, c.point, c.tangent, c.bend);
     } else {
         const double length = object.CurveLength();
-        if (*options.s > length)
-            Fail(options.project + ": distance " + NumberText(*options.s) +
+        double s = *options.s;
+        if (IsLoop(object) && length > 0.0) {
+            if (s < 0.0 || s > length) {
+                // Lap after lap, either way round: the distance into the lap, where a lap ends
+                // at the length (as a flight along the loop counts it).
+                const double into = std::fmod(s, length);
+                s = into < 0.0 ? into + length : (into > 0.0 ? into : (s > 0.0 ? length : 0.0));
+                s = s < length ? s : length;
+            }
+        } else if (s < 0.0) {
+            // In the range of --s (a loop takes any distance), but not on this open path.
+            Fail(options.project + ": distance " + NumberText(s) +
+                 " is before the start of the path");
+        } else if (s > length) {
+            Fail(options.project + ": distance " + NumberText(s) +
                  " is beyond the end of the path (length " + NumberText(length) + ")");
-        c.t = object.EvaluatePointAtMetricPosition(*options.s, c.point, c.tangent, c.bend);
+        }
+        c.t = object.EvaluatePointAtMetricPosition(s, c.point, c.tangent, c.bend);
     }
     const nlohmann::ordered_json answer = SampleJson(c, false);
     RequireFiniteNumbers(answer, options.project);
@@ -103,7 +126,7 @@ void RunPath(const PathOptions& options, const std::string& modulePath, std::ost
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
     const double length = object.CurveLength();
     std::vector<CurveSample> samples;
-    for (double s : SampleDistances(options, length)) {
+    for (double s : SampleDistances(options, length, IsLoop(object))) {
         CurveSample c;
         c.s = s;
         c.t = object.EvaluatePointAtMetricPosition(s, c.point, c.tangent, c.bend);

@@ -3,24 +3,19 @@
 #include "OutputFile.h"
 #include "ProjectFile.h"
 
-#include <dlfcn.h>
+#include "DynamicModule.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace {
-constexpr char kModuleFileName[] = "QZ_Nurbs.so";
+constexpr char kModuleName[] = "QZ_Nurbs";  // the file name before the platform's suffix
 constexpr char kModuleFolder[] = "modules"; // beside the executable's own folder in a build
 constexpr int kMaxFactories = 64; // more than any module offers; guards a damaged NumPlugs
 
 using VersionStringFunction = const char* (*)();
 using NumPlugsFunction = int (*)();
 using PluginFunction = Plugin* (*)(int);
-
-std::string LoaderError()
-{
-    const char* text = dlerror();
-    return text != nullptr ? text : "unknown loader error";
-}
 } // namespace
 
 HostSession::~HostSession()
@@ -28,7 +23,7 @@ HostSession::~HostSession()
     DeleteObjects();
     globalCore.ClearFactories();
     if (m_module != nullptr)
-        dlclose(m_module);
+        CloseModule(m_module);
 }
 
 bool HostSession::LoadModule(const std::string& path, std::string& error)
@@ -42,22 +37,19 @@ bool HostSession::LoadModule(const std::string& path, std::string& error)
         error = path + ": module not found";
         return false;
     }
-    // A name without a slash would make the loader search the library path instead.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    dlerror();
-    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string loaderError;
+    void* module = OpenModule(path, loaderError);
     if (module == nullptr) {
-        error = path + ": cannot load module: " + LoaderError();
+        error = path + ": cannot load module: " + loaderError;
         return false;
     }
     const char* const names[] = {"AboutString", "VersionString", "Version", "NumPlugs", "Plugin"};
     constexpr std::size_t kEntryPoints = sizeof names / sizeof names[0];
     void* entries[kEntryPoints] = {};
     for (std::size_t i = 0; i < kEntryPoints; ++i) {
-        dlerror();
-        entries[i] = dlsym(module, names[i]);
+        entries[i] = ModuleSymbol(module, names[i]);
         if (entries[i] == nullptr) {
-            dlclose(module);
+            CloseModule(module);
             error = path + ": not a plug-in module: entry point " + names[i] + " missing";
             return false;
         }
@@ -68,7 +60,7 @@ bool HostSession::LoadModule(const std::string& path, std::string& error)
 
     const int count = numPlugs();
     if (count < 1 || count > kMaxFactories) {
-        dlclose(module);
+        CloseModule(module);
         error = path + ": the module offers " + std::to_string(count) + " factories";
         return false;
     }
@@ -78,7 +70,7 @@ bool HostSession::LoadModule(const std::string& path, std::string& error)
         if (factory == nullptr) {
             for (Plugin* made : factories)
                 delete made;
-            dlclose(module);
+            CloseModule(module);
             error = path + ": the module gave no factory " + std::to_string(i);
             return false;
         }
@@ -204,11 +196,11 @@ void HostSession::DeleteObject(std::size_t index)
 
 std::string DefaultModulePath()
 {
-    std::error_code code;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
-    if (code)
-        return std::string(kModuleFolder) + "/" + kModuleFileName;
-    return (executable.parent_path().parent_path() / kModuleFolder / kModuleFileName)
+    const std::string file = std::string(kModuleName) + ModuleFileSuffix();
+    const std::string folder = ExecutableFolder();
+    if (folder.empty())
+        return std::string(kModuleFolder) + "/" + file;
+    return (std::filesystem::path(folder).parent_path() / kModuleFolder / file)
         .lexically_normal()
         .string();
 }

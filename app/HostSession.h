@@ -56,7 +56,7 @@ private:
     bool Adopt(const std::vector<Plugged*>& loaded, const std::string& sourceName,
                std::string& error);
 
-    void* m_module = nullptr;  // dlopen handle, owned
+    void* m_module = nullptr;  // handle of the loaded module, owned
     unsigned m_firstClass = 0; // unique identifier of the factory Plugin(0) gave
     std::string m_moduleVersion;
     std::vector<PreviewObject*> m_objects; // owned

@@ -15,6 +15,12 @@ void WritePathBlock(VexaOutputStream& s, const PathBlock& block)
         s << p;
 }
 
+bool IsLoop(PreviewObject& object)
+{
+    PathBlock block;
+    return ReadPathBlock(object, block) && block.closed;
+}
+
 bool ReadPathBlock(PreviewObject& object, PathBlock& block)
 {
     VexaMemoryOutputStream base;

@@ -24,6 +24,8 @@ void WritePathBlock(VexaOutputStream& s, const PathBlock& block);
 // Reads the block from the object's Save output, past the base data that PreviewObject::Save
 // writes; false when the output is not such a block.
 bool ReadPathBlock(PreviewObject& object, PathBlock& block);
+// True when the object's stored block says closed: the path is a loop, its distances wrap.
+bool IsLoop(PreviewObject& object);
 
 // The index of the parameter with this name, or -1.
 int FindParam(const ParamObj& object, const std::string& name);

@@ -138,6 +138,14 @@ Vec3d SpherePoint(double radius, double latitude, double longitude)
            radius;
 }
 
+void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, double& radius)
+{
+    radius = p.Length();
+    const double horizontal = std::hypot(p.x, p.y);
+    latitude = std::atan2(p.z, horizontal) / kDegreesToRadians;
+    longitude = std::atan2(p.y, p.x) / kDegreesToRadians;
+}
+
 // The planet as the views show it behind the objects: shaded in the textured view, a grid of
 // latitudes and longitudes in the wire-frame view. Without depth testing the objects, drawn
 // later, always lie in front.

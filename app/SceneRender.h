@@ -44,6 +44,9 @@ Camera FramingCamera(const std::vector<PreviewObject*>& objects, int width, int 
 // The point at latitude and longitude (degrees) on the sphere of the given radius around the
 // world origin; z points north.
 Vec3d SpherePoint(double radius, double latitude, double longitude);
+// The inverse: latitude and longitude (degrees, longitude in -180 to 180) of the direction of p
+// and its distance from the world origin. The origin itself gives 0, 0 and 0.
+void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, double& radius);
 
 // Near and far distances that cover a scene of the given radius around target, and the planet
 // when the eye is outside it.

@@ -21,13 +21,28 @@ const int kPointCounts[] = {4, 16, 64};
 constexpr int kTargetPoints = 64; // the targets are set for the largest curve
 
 // Cases by row and point count, in the order of the first table.
-const char* const kCases[] = {"Rebuild",          "RebuildFull",       "LimitKernel",
-                              "LengthAt",         "LengthAtFull",      "SampleAt",
-                              "SampleAtFull",     "ParameterAtLength", "ParameterAtLengthFull",
-                              "HoverWalk",        "HoverWalkFull",     "PreviewSweep",
-                              "PreviewSweepFull", "ClosestPoint",      "NearestPoint",
-                              "HoverHit",         "PreparePreview",    "Integrator",
-                              "SaveObject",       "LoadObject"};
+const char* const kCases[] = {"Rebuild",
+                              "RebuildFull",
+                              "LimitKernel",
+                              "LengthAt",
+                              "LengthAtFull",
+                              "SampleAt",
+                              "SampleAtFull",
+                              "ParameterAtLength",
+                              "ParameterAtLengthFull",
+                              "HoverWalk",
+                              "HoverWalkFull",
+                              "PreviewSweep",
+                              "PreviewSweepFull",
+                              "ClosestPoint",
+                              "NearestPoint",
+                              "HoverHit",
+                              "PreparePreview",
+                              "Integrator",
+                              "SaveObject",
+                              "LoadObject",
+                              "LoopRebuild",
+                              "LoopParameterAtLength"};
 // Cases timed against the same query on the full per-sample tables ("<case>Full").
 const char* const kAgainstFullTables[] = {"Rebuild",           "LengthAt",  "SampleAt",
                                           "ParameterAtLength", "HoverWalk", "PreviewSweep"};
@@ -225,6 +240,12 @@ void PrintTargets(const std::map<std::string, Result>& results,
         std::snprintf(text, sizeof text, "%.2fx", ratio);
         targets.push_back({"Rebuild " + std::string(row) + " 64 / LimitKernel " + row + " 64",
                            ratio, ratio < 0.0 ? "-" : text, 1.3, "<= 1.30x"});
+        // The loop does the open curve's work on one more span, and a cyclic solve.
+        const double loop = time(Key("LoopRebuild", row, kTargetPoints));
+        const double loopRatio = loop > 0.0 && kernel > 0.0 ? loop / kernel : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", loopRatio);
+        targets.push_back({"LoopRebuild " + std::string(row) + " 64 / LimitKernel " + row + " 64",
+                           loopRatio, loopRatio < 0.0 ? "-" : text, 1.3, "<= 1.30x"});
     }
     const struct
     {
@@ -232,9 +253,13 @@ void PrintTargets(const std::map<std::string, Result>& results,
         double goalNs;
         const char* goalText;
     } absolute[] = {
-        {"ParameterAtLength", 150.0, "<= 150 ns"}, {"LengthAt", 10.0, "<= ~10 ns"},
-        {"SampleAt", 25.0, "<= ~25 ns"},           {"ClosestPoint", kClosestLargeNs, "<= 5 us"},
-        {"HoverHit", 250e3, "<= 0.25 ms"},         {"PreparePreview", 50e3, "<= 50 us"},
+        {"ParameterAtLength", 150.0, "<= 150 ns"},
+        {"LoopParameterAtLength", 150.0, "<= 150 ns"},
+        {"LengthAt", 10.0, "<= ~10 ns"},
+        {"SampleAt", 25.0, "<= ~25 ns"},
+        {"ClosestPoint", kClosestLargeNs, "<= 5 us"},
+        {"HoverHit", 250e3, "<= 0.25 ms"},
+        {"PreparePreview", 50e3, "<= 50 us"},
     };
     for (const auto& a : absolute)
         for (const char* row : kRows) {

@@ -26,10 +26,10 @@ constexpr int kPreviewCount = 1001;      // the preview polyline's samples, t fr
 constexpr double kNearFraction = 0.1;    // nearest-point positions lie within this many mean
                                          // chords of the curve in every coordinate
 
-// An open curve built through the row's first n points.
-std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n)
+// A curve built through the row's first n points: open, or the loop through them.
+std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n, bool closed = false)
 {
-    auto curve = std::make_unique<SP_NurbsCurve>(kOrder, static_cast<unsigned>(n), false);
+    auto curve = std::make_unique<SP_NurbsCurve>(kOrder, static_cast<unsigned>(n), closed);
     const std::vector<Vec3d> points = RowPoints(row, n);
     for (int i = 0; i < n; ++i)
         curve->SetPoint(i, points[static_cast<std::size_t>(i)]);
@@ -49,10 +49,10 @@ std::vector<double> UniformArguments(double low, double high)
 // A drag step: one point moves, the whole curve is rebuilt. The point goes back and forth so
 // that every rebuild sees a change, as a drag does. With full, the rebuild also fills the full
 // tables (points, tangents and bends of every sample), as the curve once did.
-void RebuildCase(benchmark::State& state, Row row, int n, bool full)
+void RebuildCase(benchmark::State& state, Row row, int n, bool full, bool closed = false)
 {
     const std::vector<Vec3d> points = RowPoints(row, n);
-    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), false);
+    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), closed);
     for (int i = 0; i < n; ++i)
         curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
     curve.Rebuild(); // a new curve's first rebuild is not a drag step
@@ -81,6 +81,12 @@ void Rebuild(benchmark::State& state, Row row, int n)
 void RebuildFull(benchmark::State& state, Row row, int n)
 {
     RebuildCase(state, row, n, true);
+}
+
+// The same drag step on the loop through the row's points (closed by a chord back to point 0).
+void LoopRebuild(benchmark::State& state, Row row, int n)
+{
+    RebuildCase(state, row, n, false, true);
 }
 
 // The table queries, on the curve (full false) or on the full tables of the same curve.
@@ -114,9 +120,9 @@ void SampleAtCase(benchmark::State& state, Row row, int n, bool full)
     }
 }
 
-void ParameterAtLengthCase(benchmark::State& state, Row row, int n, bool full)
+void ParameterAtLengthCase(benchmark::State& state, Row row, int n, bool full, bool closed = false)
 {
-    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n, closed);
     const FullSampleTables tables(*curve);
     const std::vector<double> s = UniformArguments(0.0, curve->LengthAt(1.0));
     unsigned k = 0;
@@ -184,6 +190,11 @@ QZ_TABLE_CASES(ParameterAtLength)
 QZ_TABLE_CASES(HoverWalk)
 QZ_TABLE_CASES(PreviewSweep)
 #undef QZ_TABLE_CASES
+
+void LoopParameterAtLength(benchmark::State& state, Row row, int n)
+{
+    ParameterAtLengthCase(state, row, n, false, true);
+}
 
 // The worst excess of NearestPoint's answers over the true minimum, relative to the curve's size,
 // for the first kAccuracyQueries positions; computed once per row and size.
@@ -304,6 +315,8 @@ void RegisterGeometryCases()
         {"PreviewSweepFull", PreviewSweepFull, benchmark::kMicrosecond},
         {"NearestPoint", NearestPoint, benchmark::kNanosecond},
         {"Integrator", IntegrateSampleStep, benchmark::kNanosecond},
+        {"LoopRebuild", LoopRebuild, benchmark::kMicrosecond},
+        {"LoopParameterAtLength", LoopParameterAtLength, benchmark::kNanosecond},
     };
     for (const Case& c : cases)
         for (const Row row : kRows)

@@ -90,6 +90,20 @@ inline Vec3d SP_NurbsCurve::SampleBend(std::uint32_t k, const Vec3d& tangent) co
     // A built table has at least 3 x 1024 samples, so the window is never empty.
     const int b = static_cast<int>(k);
     const int count = static_cast<int>(m_sampleCount);
+    if (m_closed) {
+        // A loop's window goes around the seam: sample N - 1 is sample 0 again, so the samples
+        // repeat with a period of N - 1, and the last sample takes sample 0's speed.
+        const int period = count - 1;
+        const Vec3d first = b == period ? SampleTangent(0) : tangent;
+        const double square = first.x * first.x + first.y * first.y + first.z * first.z;
+        if (!(square > 0.0))
+            return Vec3d();
+        const int high = (b + kBendHalfWindow - 1) % period;
+        const int low = ((b - kBendHalfWindow - 1) % period + period) % period;
+        return (SampleTangent(static_cast<std::uint32_t>(high)) -
+                SampleTangent(static_cast<std::uint32_t>(low))) *
+               (1.0 / (2.0 * kBendHalfWindow * std::sqrt(square)));
+    }
     const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
     const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
     const double square = tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z;
@@ -105,7 +119,13 @@ inline void SP_NurbsCurve::SampleBendPair(std::uint32_t k, const Vec3d& tangent0
                                           const Vec3d& tangent1, Vec3d& bend0, Vec3d& bend1) const
 {
     // SampleBend of samples k and k + 1: their windows start and end one sample apart (or at the
-    // same clipped sample), so each pair of window ends is one paired lookup.
+    // same clipped sample), so each pair of window ends is one paired lookup. A loop's windows
+    // wrap at the seam, where no pair need be adjacent: there each bend is found alone.
+    if (m_closed) {
+        bend0 = SampleBend(k, tangent0);
+        bend1 = SampleBend(k + 1u, tangent1);
+        return;
+    }
     const int b = static_cast<int>(k);
     const int count = static_cast<int>(m_sampleCount);
     const int low0 = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;

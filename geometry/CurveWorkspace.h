@@ -10,12 +10,17 @@
 #include <vector>
 
 // The bend of sample b averages the tangent differences m = b - 100 .. b + 99 (clipped to
-// 1 .. N - 1): the rebuild's window, recomputed by the table queries.
+// 1 .. N - 1; on a loop taken around it, with a period of N - 1): the rebuild's window,
+// recomputed by the table queries.
 constexpr int kBendHalfWindow = 100;
 // Samples per block of the built tables' directory (a power of two): a block holds one span index
 // and two parameters, 0.3 bytes per sample, and its parameters are found in one multiply-add.
 constexpr std::uint32_t kBlockShift = 6;
 constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
+// A loop of n points is kept cut open at t = 0 as a clamped curve of n + 3 vertices: n + 1 spans
+// (the seam's span of the periodic curve in two pieces), each with its middle vertex, and the
+// two clamped ends.
+constexpr int kLoopExtraVertices = 3;
 
 // One knot span [start, end] of the quadratic curve as a polynomial in u = t - start:
 // C(t) = point + u (d1 + u halfD2), C'(t) = d1 + u d2, and the squared speed
@@ -36,25 +41,40 @@ struct PowerSpan
 
 struct CurveWorkspace
 {
-    explicit CurveWorkspace(int recordCount);
+    CurveWorkspace(int recordCount, int vertexCount);
 
-    std::vector<PowerSpan> spans; // span j = [knot j + 1, knot j + 2], j = 0 .. records - 3
+    std::vector<PowerSpan> spans; // span j = [knot j + 1, knot j + 2], j = 0 .. vertices - 3
     bool powerFormValid = false;  // spans describe the current vertices
     int firstSpan = 0;            // first and last non-empty span
     int lastSpan = 0;
 
     std::vector<double> parameters; // interpolation parameter t(r) of every record
+    // Closed curves: the periodic knots u(-2) .. u(n) (u(k) = (t(k) + t(k + 1)) / 2, u(k + n) =
+    // u(k) + 1), so that periodic span k = [u(k - 1), u(k)] reads its four knots at k .. k + 3.
+    std::vector<double> loopKnots;
+
+    // The arc lengths of every (records)-th sample of the last rebuild, and of the last one:
+    // coarseLengths[i] is sample i * coarseStride's (the last is sample N - 1's). ParameterAtLength
+    // searches them first on curves whose speed is uneven (evenSpeed false: some coarse sample's
+    // share of the length lies more than a few samples from its share of the parameter), where a
+    // guess in proportion to the length goes astray.
+    int coarseStride = 1;
+    std::vector<double> coarseLengths;
+    bool evenSpeed = true;
 
     // Interpolation matrix, banded form: row r has basis values at columns rowSpan[r] .. + 2.
     std::vector<int> rowSpan;
+    // Closed curves: columns rowSpan[r] .. + 2 taken modulo the records (rowSpan may be -1).
     std::vector<double> rowBasis; // 3 per row
     std::vector<double> diagonal; // tridiagonal elimination
     std::vector<double> lower;
     std::vector<double> upper;
-    std::vector<double> unit;    // a unit right-hand side, for the inverse's row sums
-    std::vector<double> rowSums; // sums of |inverse| along each row
-    std::vector<Vec3d> right;    // positions, then vertices
-    std::vector<Vec3d> solution;
+    std::vector<double> lastColumn;   // cyclic elimination: fill of the last column per row
+    std::vector<double> lastRowTerms; // ... and the last row's multipliers per pivot
+    std::vector<double> unit;         // a unit right-hand side, for the inverse's row sums
+    std::vector<double> rowSums;      // sums of |inverse| along each row
+    std::vector<Vec3d> right;         // positions, then vertices
+    std::vector<Vec3d> solution; // vertices (closed: periodic ones first, then the clamped ones)
 
     // Dense fallback for systems the banded solve does not vouch for.
     DenseMatrix system;           // n x n, inverted in place

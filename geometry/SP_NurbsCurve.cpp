@@ -8,22 +8,30 @@ namespace {
 constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
 constexpr int kDenseExtraColumns = 3;             // x, y and z beside the matrix
+constexpr std::uint32_t kMinLoopPoints = 3;       // fewer points make no loop: open instead
+constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
 } // namespace
 
-CurveWorkspace::CurveWorkspace(int recordCount)
+CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
 {
     const std::size_t n = recordCount > 0 ? static_cast<std::size_t>(recordCount) : 0;
-    spans.assign(n >= 3 ? n - 2 : 0, PowerSpan{});
+    const std::size_t v = vertexCount > 0 ? static_cast<std::size_t>(vertexCount) : 0;
+    spans.assign(v >= 3 ? v - 2 : 0, PowerSpan{});
     parameters.assign(n, 0.0);
+    loopKnots.assign(v > n ? n + kLoopExtraKnots : 0, 0.0);
+    coarseStride = n > 0 ? static_cast<int>(n) : 1;
+    coarseLengths.assign(n > 0 ? kSamplesPerRecord + 1 : 0, 0.0);
     rowSpan.assign(n, 0);
     rowBasis.assign(3 * n, 0.0);
     diagonal.assign(n, 0.0);
     lower.assign(n, 0.0);
     upper.assign(n, 0.0);
+    lastColumn.assign(n, 0.0);
+    lastRowTerms.assign(n, 0.0);
     unit.assign(n, 0.0);
     rowSums.assign(n, 0.0);
     right.assign(n, Vec3d());
-    solution.assign(n, Vec3d());
+    solution.assign(v > n ? v : n, Vec3d());
     pivotColumn.assign(n, -1);
     freeColumns.reserve(n);
     columnUsed.assign(n, 0);
@@ -39,20 +47,20 @@ CurveWorkspace::CurveWorkspace(int recordCount)
 }
 
 SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
-    : m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount), m_pointCount(0),
-      m_degree(0), m_closed(closed), m_firstUserPoint(closed ? 1 : 0),
-      m_extraPoints(closed ? 2 : 0), m_tablesBuilt(false), m_usable(false)
+    : m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount), m_pointCount(pointCount),
+      m_degree(0), m_closed(closed && pointCount >= kMinLoopPoints), m_tablesBuilt(false),
+      m_usable(false)
 {
     if (order <= 1)
         order = 2;
-    if (static_cast<unsigned>(order) >= pointCount)
+    if (!m_closed && static_cast<unsigned>(order) >= pointCount)
         order = static_cast<int>(pointCount) - 1;
-    m_pointCount = pointCount + static_cast<unsigned>(m_extraPoints);
     m_degree = order - 1;
+    const int vertexCount = static_cast<int>(m_pointCount) + (m_closed ? kLoopExtraVertices : 0);
     try {
         AllocateSamples();
         m_points.assign(m_pointCount + kSpareEntries, GlobalPointInfo{});
-        m_workspace = std::make_unique<CurveWorkspace>(static_cast<int>(m_pointCount));
+        m_workspace = std::make_unique<CurveWorkspace>(static_cast<int>(m_pointCount), vertexCount);
         m_usable = m_pointCount > 0;
     } catch (const std::bad_alloc&) {
         // Without memory the curve stays inert: no records, no samples, every query answers 0.
@@ -64,7 +72,7 @@ SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
         m_sampleCount = 0;
         m_usable = false;
     }
-    Allocate(3, true, order, static_cast<int>(m_pointCount));
+    Allocate(3, true, order, vertexCount);
 }
 
 SP_NurbsCurve::~SP_NurbsCurve() = default;
@@ -126,22 +134,14 @@ void SP_NurbsCurve::SetPoint(int index, const Vec3d& p)
 {
     if (!m_usable)
         return;
-    m_points[static_cast<std::size_t>(m_firstUserPoint + index)].position = p;
-    if (m_closed) {
-        // Record 0 repeats the last point and the last record repeats point 0; the record
-        // count never changes, so this layout holds over any number of rebuilds.
-        if (index == static_cast<int>(m_userPointCount) - 1)
-            m_points[0].position = p;
-        if (index == 0)
-            m_points[m_pointCount - 1].position = p;
-    }
+    m_points[static_cast<std::size_t>(index)].position = p;
 }
 
 Vec3d SP_NurbsCurve::GetPoint(int index)
 {
     if (!m_usable)
         return Vec3d();
-    return m_points[static_cast<std::size_t>(m_firstUserPoint + index)].position;
+    return m_points[static_cast<std::size_t>(index)].position;
 }
 
 int SP_NurbsCurve::PointCount()
@@ -153,5 +153,5 @@ void SP_NurbsCurve::GetPointInfo(int index, GlobalPointInfo& info)
 {
     if (!m_usable)
         return;
-    info = m_points[static_cast<std::size_t>(m_firstUserPoint + index)];
+    info = m_points[static_cast<std::size_t>(index)];
 }

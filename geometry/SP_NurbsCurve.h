@@ -24,6 +24,12 @@ struct SampleBlock
 // The global curve of a path object: its point records, the quadratic curve interpolating them,
 // sample tables (1024 samples per record over t in [0, 1]) and a bounding box.
 //
+// Open: the curve runs from record 0 at t = 0 to the last record at t = 1. Closed (3 or more
+// points; fewer make an open curve): a periodic quadratic loop through records 0 .. n - 1 and
+// back to record 0, C(0) = C(1) = record 0, one record per point. Its knots and vertices are the
+// loop cut open at t = 0: clamped, n + 3 vertices, so that every evaluation of an open curve
+// serves it unchanged.
+//
 // Public interface is fixed; the implementation may add private members (caches for speed).
 class SP_NurbsCurve final : public Nurbs
 {
@@ -102,6 +108,10 @@ private:
 
     // Rebuild steps (SP_NurbsCurve_Build.cpp).
     void SolveVertices();
+    // Closed curves: chord parameters and averaged knots taken around the loop, the periodic
+    // system, and the loop's clamped vertices and knots.
+    void RebuildLoop();
+    void SolveLoopVertices();
     void UpdatePowerForm();
     void UpdateRecords();
     // The 27-step bisection of ParameterAtLength, one table interpolation per step.
@@ -143,12 +153,10 @@ private:
     std::uint32_t m_sampleCount;             // 1024 per point record
     double m_sampleStep;                     // 1 / (m_sampleCount - 1)
     std::uint32_t m_userPointCount;
-    std::uint32_t m_pointCount;            // m_userPointCount + m_extraPoints
+    std::uint32_t m_pointCount;            // records: one per user point
     std::vector<GlobalPointInfo> m_points; // m_pointCount + 10 records
     std::int32_t m_degree;                 // order - 1
-    bool m_closed;
-    std::int32_t m_firstUserPoint; // 1 when closed, else 0
-    std::int32_t m_extraPoints;    // 2 when closed, else 0
+    bool m_closed;                         // a loop; never with fewer than 3 points
 
     // Scratch of the rebuild and the power form of every span, sized once at construction so that
     // rebuilds and queries allocate nothing. Owned.

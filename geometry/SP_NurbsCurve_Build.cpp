@@ -12,6 +12,10 @@ namespace {
 
 constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
+// A distance's share of the length finds its sample to within this many samples on curves of
+// even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
+// searches the coarse lengths first.
+constexpr double kEvenSpeedSamples = 16.0;
 // A span whose squared speed has its complex roots at least this many sample steps h from the
 // real axis takes the 9-point value of every step without computing the convergence tests. Why
 // they would pass: the squared speed is |d2|^2 ((u - u0)^2 + rho^2) with rho = |d1 x d2| / |d2|^2
@@ -171,40 +175,45 @@ double Distance(const Vec3d& a, const Vec3d& b)
 void SP_NurbsCurve::Rebuild()
 {
     const int n = static_cast<int>(m_pointCount);
+    const int vertexCount = m_closed ? n + kLoopExtraVertices : n;
     if (!m_usable || m_order != kCurveOrder || m_knots == nullptr || m_vertices == nullptr ||
-        m_vertexCount != n || n < kCurveOrder)
+        m_vertexCount != vertexCount || n < kCurveOrder)
         return;
     CurveWorkspace& ws = *m_workspace;
     ws.powerFormValid = false;
 
-    // Chord-length parameters; uniform ones when the chords sum to zero, to no number or beyond
-    // the doubles (coordinates whose squares overflow), where the ratios would be NaN.
-    double* t = ws.parameters.data();
-    t[0] = 0.0;
-    double total = 0.0;
-    for (int i = 1; i < n; ++i)
-        total += Distance(m_points[static_cast<std::size_t>(i)].position,
-                          m_points[static_cast<std::size_t>(i - 1)].position);
-    if (total > 0.0 && std::isfinite(total)) {
-        for (int i = 1; i <= n - 2; ++i)
-            t[i] = t[i - 1] + Distance(m_points[static_cast<std::size_t>(i)].position,
-                                       m_points[static_cast<std::size_t>(i - 1)].position) /
-                                  total;
+    if (m_closed) {
+        RebuildLoop();
     } else {
-        for (int i = 1; i <= n - 2; ++i)
-            t[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+        // Chord-length parameters; uniform ones when the chords sum to zero, to no number or
+        // beyond the doubles (coordinates whose squares overflow), where the ratios would be NaN.
+        double* t = ws.parameters.data();
+        t[0] = 0.0;
+        double total = 0.0;
+        for (int i = 1; i < n; ++i)
+            total += Distance(m_points[static_cast<std::size_t>(i)].position,
+                              m_points[static_cast<std::size_t>(i - 1)].position);
+        if (total > 0.0 && std::isfinite(total)) {
+            for (int i = 1; i <= n - 2; ++i)
+                t[i] = t[i - 1] + Distance(m_points[static_cast<std::size_t>(i)].position,
+                                           m_points[static_cast<std::size_t>(i - 1)].position) /
+                                      total;
+        } else {
+            for (int i = 1; i <= n - 2; ++i)
+                t[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+        }
+        t[n - 1] = 1.0;
+
+        // Interior knots by averaging two parameters; clamped ends.
+        for (int j = 0; j <= n - 4; ++j)
+            m_knots[j + 2] = (t[j + 1] + t[j + 2]) / 2;
+        m_knots[0] = 0.0;
+        m_knots[1] = 0.0;
+        m_knots[n - 1] = 1.0;
+        m_knots[n] = 1.0;
+
+        SolveVertices();
     }
-    t[n - 1] = 1.0;
-
-    // Interior knots by averaging two parameters; clamped ends.
-    for (int j = 0; j <= n - 4; ++j)
-        m_knots[j + 2] = (t[j + 1] + t[j + 2]) / 2;
-    m_knots[0] = 0.0;
-    m_knots[1] = 0.0;
-    m_knots[n - 1] = 1.0;
-    m_knots[n] = 1.0;
-
-    SolveVertices();
     UpdatePowerForm();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
@@ -212,6 +221,76 @@ void SP_NurbsCurve::Rebuild()
     m_tablesBuilt = true;
     ReleaseLazySamples();
     UpdateRecords();
+}
+
+void SP_NurbsCurve::RebuildLoop()
+{
+    CurveWorkspace& ws = *m_workspace;
+    const int n = static_cast<int>(m_pointCount);
+    auto position = [this](int i) -> const Vec3d& {
+        return m_points[static_cast<std::size_t>(i)].position;
+    };
+
+    // Chord-length parameters around the loop: the closing chord from the last point back to
+    // point 0 is one more, so that t(n) = 1 is point 0 again. Uniform ones where the chords sum
+    // to zero or to no finite number, as on open curves.
+    double* t = ws.parameters.data();
+    t[0] = 0.0;
+    double total = 0.0;
+    for (int i = 1; i < n; ++i)
+        total += Distance(position(i), position(i - 1));
+    total += Distance(position(0), position(n - 1));
+    if (total > 0.0 && std::isfinite(total)) {
+        for (int i = 1; i < n; ++i) {
+            const double next = t[i - 1] + Distance(position(i), position(i - 1)) / total;
+            t[i] = next > 1.0 ? 1.0 : next; // rounding past 1 where the closing chord is zero
+        }
+    } else {
+        for (int i = 1; i < n; ++i)
+            t[i] = static_cast<double>(i) / static_cast<double>(n);
+    }
+
+    // Periodic knots u(k) = (t(k) + t(k + 1)) / 2, so that t(k) lies in span [u(k - 1), u(k)];
+    // stored from u(-2) on.
+    double* u = ws.loopKnots.data();
+    for (int k = 0; k + 1 < n; ++k)
+        u[k + 2] = (t[k] + t[k + 1]) / 2;
+    u[n + 1] = (t[n - 1] + 1.0) / 2;
+    u[0] = u[n] - 1.0;     // u(-2) = u(n - 2) - 1
+    u[1] = u[n + 1] - 1.0; // u(-1) = u(n - 1) - 1: never above 0
+    u[n + 2] = u[2] + 1.0; // u(n) = u(0) + 1
+
+    SolveLoopVertices(); // periodic vertex k: the middle Bezier point of span k
+
+    // The loop cut open at t = 0, which lies in span 0: clamped knots 0, 0, u(0) .. u(n - 1),
+    // 1, 1 and vertices P0, the two pieces of span 0 around the seam, spans 1 .. n - 1 as they
+    // are, P0. The tangent at the seam is that of span 0 at t = 0, so both ends share it.
+    Vec3d* v = ws.solution.data();
+    const double h0 = u[2] - u[1];
+    const double h1 = u[3] - u[2];
+    const double hLast = u[n + 1] - u[n];
+    const double seam = h0 > 0.0 ? -u[1] / h0 : 0.0; // where t = 0 lies in span 0
+    const Vec3d incoming = hLast + h0 > 0.0 ? (v[0] - v[n - 1]) * (2.0 / (hLast + h0)) : Vec3d();
+    const Vec3d outgoing = h0 + h1 > 0.0 ? (v[1] - v[0]) * (2.0 / (h0 + h1)) : Vec3d();
+    const Vec3d tangent = incoming * (1.0 - seam) + outgoing * seam;
+    for (int k = n - 1; k >= 1; --k)
+        v[k + 1] = v[k];
+    const Vec3d& start = position(0);
+    v[0] = start;
+    v[1] = start + tangent * (u[2] / 2);
+    v[n + 1] = start - tangent * ((1.0 - u[n + 1]) / 2);
+    v[n + 2] = start;
+
+    m_knots[0] = 0.0;
+    m_knots[1] = 0.0;
+    for (int k = 0; k < n; ++k)
+        m_knots[k + 2] = u[k + 2];
+    m_knots[n + 2] = 1.0;
+    m_knots[n + 3] = 1.0;
+    for (int i = 0; i < n + kLoopExtraVertices; ++i) {
+        SetVertex(i, v[i]);
+        SetVertexWeight(i, 1.0);
+    }
 }
 
 void SP_NurbsCurve::UpdatePowerForm()
@@ -300,6 +379,25 @@ void SP_NurbsCurve::BuildSampleTables()
             t += h;
         }
     }
+
+    CurveWorkspace& work = *m_workspace;
+    const std::size_t coarseCount = work.coarseLengths.size();
+    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
+        work.coarseLengths[c] = lengths[c * static_cast<std::size_t>(work.coarseStride)];
+    if (coarseCount > 0)
+        work.coarseLengths[coarseCount - 1] = lengths[count - 1];
+    // How far a distance's share of the length can lead from its sample, in samples.
+    const double total = lengths[count - 1];
+    double spread = 0.0;
+    for (std::size_t c = 0; c < coarseCount; ++c) {
+        const double sample =
+            c + 1 < coarseCount
+                ? static_cast<double>(c * static_cast<std::size_t>(work.coarseStride))
+                : static_cast<double>(count - 1);
+        const double off = std::fabs(work.coarseLengths[c] / total * (count - 1) - sample);
+        spread = off > spread ? off : spread;
+    }
+    work.evenSpeed = spread <= kEvenSpeedSamples; // false too where the length is no number
 }
 
 void SP_NurbsCurve::UpdateRecords()

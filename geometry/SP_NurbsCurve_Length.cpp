@@ -157,10 +157,32 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     if (!(total > 0.0) || !std::isfinite(total) || !(s > lengths[0]) || !(s <= total))
         return false;
 
-    // Bracket lengths[k] < s <= lengths[k + 1]: a guess in proportion to the length (chord
-    // parameters keep the speed nearly even), widened by doubling, then halved.
-    int guess = static_cast<int>(s / total * static_cast<double>(count - 1));
-    guess = guess < 0 ? 0 : (guess > count - 2 ? count - 2 : guess);
+    // Bracket lengths[k] < s <= lengths[k + 1]: a guess in proportion to the length, widened
+    // by doubling, then halved. Where the speed is even (chord parameters keep it so on open
+    // paths) the length's share of s is within a few samples of k; elsewhere (a loop closed by
+    // a long chord) the guess is made in proportion between the two coarse lengths, every
+    // (records)-th sample's, around s. Either way the bracket found is the one crossing of the
+    // non-decreasing table.
+    const CurveWorkspace& ws = *m_workspace;
+    double share = s / total * static_cast<double>(count - 1);
+    if (!ws.evenSpeed) {
+        const double* coarse = ws.coarseLengths.data();
+        const int last = static_cast<int>(ws.coarseLengths.size()) - 1;
+        int before = 0; // the last coarse entry below s (entry 0 is 0, below s)
+        int size = last + 1;
+        while (size > 1) { // selected without a branch: s comes in no predictable order
+            const int half = size / 2;
+            before = coarse[before + half] < s ? before + half : before;
+            size -= half;
+        }
+        const int after = before < last ? before + 1 : last;
+        const double from = static_cast<double>(before) * ws.coarseStride;
+        const double to = after == last ? static_cast<double>(count - 1)
+                                        : static_cast<double>(after) * ws.coarseStride;
+        const double gap = coarse[after] - coarse[before];
+        share = from + (gap > 0.0 ? (s - coarse[before]) / gap : 0.0) * (to - from);
+    }
+    int guess = share > 0.0 ? (share < count - 2 ? static_cast<int>(share) : count - 2) : 0;
     int lo;
     int hi;
     if (lengths[guess] < s) {

@@ -19,6 +19,11 @@ constexpr double kMinBandPivot = 1e-3;
 constexpr double kCertificationMargin = 10.0; // covers rounding in a dense elimination's pivots
 constexpr double kPolygonWeight = 1e-9;       // control-polygon term beside the bending, relative
 constexpr double kEnergyPivot = 1e-14;        // relative to the energy's largest diagonal entry
+// A loop's cyclic elimination runs without pivoting on a matrix that is not totally non-negative,
+// so its result is also checked against the rows: a stable solve leaves residuals of a few
+// roundings (about n 1e-16 of the sizes involved); anything above this shows growth of the
+// eliminated entries, and the dense inversion takes over.
+constexpr double kLoopResidual = 1e-12;
 
 // Basis values N[0..2] of the quadratic at t in the span whose left knot is knots[i], by the
 // triangular Cox-de Boor scheme.
@@ -108,8 +113,15 @@ bool SolveTridiagonal(CurveWorkspace& ws, int n)
     return true;
 }
 
-void FillRow(const CurveWorkspace& ws, int n, int r, double* row)
+// Closed curves: every row holds its three basis values, at columns taken modulo n.
+void FillRow(const CurveWorkspace& ws, int n, int r, double* row, bool periodic)
 {
+    if (periodic) {
+        const int s = ws.rowSpan[static_cast<std::size_t>(r)];
+        for (int q = 0; q < kCurveOrder; ++q)
+            row[(s + q + n) % n] = ws.rowBasis[static_cast<std::size_t>(3 * r + q)];
+        return;
+    }
     if (r == 0) {
         row[0] = 1.0;
         return;
@@ -157,12 +169,16 @@ void AddEnergyTerm(CurveWorkspace& ws, int freeCount, double weight, const int* 
 // multiple of the control polygon's squared legs so that a vertex no span depends on (five or
 // more stacked records) sits between its neighbours. Two distinct points so give the straight
 // segment, three a smooth curve through them.
-void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots)
+//
+// Closed curves (periodic): the knots are the periodic ones from u(-2), span k = [u(k - 1), u(k)]
+// reads knots k .. k + 3 and depends on vertices k - 1, k and k + 1 modulo n, and the polygon
+// closes from vertex n - 1 back to vertex 0.
+void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool periodic)
 {
     DenseMatrix& m = ws.augmented;
     m.Create(n, n + kColumns);
     for (int r = 0; r < n; ++r) {
-        FillRow(ws, n, r, m[r]);
+        FillRow(ws, n, r, m[r], periodic);
         const Vec3d& p = ws.right[static_cast<std::size_t>(r)];
         m[r][n] = p.x;
         m[r][n + 1] = p.y;
@@ -244,7 +260,8 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots)
     ws.energyRight.Create(freeCount, kColumns);
     double weightSum = 0.0;
     int weightCount = 0;
-    for (int j = 0; j + 2 < n; ++j) {
+    const int spanCount = periodic ? n : n - 2;
+    for (int j = 0; j < spanCount; ++j) {
         const double k0 = knots[j];
         const double k1 = knots[j + 1];
         const double k2 = knots[j + 2];
@@ -253,7 +270,8 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots)
             continue;
         const double a = 1.0 / (k2 - k0);
         const double b = 1.0 / (k3 - k1);
-        const int index[kCurveOrder] = {j, j + 1, j + 2};
+        const int index[kCurveOrder] = {periodic ? (j + n - 1) % n : j, periodic ? j : j + 1,
+                                        periodic ? (j + 1) % n : j + 2};
         const double coefficient[kCurveOrder] = {a, -a - b, b};
         const double weight = 4.0 / (k2 - k1);
         AddEnergyTerm(ws, freeCount, weight, index, coefficient, kCurveOrder);
@@ -262,8 +280,9 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots)
     }
     const double polygonWeight =
         weightCount > 0 ? kPolygonWeight * weightSum / static_cast<double>(weightCount) : 1.0;
-    for (int j = 0; j + 1 < n; ++j) {
-        const int index[2] = {j, j + 1};
+    const int legCount = periodic ? n : n - 1;
+    for (int j = 0; j < legCount; ++j) {
+        const int index[2] = {j, (j + 1) % n};
         const double coefficient[2] = {-1.0, 1.0};
         AddEnergyTerm(ws, freeCount, polygonWeight, index, coefficient, 2);
     }
@@ -287,6 +306,114 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots)
                 ws.solution[static_cast<std::size_t>(j)] += z * basis;
         }
     }
+}
+
+// Forward and back substitution through the cyclic elimination of SolveCyclic (T: double or Vec3d).
+template <class T> void CyclicSubstitute(const CurveWorkspace& ws, int n, T* x)
+{
+    const double* diagonal = ws.diagonal.data();
+    const double* multiplier = ws.lower.data();
+    const double* upper = ws.upper.data();
+    const double* lastColumn = ws.lastColumn.data();
+    const double* lastRow = ws.lastRowTerms.data();
+    const int last = n - 1;
+    for (int r = 1; r < last; ++r)
+        x[r] = x[r] - x[r - 1] * multiplier[r];
+    for (int r = 0; r < last; ++r)
+        x[last] = x[last] - x[r] * lastRow[r];
+    x[last] = x[last] / diagonal[last];
+    for (int r = last - 1; r >= 0; --r) {
+        T value = x[r] - x[last] * lastColumn[r];
+        if (r + 1 < last)
+            value = value - x[r + 1] * upper[r];
+        x[r] = value / diagonal[r];
+    }
+}
+
+// A loop's system: row r has the basis values of t(r) at columns r - 1, r and r + 1 modulo n.
+// Elimination without pivoting, keeping the fill of the last column and of the last row; trusted
+// under the same pivot and inverse-norm conditions as the open curve's tridiagonal solve, and
+// when the vertices found satisfy every row to rounding.
+bool SolveCyclic(CurveWorkspace& ws, int n)
+{
+    const double* basis = ws.rowBasis.data();
+    double* diagonal = ws.diagonal.data();
+    double* multiplier = ws.lower.data();
+    double* upper = ws.upper.data();
+    double* lastColumn = ws.lastColumn.data();
+    double* lastRow = ws.lastRowTerms.data();
+    const int last = n - 1;
+    diagonal[0] = basis[1];
+    upper[0] = basis[2];
+    lastColumn[0] = basis[0];
+    multiplier[0] = 0.0;
+    double lastRowEntry = basis[3 * last + 2]; // the last row's entry in the column eliminated next
+    double lastDiagonal = basis[3 * last + 1];
+    for (int r = 1; r < last; ++r) {
+        const double pivot = diagonal[r - 1];
+        if (!(std::fabs(pivot) >= kMinBandPivot))
+            return false;
+        const double m = basis[3 * r] / pivot;
+        multiplier[r] = m;
+        diagonal[r] = basis[3 * r + 1] - m * upper[r - 1];
+        upper[r] = basis[3 * r + 2];
+        lastColumn[r] = -m * lastColumn[r - 1];
+        if (r == last - 1) { // its right neighbour is the last column
+            lastColumn[r] += upper[r];
+            upper[r] = 0.0;
+        }
+        const double l = lastRowEntry / pivot;
+        lastRow[r - 1] = l;
+        lastDiagonal -= l * lastColumn[r - 1];
+        lastRowEntry = -l * upper[r - 1];
+    }
+    lastRowEntry += basis[3 * last]; // the last row's own left neighbour
+    const double pivot = diagonal[last - 1];
+    if (!(std::fabs(pivot) >= kMinBandPivot))
+        return false;
+    const double l = lastRowEntry / pivot;
+    lastRow[last - 1] = l;
+    lastDiagonal -= l * lastColumn[last - 1];
+    diagonal[last] = lastDiagonal;
+    if (!(std::fabs(lastDiagonal) >= kMinBandPivot))
+        return false;
+
+    double* sums = ws.rowSums.data();
+    double* x = ws.unit.data();
+    for (int r = 0; r < n; ++r)
+        sums[r] = 0.0;
+    for (int column = 0; column < n; ++column) {
+        for (int r = 0; r < n; ++r)
+            x[r] = r == column ? 1.0 : 0.0;
+        CyclicSubstitute(ws, n, x);
+        for (int r = 0; r < n; ++r)
+            sums[r] += std::fabs(x[r]);
+    }
+    double norm = 0.0;
+    for (int r = 0; r < n; ++r)
+        norm = sums[r] > norm ? sums[r] : norm;
+    const double size = static_cast<double>(n);
+    if (!(size * std::sqrt(size) * norm * kCertificationMargin < 1.0 / kPivotTolerance))
+        return false;
+
+    Vec3d* y = ws.solution.data();
+    for (int r = 0; r < n; ++r)
+        y[r] = ws.right[static_cast<std::size_t>(r)];
+    CyclicSubstitute(ws, n, y);
+
+    for (int r = 0; r < n; ++r) {
+        const Vec3d& a = y[(r + n - 1) % n];
+        const Vec3d& b = y[r];
+        const Vec3d& c = y[(r + 1) % n];
+        const double* row = basis + 3 * r;
+        const Vec3d& p = ws.right[static_cast<std::size_t>(r)];
+        const Vec3d residual = p - (a * row[0] + b * row[1] + c * row[2]);
+        const double scale =
+            p.Length() + a.Length() * row[0] + b.Length() * row[1] + c.Length() * row[2];
+        if (!(residual.Length() <= kLoopResidual * scale))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -314,7 +441,7 @@ void SP_NurbsCurve::SolveVertices()
     if (!(tridiagonal && SolveTridiagonal(ws, n))) {
         ws.system.Create(n, n);
         for (int r = 0; r < n; ++r)
-            FillRow(ws, n, r, ws.system[r]);
+            FillRow(ws, n, r, ws.system[r], false);
         if (ws.system.Invert(kPivotTolerance)) {
             ws.positions.Create(n, kColumns);
             for (int r = 0; r < n; ++r)
@@ -325,11 +452,58 @@ void SP_NurbsCurve::SolveVertices()
                 ws.solution[static_cast<std::size_t>(r)] =
                     Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
         } else {
-            SolveRankDeficient(ws, n, m_knots);
+            SolveRankDeficient(ws, n, m_knots, false);
         }
     }
     for (int i = 0; i < n; ++i) {
         SetVertex(i, ws.solution[static_cast<std::size_t>(i)]);
         SetVertexWeight(i, 1.0);
+    }
+}
+
+void SP_NurbsCurve::SolveLoopVertices()
+{
+    CurveWorkspace& ws = *m_workspace;
+    const int n = static_cast<int>(m_pointCount);
+    const double* t = ws.parameters.data();
+    const double* u = ws.loopKnots.data();
+
+    // Row r: t(r) in periodic span r = [u(r - 1), u(r)]. Where that span is empty (three points
+    // at one place) t(r) is the end of the last non-empty span before it, a lap earlier when
+    // the search passes span 0.
+    bool cyclic = true;
+    for (int r = 0; r < n; ++r) {
+        int k = r;
+        double x = t[r];
+        for (int steps = 0; steps < n && !(u[k + 1] < u[k + 2]); ++steps) {
+            --k;
+            if (k < 0) {
+                k += n;
+                x += 1.0;
+            }
+        }
+        ws.rowSpan[static_cast<std::size_t>(r)] = k - 1;
+        BasisValues(u, k + 1, x, &ws.rowBasis[static_cast<std::size_t>(3 * r)]);
+        if (k != r)
+            cyclic = false;
+        ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
+    }
+    if (cyclic && SolveCyclic(ws, n))
+        return;
+
+    ws.system.Create(n, n);
+    for (int r = 0; r < n; ++r)
+        FillRow(ws, n, r, ws.system[r], true);
+    if (ws.system.Invert(kPivotTolerance)) {
+        ws.positions.Create(n, kColumns);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < kColumns; ++c)
+                ws.positions[r][c] = Coordinate(ws.right[static_cast<std::size_t>(r)], c);
+        DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
+        for (int r = 0; r < n; ++r)
+            ws.solution[static_cast<std::size_t>(r)] =
+                Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
+    } else {
+        SolveRankDeficient(ws, n, u, true);
     }
 }

@@ -11,9 +11,10 @@
 // The path object: a smooth quadratic curve through 4 to 64 user points placed and edited in the
 // host's views, used by the host's animation system as a path.
 //
-// Points are stored in object space, only in m_globalCurve. While m_numPoints < 4 (only a stored
-// object can bring that about) the curve is made for 4 records: user point i is record i + 1 and
-// the first and last points are doubled at the ends.
+// Points are stored in object space, only in m_globalCurve. While an open path has fewer than 4
+// points (only a stored object can bring that about) the curve is made for 4 records: user point
+// i is record i + 1 and the first and last points are doubled at the ends. A closed path (3 or
+// more points) is a loop with one record per point: point 0 at t = 0 and again at t = 1.
 class QZ_Nurbs : public PreviewObject
 {
 public:
@@ -99,22 +100,24 @@ public:
     static constexpr unsigned kObjectTypeFamily = 16;
     static constexpr const char* kClassWord = "QZ_Nurbs";
     // Positions of the parameters in m_params.
-    static constexpr int kNumPointsParam = 0;       // "Num Points"
-    static constexpr int kFlipParam = 1;            // "Flip Direction !"
-    static constexpr int kCurveColorParam = 2;      // "Curve Color"
-    static constexpr int kPointsColorParam = 3;     // "Points Color"
-    static constexpr int kDropParam = 4;            // "Drop to ground !"
-    static constexpr int kGroundOffsetParam = 5;    // "Ground Offset"
-    static constexpr int kSelectLowParam = 6;       // "Select Range Low"
-    static constexpr int kSelectHighParam = 7;      // "Select Range High"
-    static constexpr int kGroundReferenceParam = 8; // "Ground Reference"
-    static constexpr std::uint32_t kMaxPoints = 64; // insertion refuses a 65th point
-    static constexpr std::uint32_t kMinPoints = 4;  // deletion refuses to go below
+    static constexpr int kNumPointsParam = 0;          // "Num Points"
+    static constexpr int kFlipParam = 1;               // "Flip Direction !"
+    static constexpr int kCurveColorParam = 2;         // "Curve Color"
+    static constexpr int kPointsColorParam = 3;        // "Points Color"
+    static constexpr int kDropParam = 4;               // "Drop to ground !"
+    static constexpr int kGroundOffsetParam = 5;       // "Ground Offset"
+    static constexpr int kSelectLowParam = 6;          // "Select Range Low"
+    static constexpr int kSelectHighParam = 7;         // "Select Range High"
+    static constexpr int kGroundReferenceParam = 8;    // "Ground Reference"
+    static constexpr std::uint32_t kMaxPoints = 64;    // insertion refuses a 65th point
+    static constexpr std::uint32_t kMinPoints = 4;     // deletion refuses to go below
+    static constexpr std::uint32_t kMinLoopPoints = 3; // a closed path needs 3 points
 
 private:
     friend struct QZ_NurbsTestPeer;
 
     SP_NurbsCurve* NewGlobalCurve();
+    bool OneRecordPerPoint() const; // user point i is record i
     int FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, int& pointIndex,
                 int& insertIndex);
     void AddNewPoint(const Vec3d& p);
@@ -138,28 +141,28 @@ private:
     void KeepSelectionInside(FunContext* context);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
-    std::uint32_t m_numPoints;   // user points; mirrors "Num Points"
-    Vec3d m_createStart;         // creation drag start (world, then object space)
-    Vec3d m_createEnd;           // creation drag end (world, then object space)
-    Vec3d m_storedVector;        // kept in the stored form and by clones; nothing reads it
-    bool m_closed;               // closed curve; set only by loading and copying
-    int m_activePoint;           // point an insertion or deletion works on, -1 for none
-    int m_hitPoint;              // user point under the cursor, -1 for none
-    int m_hitSegment;            // insertion index from the last hover test
-    Vec3d m_hitPosition;         // world position of the last hit
-    Vec2d m_markerScreenPos;     // viewport position (fractions) of the feedback marker
-    double m_dragDistance;       // eye to dragged point, scene units
-    double m_dragRadiusSq;       // squared distance of the dragged point from the planet centre
-    bool m_dragFailed;           // the last sphere-drag step found no position
-    bool m_mouseOver;            // the last hover test hit the curve or a point
-    bool m_dragging;             // button went down over the curve and is still down
-    bool m_creating;             // not yet placed by the creation drag
-    bool m_structureChanged;     // set by Update on a new point count, a flip or a drop
-    bool m_flipRequested;        // a flip of the point order is pending
-    bool m_dropRequested;        // a drop to the ground is pending
-    Color m_curveColor;          // cached "Curve Color"
-    Color m_pointsColor;         // cached "Points Color"
-    Vec3d m_previewPoints[kPreviewCount]; // object space
+    std::uint32_t m_numPoints;                    // user points; mirrors "Num Points"
+    Vec3d m_createStart;                          // creation drag start (world, then object space)
+    Vec3d m_createEnd;                            // creation drag end (world, then object space)
+    Vec3d m_storedVector;    // kept in the stored form and by clones; nothing reads it
+    bool m_closed;           // a loop; set only by loading and copying, never below 3 points
+    int m_activePoint;       // point an insertion or deletion works on, -1 for none
+    int m_hitPoint;          // user point under the cursor, -1 for none
+    int m_hitSegment;        // insertion index from the last hover test
+    Vec3d m_hitPosition;     // world position of the last hit
+    Vec2d m_markerScreenPos; // viewport position (fractions) of the feedback marker
+    double m_dragDistance;   // eye to dragged point, scene units
+    double m_dragRadiusSq;   // squared distance of the dragged point from the planet centre
+    bool m_dragFailed;       // the last sphere-drag step found no position
+    bool m_mouseOver;        // the last hover test hit the curve or a point
+    bool m_dragging;         // button went down over the curve and is still down
+    bool m_creating;         // not yet placed by the creation drag
+    bool m_structureChanged; // set by Update on a new point count, a flip or a drop
+    bool m_flipRequested;    // a flip of the point order is pending
+    bool m_dropRequested;    // a drop to the ground is pending
+    Color m_curveColor;      // cached "Curve Color"
+    Color m_pointsColor;     // cached "Points Color"
+    Vec3d m_previewPoints[kPreviewCount];    // object space
     std::unique_ptr<Vec3d[]> m_pointMarkers; // 5 per point: base corners c0..c3, tip c4
-    std::uint32_t m_markerCount; // points the marker buffer was built for
+    std::uint32_t m_markerCount;             // points the marker buffer was built for
 };

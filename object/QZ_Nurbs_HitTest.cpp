@@ -61,10 +61,11 @@ int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, i
     }
 
     // Nearest curve sample, walking t in steps of about one pixel of curve length. L is the
-    // arc length up to the last user point's parameter.
+    // arc length up to the last user point's parameter; on a loop the whole lap, the closing
+    // stretch back to point 0 included.
     GlobalPointInfo last;
     GetGlobalPointInfo(n - 1, last);
-    const double length = last.length;
+    const double length = m_closed ? m_globalCurve->LengthAt(1.0) : last.length;
     best = kFarAway * kFarAway;
     double bestT = 0.0;
     candidate = m_globalCurve->SamplePointAt(0.0);
@@ -91,7 +92,8 @@ int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, i
     if (!(curveMiss < kCurveTolerance * camera->PixelSize(hit)))
         return kMiss;
 
-    // A point inserted at the hit goes before the first user point lying beyond it.
+    // A point inserted at the hit goes before the first user point lying beyond it (on a loop's
+    // closing stretch: after the last point).
     insertIndex = n;
     for (int i = 0; i < n; ++i) {
         GlobalPointInfo info;

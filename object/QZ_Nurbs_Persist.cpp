@@ -117,7 +117,8 @@ int QZ_Nurbs::Load(VexaInputStream& s)
     const std::uint32_t oldCount = m_numPoints;
     const bool oldClosed = m_closed;
     m_numPoints = block.count;
-    m_closed = block.closed;
+    // Two points (or fewer) make no loop: such a closed path loads, and then saves, as open.
+    m_closed = block.closed && block.count >= kMinLoopPoints;
     std::unique_ptr<SP_NurbsCurve> curve(block.count > 0 ? NewGlobalCurve() : nullptr);
     if (block.count > 0 && !curve) {
         m_numPoints = oldCount;

@@ -1,12 +1,14 @@
 #include "QZ_Nurbs.h"
 
+#include "AllocationHook.h"
+
 #include <cmath>
 #include <cstddef>
 #include <new>
 
 namespace {
-// Below this many user points the curve still gets this many records, with the first and last
-// user points doubled at the ends of the row.
+// Below this many user points an open curve still gets this many records, with the first and
+// last user points doubled at the ends of the row.
 constexpr std::uint32_t kMinCurveRecords = 4;
 constexpr double kCurveEnd = 1.0; // curve parameter of the end of the tables
 // Largest coordinate (scene units, absolute) an accepted curve may reach, length included.
@@ -22,10 +24,16 @@ bool Within(const Vec3d& v, double reach)
 }
 } // namespace
 
+// A loop has one record per point from 3 points on (m_closed is never set with fewer).
+bool QZ_Nurbs::OneRecordPerPoint() const
+{
+    return m_numPoints >= kMinCurveRecords || m_closed;
+}
+
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
-    const std::uint32_t records = m_numPoints >= kMinCurveRecords ? m_numPoints : kMinCurveRecords;
-    return new (std::nothrow) SP_NurbsCurve(3, records, m_closed);
+    const std::uint32_t records = OneRecordPerPoint() ? m_numPoints : kMinCurveRecords;
+    return NewOrNull<SP_NurbsCurve>(3, records, m_closed);
 }
 
 // With fewer than four points user point i is record i + 1; writing point 0 also writes record
@@ -37,7 +45,7 @@ void QZ_Nurbs::SetGlobalPoint(int index, const Vec3d& p)
 {
     if (!m_globalCurve)
         return;
-    if (m_numPoints >= kMinCurveRecords) {
+    if (OneRecordPerPoint()) {
         m_globalCurve->SetPoint(index, p);
         return;
     }
@@ -58,14 +66,14 @@ Vec3d QZ_Nurbs::GetGlobalPoint(int index)
 {
     if (!m_globalCurve)
         return Vec3d();
-    return m_globalCurve->GetPoint(m_numPoints >= kMinCurveRecords ? index : index + 1);
+    return m_globalCurve->GetPoint(OneRecordPerPoint() ? index : index + 1);
 }
 
 void QZ_Nurbs::GetGlobalPointInfo(int index, GlobalPointInfo& info)
 {
     if (!m_globalCurve)
         return;
-    m_globalCurve->GetPointInfo(m_numPoints >= kMinCurveRecords ? index : index + 1, info);
+    m_globalCurve->GetPointInfo(OneRecordPerPoint() ? index : index + 1, info);
 }
 
 // The length table is a running sum, from 0, of integrals of the speed at every sample and at
@@ -166,7 +174,8 @@ void QZ_Nurbs::DeleteActivePoint()
     ParameterSetChanged();
 }
 
-// With an odd count the middle point stays where it is.
+// With an odd count the middle point stays where it is. A loop then runs the other way from its
+// old last point.
 void QZ_Nurbs::FlipDirection()
 {
     if (!m_globalCurve)

@@ -124,10 +124,10 @@ void QZ_Nurbs::BuildFirstCurve()
 }
 
 // newCount new points at equal arc-length steps along the current curve, from user point 0 to
-// the last user point; m_numPoints still holds the old count. The row starts at the length s0 of
-// point 0, not at distance 0: in a closed curve distance 0 is the repeat of the last point, and
-// with fewer than four points (doubled end records) point 0 is the second record. False, and the
-// old curve and count kept, when no new curve with finite answers could be made.
+// the last user point (around the whole lap on a loop); m_numPoints still holds the old count.
+// An open row starts at the length s0 of point 0, not at distance 0: with fewer than four points
+// (doubled end records) point 0 is the second record. False, and the old curve and count kept,
+// when no new curve with finite answers could be made.
 bool QZ_Nurbs::ResampleTo(std::uint32_t newCount)
 {
     const std::uint32_t oldCount = m_numPoints;
@@ -138,9 +138,16 @@ bool QZ_Nurbs::ResampleTo(std::uint32_t newCount)
         GetGlobalPointInfo(static_cast<int>(oldCount) - 1, last);
     else
         last = first;
-    const double s0 = first.length;
-    const double length = last.length - s0;
-    const double divisor = static_cast<double>(static_cast<std::uint32_t>(newCount - 1));
+    double s0 = first.length;
+    double length = last.length - s0;
+    double divisor = static_cast<double>(static_cast<std::uint32_t>(newCount - 1));
+    if (m_closed) {
+        // A loop has no separate end point: newCount points at s = i L / newCount around the
+        // whole lap, the first at point 0.
+        s0 = 0.0;
+        length = m_globalCurve ? m_globalCurve->LengthAt(1.0) : 0.0;
+        divisor = static_cast<double>(newCount);
+    }
     // Coordinates whose squares overflow give lengths that are not finite: no distance along
     // such a curve means anything, so the stored row stays.
     if (!std::isfinite(s0) || !std::isfinite(length))

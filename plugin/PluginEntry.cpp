@@ -3,6 +3,8 @@
 
 #include "PluginEntry.h"
 
+#include "AllocationHook.h"
+
 #include <new>
 
 namespace {
@@ -39,6 +41,6 @@ class Plugin* Plugin(int index)
 {
     if (index != 0)
         return nullptr;
-    return new (std::nothrow) QZ_NurbsPlug(); // the host owns it; null when memory is short
+    return NewOrNull<QZ_NurbsPlug>(); // the host owns it; null when memory is short
 }
 }

@@ -3,10 +3,12 @@
 // The five entry points the host looks up by name when it loads the module.
 class Plugin;
 
+#include "VexaExport.h"
+
 extern "C" {
-__attribute__((visibility("default"))) const char* AboutString();
-__attribute__((visibility("default"))) const char* VersionString();
-__attribute__((visibility("default"))) float Version();
-__attribute__((visibility("default"))) int NumPlugs();
-__attribute__((visibility("default"))) class Plugin* Plugin(int index);
+VEXA_MODULE_ENTRY const char* AboutString();
+VEXA_MODULE_ENTRY const char* VersionString();
+VEXA_MODULE_ENTRY float Version();
+VEXA_MODULE_ENTRY int NumPlugs();
+VEXA_MODULE_ENTRY class Plugin* Plugin(int index);
 }

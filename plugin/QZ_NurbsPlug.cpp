@@ -1,5 +1,6 @@
 #include "QZ_NurbsPlug.h"
 
+#include "AllocationHook.h"
 #include "QZ_Nurbs.h"
 
 #include <new>
@@ -22,7 +23,7 @@ unsigned QZ_NurbsPlug::ObjectTypeFamily()
 
 Plugged* QZ_NurbsPlug::Create()
 {
-    return new (std::nothrow) QZ_Nurbs(); // null when memory is short; a throwing
+    return NewOrNull<QZ_Nurbs>(); // null when memory is short; a throwing
 } // constructor still frees the block
 
 std::string QZ_NurbsPlug::Description()

@@ -2,6 +2,7 @@
 // disk, devices, FIFOs and links as output paths, standard output as a file, termination signals
 // while files are being written, standard output that cannot be written.
 
+#include "FifoReader.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

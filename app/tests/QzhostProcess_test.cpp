@@ -14,13 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 using Json = nlohmann::json;
@@ -51,39 +45,14 @@ struct ProcessResult
 // Runs program (qzhost unless another is named) with args and the given environment (this
 // process's when empty); its standard output and error go to files of the folder given, which
 // are read and removed.
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& captureFolder,
-                         const std::vector<std::string>& environment)
+ProcessResult RunCaptured(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& captureFolder,
+                          const std::vector<std::string>& environment)
 {
     const std::string outPath = captureFolder + "/stdout";
     const std::string errPath = captureFolder + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all{program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environmentCopy(environment);
-    std::vector<char*> envp;
-    for (std::string& e : environmentCopy)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     ProcessResult run;
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                     environment.empty() ? environ : envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    run.status = RunProgram(program, args, outPath, errPath, environment);
     run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);
     std::filesystem::remove(outPath);
@@ -93,7 +62,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 
 ProcessResult Qzhost(const std::vector<std::string>& args, const std::string& captureFolder)
 {
-    return RunProgram(QZHOST_PATH, args, captureFolder, {});
+    return RunCaptured(QZHOST_PATH, args, captureFolder, {});
 }
 
 struct Image
@@ -409,6 +378,140 @@ TEST_F(QzhostProcess, RenderWritesAnImageOfTheAskedSizeShowingTheCurve)
     }
 }
 
+// The 10 x 10 square as a closed path: a loop of about 43.3 (between its sides' 40 and the
+// circle through its corners, 44.43) whose records start at point 0 and, by the square's
+// symmetry, lie a quarter of the lap apart.
+const char kSquare[] = "0 0 0\n10 0 0\n10 10 0\n0 10 0\n";
+
+TEST_F(QzhostProcess, ClosedPathIsOneLapThroughEveryPoint)
+{
+    const std::string project = NewProject("square", kSquare, {"--closed"});
+    const Json o = QJson({"info", project, "--json"})["objects"][0];
+    EXPECT_EQ(o["closed"], true);
+    const double lap = o["length"].get<double>();
+    EXPECT_GT(lap, 40.0);
+    EXPECT_LT(lap, 44.43);
+    ASSERT_EQ(o["records"].size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(o["records"][i]["parameter"].get<double>(), 0.25 * i, 1e-15);
+        EXPECT_NEAR(o["records"][i]["length"].get<double>(), 0.25 * i * lap, kAlongPath * lap);
+    }
+
+    // One lap from point 0, point 0 not repeated; by step, below the lap's end.
+    const Json byCount = QJson({"path", project, "--count", "4", "--format", "json"});
+    ASSERT_EQ(byCount["samples"].size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(byCount["samples"][i]["s"].get<double>(), lap * i / 4);
+        EXPECT_NEAR((AsVec(byCount["samples"][i]["point"]) - AsVec(o["points"][i])).Length(), 0.0,
+                    kAlongPath * lap);
+    }
+    const Json byStep = QJson({"path", project, "--step", "11", "--format", "json"});
+    ASSERT_EQ(byStep["samples"].size(), 4u);
+    EXPECT_EQ(byStep["samples"][3]["s"].get<double>(), 33.0);
+
+    // Distances beyond one lap, and before the start, run round the loop again.
+    struct Lap
+    {
+        double s;
+        double within; // the same place in the first lap
+    };
+    for (const Lap c : {Lap{2.5 * lap, 0.5 * lap}, Lap{-0.25 * lap, 0.75 * lap},
+                        Lap{7.0 * lap + 3.0, 3.0}, Lap{lap, 0.0}}) {
+        SCOPED_TRACE(c.s);
+        const Json at = QJson({"at", project, "--s", Json(c.s).dump(), "--json"});
+        const Json first = QJson({"at", project, "--s", Json(c.within).dump(), "--json"});
+        EXPECT_NEAR((AsVec(at["point"]) - AsVec(first["point"])).Length(), 0.0, kAlongPath * lap);
+    }
+}
+
+// Files written before closed paths were loops load as the loops through their points; a stored
+// closed path of two points loads, and saves again, as an open one.
+TEST_F(QzhostProcess, ClosedPathsSavedEarlierLoadAsLoops)
+{
+    const std::string data = QZ_TEST_DATA;
+    const Json made = QJson({"info", NewProject("square", kSquare, {"--closed"}), "--json"});
+    const Json old = QJson({"info", data + "/closed_square_before_loops.qzp", "--json"});
+    EXPECT_EQ(old["objects"][0]["closed"], true);
+    EXPECT_EQ(old["objects"][0]["points"], made["objects"][0]["points"]);
+    EXPECT_EQ(old["objects"][0]["records"], made["objects"][0]["records"]);
+    EXPECT_EQ(old["objects"][0]["length"], made["objects"][0]["length"]);
+
+    const Json three = QJson({"info", data + "/closed_three_before_loops.qzp", "--json"});
+    EXPECT_EQ(three["objects"][0]["closed"], true);
+    ASSERT_EQ(three["objects"][0]["records"].size(), 3u);
+    EXPECT_EQ(three["objects"][0]["records"][0]["parameter"], 0.0);
+    EXPECT_EQ(three["objects"][0]["records"][0]["length"], 0.0);
+
+    const std::string pair = data + "/closed_two_before_loops.qzp";
+    const Json two = QJson({"info", pair, "--json"});
+    EXPECT_EQ(two["objects"][0]["closed"], false);
+    EXPECT_NEAR(two["objects"][0]["length"].get<double>(), 10.0, kAlongPath * 10.0);
+    const std::string resaved = m_files.Path("pair.qzp");
+    ASSERT_EQ(Q({"edit", pair, "--flip", "-o", resaved}).status, 0);
+    EXPECT_EQ(QJson({"info", resaved, "--json"})["objects"][0]["closed"], false);
+}
+
+// Edits keep a closed path a loop: a resample spreads the points around the whole lap from
+// point 0 (on the square every other one of 8 lands on a corner), a flip reverses the points,
+// and the loop renders.
+TEST_F(QzhostProcess, EditAndRenderAClosedPath)
+{
+    const std::string project = NewProject("square", kSquare, {"--closed"});
+    const std::string edited = m_files.Path("edited.qzp");
+    ASSERT_EQ(Q({"edit", project, "--num-points", "8", "-o", edited}).status, 0);
+    const Json o = QJson({"info", edited, "--json"})["objects"][0];
+    EXPECT_EQ(o["closed"], true);
+    ASSERT_EQ(o["points"].size(), 8u);
+    const Vec3d corners[4] = {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)};
+    // New points come from the sample tables: chords of about 43 / 4096 sag by up to a few
+    // 1e-6 at the rounded corners (curvature about 0.2).
+    constexpr double kTableSag = 1e-5;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR((AsVec(o["points"][2 * k]) - corners[k]).Length(), 0.0, kTableSag) << k;
+
+    // The length the edit prints is the saved file's, and a second flip gives the file back.
+    const std::string flipped = m_files.Path("flipped.qzp");
+    const ProcessResult flip = Q({"edit", project, "--flip", "-o", flipped});
+    ASSERT_EQ(flip.status, 0) << flip.err;
+    const Json f = QJson({"info", flipped, "--json"})["objects"][0];
+    EXPECT_EQ(f["closed"], true);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(AsVec(f["points"][k]), corners[3 - k]) << k;
+    EXPECT_NE(flip.out.find("length " + f["length"].dump()), std::string::npos) << flip.out;
+    const std::string back = m_files.Path("back.qzp");
+    ASSERT_EQ(Q({"edit", flipped, "--flip", "-o", back}).status, 0);
+    EXPECT_EQ(ReadWholeFile(back), ReadWholeFile(project));
+
+    const std::string png = m_files.Path("loop.png");
+    const ProcessResult run = Q({"render", project, "--view", "wire", "-o", png});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(CurvePixels(ReadPng(png)), 0);
+}
+
+// "-" is standard output, in binary mode: the same bytes as the file, 0x0A and 0x0D bytes of the
+// project and of the PNG included (a text-mode stream would turn every 0x0A into two bytes).
+TEST_F(QzhostProcess, DashWritesTheFilesBytesToStandardOutput)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string png = m_files.Path("view.png");
+    const std::vector<std::string> render{"render", project, "--view", "wire", "--size", "40x30"};
+    std::vector<std::string> toFile = render;
+    toFile.insert(toFile.end(), {"-o", png});
+    ASSERT_EQ(Q(toFile).status, 0);
+    std::vector<std::string> toDash = render;
+    toDash.insert(toDash.end(), {"-o", "-"});
+    const ProcessResult image = Q(toDash);
+    EXPECT_EQ(image.status, 0) << image.err;
+    EXPECT_EQ(image.out, ReadWholeFile(png));
+    EXPECT_NE(image.out.find('\n'), std::string::npos); // the PNG signature holds one
+
+    const ProcessResult made = Q({"new", "--points", m_files.Path("straight.txt"), "-o", "-"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, ReadWholeFile(project));
+}
+
 TEST_F(QzhostProcess, DemoWritesItsThreeFilesTheSameOnEveryRun)
 {
     const std::string first = m_files.Path("first");
@@ -474,6 +577,7 @@ TEST_P(QzhostBadInput, RefusesWithOneLineAndKeepsTheOutputFile)
     m_files.Write("notnumber.txt", "1 2 3\n4 5 abc\n");
     m_files.Write("nonfinite.txt", "1 2 3\n4 nan 6\n");
     m_files.Write("one.txt", "# one point\n1 2 3\n");
+    m_files.Write("two.txt", "0 0 0\n10 0 0\n");
     std::string many;
     for (int i = 0; i < 65; ++i)
         many += std::to_string(i) + " 0 0\n";
@@ -545,6 +649,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"new", "--points", "{dir}/absent.txt", "-o", "{dir}/out.qzp"},
                1,
                "absent.txt: cannot read"},
+        BadRun{{"new", "--points", "{dir}/two.txt", "--closed", "-o", "{dir}/out.qzp"},
+               2,
+               "two.txt: a closed path needs at least 3 points"},
         // Project files.
         BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
         BadRun{{"info", "{dir}/empty.qzp"}, 1, "empty.qzp"},
@@ -586,8 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
                "0 <= LOW <= HIGH <= 63"},
         BadRun{{"edit", "{good}", "--offset", "inf", "-o", "{dir}/out.qzp"}, 2, "--offset"},
         BadRun{{"edit", "{good}", "--flip"}, 2, "--output"},
-        BadRun{{"at", "{good}", "--t", "1.5"}, 2, "--t"},
-        BadRun{{"at", "{good}", "--s", "-1"}, 2, "--s"}, BadRun{{"at", "{good}"}, 2, "--t or --s"},
+        BadRun{{"at", "{good}", "--t", "1.5"}, 2, "--t"}, BadRun{{"at", "{good}"}, 2, "--t or --s"},
         BadRun{
             {"at", "{good}", "--object", "-1", "--t", "0"}, 2, "--object: must be 0 or more: -1"},
         BadRun{{"path", "{good}", "--count", "1", "-o", "{dir}/out.csv"}, 2, "--count"},
@@ -620,6 +726,7 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "goes beyond the last point, 3"},
         BadRun{{"at", "{good}", "--s", "31"}, 1, "beyond the end of the path"},
+        BadRun{{"at", "{good}", "--s", "-1"}, 1, "distance -1 is before the start of the path"},
         BadRun{{"closest", "{good}", "1", "2", "3", "--object", "1"}, 1, "no object 1"},
         // Places that cannot be written.
         BadRun{{"edit", "{good}", "--flip", "-o", "{dir}/missing/out.qzp"}, 1, "missing/out.qzp"},
@@ -850,7 +957,7 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     const ProcessResult run = Q({"animate", project, "--duration", "1.5", "--fps", "12", "--size",
                                  "64x48", "--video", video});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ProcessResult probe = RunProgram(
+    const ProcessResult probe = RunCaptured(
         "ffprobe",
         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
          "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt", "-of", "json", video},
@@ -871,7 +978,7 @@ TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)
     const std::string project = NewProject("bent", kBentFive);
     std::filesystem::create_directories(m_files.Path("empty-bin"));
     const std::string video = m_files.Path("flight.mp4");
-    const ProcessResult run = RunProgram(
+    const ProcessResult run = RunCaptured(
         QZHOST_PATH,
         {"animate", project, "--duration", "1", "--fps", "4", "--size", "32x32", "--video", video},
         m_capture.Root().string(), {"PATH=" + m_files.Path("empty-bin")});

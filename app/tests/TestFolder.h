@@ -1,14 +1,14 @@
 #pragma once
 
+#include "TestPlatform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // A fresh folder under the system's temporary directory for one test, removed afterwards.
@@ -19,7 +19,7 @@ public:
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("qzhost_") + test->test_suite_name() + "_" + test->name() +
-                           "_" + std::to_string(::getpid());
+                           "_" + std::to_string(ProcessId());
         for (char& c : name)
             if (c == '/')
                 c = '_';
@@ -54,39 +54,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// The reading end of a FIFO, opened without waiting for a writer, so that a writer's open does
-// not block either. What a writer leaves in it (less than the pipe's capacity, 64 KiB) is read
-// once the writer has closed it; without a writer nothing is read, and nothing hangs.
-class FifoReader
-{
-public:
-    explicit FifoReader(const std::string& path)
-        : m_descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK))
-    {
-    }
-    ~FifoReader()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    FifoReader(const FifoReader&) = delete;
-    FifoReader& operator=(const FifoReader&) = delete;
-
-    bool IsOpen() const { return m_descriptor >= 0; }
-    std::string Drain() const
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = ::read(m_descriptor, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        return text;
-    }
-
-private:
-    int m_descriptor;
 };
 
 inline std::string ReadWholeFile(const std::string& path)

@@ -80,14 +80,38 @@ void FullSampleTables::Fill()
                         ? (d1 - tangents[static_cast<std::size_t>(i - 2 * kBendHalfWindow)]) *
                               (1.0 / (2.0 * kBendHalfWindow * bendSpeed))
                         : Vec3d();
-            } else if (b >= 0) {
+            } else if (b >= 0 && !built.m_closed) {
                 clippedBend(b);
             }
             t += h;
         }
     }
-    for (int b = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0; b < count; ++b)
-        clippedBend(b);
+    const int tail = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0;
+    if (built.m_closed) {
+        // The window wraps across the seam: sample N - 1 is sample 0 again, so the loop's
+        // samples repeat with a period of N - 1, and the bends at t = 0 and t = 1 are one value.
+        const int period = count - 1;
+        auto wrappedBend = [&](int b) {
+            const std::size_t high = static_cast<std::size_t>((b + kBendHalfWindow - 1) % period);
+            const std::size_t low =
+                static_cast<std::size_t>(((b - kBendHalfWindow - 1) % period + period) % period);
+            const Vec3d& d = tangents[static_cast<std::size_t>(b % period)];
+            const double speed = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            bends[static_cast<std::size_t>(b)] =
+                speed > 0.0
+                    ? (tangents[high] - tangents[low]) * (1.0 / (2.0 * kBendHalfWindow * speed))
+                    : Vec3d();
+        };
+        // The last window of the sample loop reads sample N - 1 where the loop has sample 0:
+        // that bend is made again here.
+        for (int b = 0; b <= kBendHalfWindow && b < tail; ++b)
+            wrappedBend(b);
+        for (int b = tail > 0 ? tail - 1 : 0; b < count; ++b)
+            wrappedBend(b);
+    } else {
+        for (int b = tail; b < count; ++b)
+            clippedBend(b);
+    }
     std::memset(ready.data(), 1, static_cast<std::size_t>(count));
 }
 

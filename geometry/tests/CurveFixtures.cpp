@@ -128,6 +128,44 @@ std::vector<Vec3d> SmoothRandomRow(int n, std::uint64_t seed)
     return points;
 }
 
+std::vector<Vec3d> CircleRow(int n, double radius)
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2.0 * kPi * i / n;
+        points.push_back(Vec3d(radius * std::cos(angle), radius * std::sin(angle), 0.0));
+    }
+    return points;
+}
+
+std::vector<Vec3d> PlanetRing(int n)
+{
+    const double latitude = 47.0 * kDegrees;
+    const double radius = 6371000.0;
+    std::vector<Vec3d> points;
+    for (int i = 0; i < n; ++i) {
+        const double longitude = 2.0 * kPi * i / n;
+        points.push_back(Vec3d(std::cos(latitude) * std::cos(longitude),
+                               std::cos(latitude) * std::sin(longitude), std::sin(latitude)) *
+                         radius);
+    }
+    return points;
+}
+
+std::vector<Vec3d> RandomLoop(int n, std::uint64_t seed)
+{
+    Random random{seed};
+    std::vector<Vec3d> points;
+    for (int i = 0; i < n; ++i) {
+        // Jittered by less than half a step either way, so the angles keep their order.
+        const double angle = 2.0 * kPi * (i + 0.8 * (random.Uniform() - 0.5)) / n;
+        const double radius = 60.0 + 40.0 * random.Uniform();
+        points.push_back(Vec3d(radius * std::cos(angle), radius * std::sin(angle),
+                               40.0 * (random.Uniform() - 0.5)));
+    }
+    return points;
+}
+
 void Build(SP_NurbsCurve& curve, const std::vector<Vec3d>& points)
 {
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -157,14 +195,24 @@ Tables LiteralTables(const SP_NurbsCurve& curve)
     for (long i = 0; i <= last; ++i) {
         Vec3d sum;
         int count = 0;
+        // Around a loop sample N - 1 is sample 0 again: sample m is sample m modulo N - 1.
+        auto wrapped = [last](long m) {
+            return static_cast<std::size_t>((m % last + last) % last);
+        };
         for (long m = i - kBendHalfWindow; m < i + kBendHalfWindow; ++m) {
+            if (curve.Closed()) {
+                sum += tables.tangents[wrapped(m)] - tables.tangents[wrapped(m - 1)];
+                ++count;
+                continue;
+            }
             if (m < 1 || m > last)
                 continue;
             sum += tables.tangents[static_cast<std::size_t>(m)] -
                    tables.tangents[static_cast<std::size_t>(m - 1)];
             ++count;
         }
-        const double speed = tables.tangents[static_cast<std::size_t>(i)].Length();
+        const double speed =
+            tables.tangents[curve.Closed() ? wrapped(i) : static_cast<std::size_t>(i)].Length();
         tables.bends[static_cast<std::size_t>(i)] = speed > 0.0 ? (sum / count) / speed : Vec3d();
     }
     return tables;

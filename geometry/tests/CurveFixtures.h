@@ -40,7 +40,6 @@ struct SP_NurbsCurveTestPeer
             c.m_sampleReady[i] = 0;
     }
     static std::uint32_t RecordCount(const SP_NurbsCurve& c) { return c.m_pointCount; }
-    static std::int32_t ExtraPoints(const SP_NurbsCurve& c) { return c.m_extraPoints; }
     static const GlobalPointInfo& Record(const SP_NurbsCurve& c, int r)
     {
         return c.m_points[static_cast<std::size_t>(r)];
@@ -75,7 +74,14 @@ std::vector<Vec3d> PlanetRow(int n);
 // uneven spacing; scale about 100 scene units.
 std::vector<Vec3d> SmoothRandomRow(int n, std::uint64_t seed);
 
-// An open curve through the points, rebuilt.
+// n points on a circle of the given radius about the z axis, point 0 on the x axis.
+std::vector<Vec3d> CircleRow(int n, double radius);
+// n points around the latitude 47 N on a sphere of radius 6,371,000 about the origin.
+std::vector<Vec3d> PlanetRing(int n);
+// n points once around the z axis at uneven angles, radii 60 to 100, heights within +-20.
+std::vector<Vec3d> RandomLoop(int n, std::uint64_t seed);
+
+// The curve through the points (open or a loop, as the curve was made), rebuilt.
 void Build(SP_NurbsCurve& curve, const std::vector<Vec3d>& points);
 
 // The tables of the literal computation on the curve's current knots and vertices: every sample

@@ -91,7 +91,11 @@ TEST(SP_NurbsCurveAllocation, RebuildWithTheSamePointCountAllocatesNothing)
     const Case cases[] = {
         {"helix 64", fixtures::HelixRow(64), false},
         {"two points", {Vec3d(1, 2, 3), Vec3d(1, 2, 3), Vec3d(9, 2, 3), Vec3d(9, 2, 3)}, false},
-        {"closed", fixtures::SmoothRandomRow(6, 2), true},
+        {"loop", fixtures::SmoothRandomRow(6, 2), true},
+        {"loop 64", fixtures::RandomLoop(64, 2), true},
+        {"loop with a pair",
+         {Vec3d(1, 2, 3), Vec3d(1, 2, 3), Vec3d(9, 2, 3), Vec3d(9, 8, 3)},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,9 +114,9 @@ TEST(SP_NurbsCurveAllocation, RebuildWithTheSamePointCountAllocatesNothing)
     }
 }
 
-TEST(SP_NurbsCurveAllocation, QueriesAllocateNothing)
+void QueriesOnOneCurveAllocateNothing(bool closed)
 {
-    SP_NurbsCurve curve(3, 64, false);
+    SP_NurbsCurve curve(3, 64, closed);
     fixtures::Build(curve, fixtures::PlanetRow(64));
     const double total = curve.LengthAt(1.0);
     const Vec3d probe = curve.SamplePointAt(0.4);
@@ -150,6 +154,16 @@ TEST(SP_NurbsCurveAllocation, QueriesAllocateNothing)
     }
     EXPECT_EQ(count, 0);
     EXPECT_GT(sum, 0.0);
+}
+
+// Open and closed: the loop closed by a long chord takes the coarse-length search of
+// ParameterAtLength.
+TEST(SP_NurbsCurveAllocation, QueriesAllocateNothing)
+{
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "loop" : "open");
+        QueriesOnOneCurveAllocateNothing(closed);
+    }
 }
 
 } // namespace

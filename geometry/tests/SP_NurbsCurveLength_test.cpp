@@ -172,20 +172,32 @@ std::vector<Vec3d> StackedThenFar()
 
 TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
 {
-    std::vector<std::pair<std::string, std::vector<Vec3d>>> rows = {
-        {"helix 64", fixtures::HelixRow(64)},
-        {"planet 64", fixtures::PlanetRow(64)},
-        {"random 17", fixtures::SmoothRandomRow(17, 4)},
-        {"straight",
-         {Vec3d(0, 0, 0), Vec3d(10.0 / 3, 0, 0), Vec3d(20.0 / 3, 0, 0), Vec3d(10, 0, 0)}},
-        {"two points", {Vec3d(5, 5, 5), Vec3d(5, 5, 5), Vec3d(9, 5, 5), Vec3d(9, 5, 5)}},
-        {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3))},
-        {"stacked then far", StackedThenFar()},
+    struct Row
+    {
+        std::string name;
+        std::vector<Vec3d> points;
+        bool closed;
     };
-    for (auto& row : rows) {
-        SCOPED_TRACE(row.first);
-        SP_NurbsCurve curve(3, static_cast<unsigned>(row.second.size()), false);
-        fixtures::Build(curve, row.second);
+    const std::vector<Row> rows = {
+        {"helix 64", fixtures::HelixRow(64), false},
+        {"planet 64", fixtures::PlanetRow(64), false},
+        {"random 17", fixtures::SmoothRandomRow(17, 4), false},
+        {"straight",
+         {Vec3d(0, 0, 0), Vec3d(10.0 / 3, 0, 0), Vec3d(20.0 / 3, 0, 0), Vec3d(10, 0, 0)},
+         false},
+        {"two points", {Vec3d(5, 5, 5), Vec3d(5, 5, 5), Vec3d(9, 5, 5), Vec3d(9, 5, 5)}, false},
+        {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3)), false},
+        {"stacked then far", StackedThenFar(), false},
+        {"loop helix 64", fixtures::HelixRow(64), true},
+        {"loop planet 64", fixtures::PlanetRow(64), true}, // uneven speed: coarse search first
+        {"loop planet ring 12", fixtures::PlanetRing(12), true},
+        {"loop square", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)}, true},
+        {"loop one place", std::vector<Vec3d>(3, Vec3d(1, 2, 3)), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), row.closed);
+        fixtures::Build(curve, row.points);
         const std::vector<double>& lengths = Peer::Lengths(curve);
         const std::uint32_t n = curve.SampleCount();
         const double total = lengths[n - 1];

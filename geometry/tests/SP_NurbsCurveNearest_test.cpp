@@ -434,6 +434,8 @@ const Family kFamilies[] = {
     {"HairpinsAndUTurns", Hairpin, false, 40, 4, 24},
     {"NearlyCoincidentPoints", NearlyCoincident, false, 30, 4, 40},
     {"ClosedPaths", ClosedLoop, true, 30, 4, 64},
+    // The smallest loops: three to eight points, the queries near both ends meeting at the seam.
+    {"SmallClosedPaths", ClosedLoop, true, 30, 3, 8},
     // More spans than the search takes at once (the object's curves have at most 64).
     {"LongWalks", SmoothWalk, false, 4, 150, 300},
 };

@@ -20,6 +20,7 @@ struct Row
 {
     std::string name;
     std::vector<Vec3d> points;
+    bool closed;
 };
 
 // Eight points alternating between x = 0 and x = 10 and rising 0.01 per point: hairpins whose
@@ -32,24 +33,32 @@ std::vector<Vec3d> ZigzagRow()
     return points;
 }
 
+// Loops wrap the bend window across the seam and cut their seam span in two.
 std::vector<Row> DifferentialRows()
 {
-    return {{"helix 64", fixtures::HelixRow(64)},
-            {"planet 64", fixtures::PlanetRow(64)},
-            {"random 17", fixtures::SmoothRandomRow(17, 11)},
-            {"random 4", fixtures::SmoothRandomRow(4, 5)},
-            {"planet 4", fixtures::PlanetRow(4)},
-            // Three points within 2e-3 of each other, then one 27 units away: the short spans
-            // turn sharply, and the 9-point rule alone misses their steps' lengths by 1e-8.
-            {"three close then far",
-             {Vec3d(39.191, -38.259, 44.930), Vec3d(39.192, -38.259, 44.929),
-              Vec3d(39.192, -38.260, 44.930), Vec3d(28.937, -28.641, 70.505)}},
-            {"zigzag 8", ZigzagRow()},
-            // Back along the line it came: the speed vanishes at the turn, where rounding takes
-            // the squared speed a little below zero.
-            {"reversal on a line",
-             {Vec3d(100, 5, 0), Vec3d(101, 5, 0), Vec3d(102, 5, 0), Vec3d(101, 5, 0),
-              Vec3d(100, 5, 0)}}};
+    return {
+        {"helix 64", fixtures::HelixRow(64), false},
+        {"planet 64", fixtures::PlanetRow(64), false},
+        {"random 17", fixtures::SmoothRandomRow(17, 11), false},
+        {"random 4", fixtures::SmoothRandomRow(4, 5), false},
+        {"planet 4", fixtures::PlanetRow(4), false},
+        // Three points within 2e-3 of each other, then one 27 units away: the short spans
+        // turn sharply, and the 9-point rule alone misses their steps' lengths by 1e-8.
+        {"three close then far",
+         {Vec3d(39.191, -38.259, 44.930), Vec3d(39.192, -38.259, 44.929),
+          Vec3d(39.192, -38.260, 44.930), Vec3d(28.937, -28.641, 70.505)},
+         false},
+        {"zigzag 8", ZigzagRow(), false},
+        // Back along the line it came: the speed vanishes at the turn, where rounding takes
+        // the squared speed a little below zero.
+        {"reversal on a line",
+         {Vec3d(100, 5, 0), Vec3d(101, 5, 0), Vec3d(102, 5, 0), Vec3d(101, 5, 0), Vec3d(100, 5, 0)},
+         false},
+        {"loop helix 64", fixtures::HelixRow(64), true},
+        {"loop random 9", fixtures::RandomLoop(9, 4), true},
+        {"loop planet ring 12", fixtures::PlanetRing(12), true},
+        {"loop 3", fixtures::SmoothRandomRow(3, 6), true},
+        {"loop zigzag 8", ZigzagRow(), true}};
 }
 
 void ExpectVectorsAgree(const std::vector<Vec3d>& actual, const std::vector<Vec3d>& expected,
@@ -90,7 +99,7 @@ TEST(SP_NurbsCurveTables, RebuildMatchesTheLiteralPerSampleComputation)
 {
     for (const Row& row : DifferentialRows()) {
         SCOPED_TRACE(row.name);
-        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), false);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), row.closed);
         fixtures::Build(curve, row.points);
         const fixtures::Tables expected = fixtures::LiteralTables(curve);
         const std::size_t n = curve.SampleCount();

@@ -3,6 +3,7 @@
 // The host's core library: the object framework the module's objects live in, the parameters,
 // the core singleton with the planet, the terrain and the current camera, and default drawing.
 
+#include "VexaExport.h"
 #include "VexaStream.h"
 #include "VexaTypes.h"
 #include "VexaUtil.h"
@@ -11,8 +12,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#define VEXA_API __attribute__((visibility("default")))
 
 class Camera;
 class Param;
@@ -77,8 +76,8 @@ struct VEXA_API VexaMouseEvent
 struct VEXA_API DrawingContext
 {
     VexaUIState uiState;
-    int viewportWidth = 0;  // pixels
-    int viewportHeight = 0; // pixels
+    int viewportWidth = 0;    // pixels
+    int viewportHeight = 0;   // pixels
     Camera* camera = nullptr; // not owned; null means the core's current camera
 };
 

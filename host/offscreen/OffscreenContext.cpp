@@ -1,7 +1,5 @@
 #include "OffscreenContext.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -13,7 +11,7 @@ namespace {
 constexpr int kBytesPerPixel = 4; // RGBA, 8 bits per channel
 
 // Framebuffer-object entry points: newer than the OpenGL 1.1 the system library is guaranteed to
-// export, so they are looked up through EGL once a context exists.
+// export, so they are looked up through the platform once a context exists.
 struct FramebufferFunctions
 {
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
@@ -29,23 +27,23 @@ struct FramebufferFunctions
     bool Load()
     {
         genFramebuffers =
-            reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
-        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(
-            eglGetProcAddress("glDeleteFramebuffers"));
+            reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(GlProcAddress("glGenFramebuffers"));
+        deleteFramebuffers =
+            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(GlProcAddress("glDeleteFramebuffers"));
         bindFramebuffer =
-            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(GlProcAddress("glBindFramebuffer"));
         genRenderbuffers =
-            reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(eglGetProcAddress("glGenRenderbuffers"));
-        deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(
-            eglGetProcAddress("glDeleteRenderbuffers"));
+            reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(GlProcAddress("glGenRenderbuffers"));
+        deleteRenderbuffers =
+            reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(GlProcAddress("glDeleteRenderbuffers"));
         bindRenderbuffer =
-            reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(eglGetProcAddress("glBindRenderbuffer"));
-        renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(
-            eglGetProcAddress("glRenderbufferStorage"));
+            reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(GlProcAddress("glBindRenderbuffer"));
+        renderbufferStorage =
+            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(GlProcAddress("glRenderbufferStorage"));
         framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(
-            eglGetProcAddress("glFramebufferRenderbuffer"));
+            GlProcAddress("glFramebufferRenderbuffer"));
         checkFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(
-            eglGetProcAddress("glCheckFramebufferStatus"));
+            GlProcAddress("glCheckFramebufferStatus"));
         return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers &&
                deleteRenderbuffers && bindRenderbuffer && renderbufferStorage &&
                framebufferRenderbuffer && checkFramebufferStatus;
@@ -58,37 +56,18 @@ FramebufferFunctions& Framebuffers()
     return functions;
 }
 
-// The surfaceless display is opened once per process and never terminated: EGL displays are
-// shared by every context of the process, so terminating one would pull the display from under
-// the others, and it keeps the driver loaded until exit (its allocations stay attributable).
-EGLDisplay OpenDisplay()
+// Deletes the framebuffer object and its renderbuffers of the context (data), which is current.
+void ReleaseFramebuffer(void* data)
 {
-    const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay == nullptr)
-        return EGL_NO_DISPLAY;
-    EGLDisplay display =
-        getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY)
-        return EGL_NO_DISPLAY;
-    EGLint major = 0;
-    EGLint minor = 0;
-    if (eglInitialize(display, &major, &minor) != EGL_TRUE)
-        return EGL_NO_DISPLAY;
-    return display;
-}
-
-EGLDisplay SharedDisplay()
-{
-    static const EGLDisplay display = OpenDisplay();
-    return display;
-}
-
-std::string EglErrorText(const char* what)
-{
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(eglGetError()));
-    return std::string(what) + " failed (EGL error " + code + ")";
+    const auto* names = static_cast<const unsigned*>(data);
+    FramebufferFunctions& fb = Framebuffers();
+    if (fb.bindFramebuffer == nullptr)
+        return;
+    fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLuint renderbuffers[2] = {names[1], names[2]};
+    if (names[0] != 0)
+        fb.deleteFramebuffers(1, &names[0]);
+    fb.deleteRenderbuffers(2, renderbuffers);
 }
 } // namespace
 
@@ -106,35 +85,13 @@ bool OffscreenContext::Fail(const std::string& text)
 
 bool OffscreenContext::Create(int width, int height)
 {
-    if (m_context != nullptr)
+    if (m_context.context != nullptr)
         return false;
     if (width < 1 || height < 1)
         return Fail("framebuffer size must be at least 1 x 1 pixels");
-
-    EGLDisplay display = SharedDisplay();
-    if (display == EGL_NO_DISPLAY)
-        return Fail("no surfaceless EGL display (EGL_MESA_platform_surfaceless missing?)");
-    m_display = display;
-    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
-        return Fail(EglErrorText("eglBindAPI(EGL_OPENGL_API)"));
-
-    // Surface type 0: any configuration, none needs a surface since drawing goes to the FBO.
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configCount = 0;
-    if (eglChooseConfig(display, configAttributes, &config, 1, &configCount) != EGL_TRUE ||
-        configCount < 1)
-        config = EGL_NO_CONFIG_KHR;
-
-    const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                        EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT)
-        return Fail(EglErrorText("eglCreateContext (OpenGL compatibility profile)"));
-    m_context = context;
-    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE)
-        return Fail(EglErrorText("eglMakeCurrent (surfaceless)"));
+    std::string error;
+    if (!CreateGlContext(m_context, error))
+        return Fail(error);
 
     FramebufferFunctions& fb = Framebuffers();
     if (!fb.Load())
@@ -173,21 +130,15 @@ bool OffscreenContext::Create(int width, int height)
 
 bool OffscreenContext::MakeCurrent()
 {
-    if (m_context == nullptr)
+    if (m_context.context == nullptr || !MakeGlContextCurrent(m_context))
         return false;
-    if (eglGetCurrentContext() != static_cast<EGLContext>(m_context)) {
-        eglBindAPI(EGL_OPENGL_API);
-        if (eglMakeCurrent(static_cast<EGLDisplay>(m_display), EGL_NO_SURFACE, EGL_NO_SURFACE,
-                           static_cast<EGLContext>(m_context)) != EGL_TRUE)
-            return false;
-    }
     Framebuffers().bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     return true;
 }
 
 std::string OffscreenContext::Renderer() const
 {
-    if (m_context == nullptr || eglGetCurrentContext() != static_cast<EGLContext>(m_context))
+    if (!IsGlContextCurrent(m_context))
         return std::string();
     const GLubyte* text = glGetString(GL_RENDERER);
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
@@ -217,38 +168,10 @@ bool OffscreenContext::ReadPixels(std::vector<std::uint8_t>& pixels)
 
 void OffscreenContext::Release()
 {
-    if (m_context == nullptr) {
-        m_display = nullptr;
-        return;
+    if (m_context.context != nullptr) {
+        unsigned names[3] = {m_framebuffer, m_colourBuffer, m_depthBuffer};
+        DestroyGlContext(m_context, &ReleaseFramebuffer, names);
     }
-    EGLDisplay display = static_cast<EGLDisplay>(m_display);
-    EGLContext context = static_cast<EGLContext>(m_context);
-
-    // Another context current on this thread is put back afterwards.
-    EGLContext previous = eglGetCurrentContext();
-    EGLDisplay previousDisplay = eglGetCurrentDisplay();
-    EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
-    EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
-
-    eglBindAPI(EGL_OPENGL_API);
-    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
-        FramebufferFunctions& fb = Framebuffers();
-        if (fb.bindFramebuffer != nullptr) {
-            fb.bindFramebuffer(GL_FRAMEBUFFER, 0);
-            const GLuint renderbuffers[2] = {m_colourBuffer, m_depthBuffer};
-            if (m_framebuffer != 0)
-                fb.deleteFramebuffers(1, &m_framebuffer);
-            fb.deleteRenderbuffers(2, renderbuffers);
-        }
-    }
-    if (previous != EGL_NO_CONTEXT && previous != context)
-        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previous);
-    else
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
-
-    m_context = nullptr;
-    m_display = nullptr;
     m_framebuffer = 0;
     m_colourBuffer = 0;
     m_depthBuffer = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlContext.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +20,9 @@ public:
     OffscreenContext& operator=(const OffscreenContext&) = delete;
 
     // Creates the context and a framebuffer of width x height pixels (both at least 1); false
-    // when EGL or OpenGL cannot provide them (ErrorText says why) or when called twice.
+    // when the platform or OpenGL cannot provide them (ErrorText says why) or when called twice.
     bool Create(int width, int height);
-    bool Valid() const { return m_context != nullptr; }
+    bool Valid() const { return m_context.context != nullptr; }
     // Makes this context current on the calling thread with its framebuffer bound.
     bool MakeCurrent();
 
@@ -38,8 +40,7 @@ private:
     bool Fail(const std::string& text);
     void Release();
 
-    void* m_display = nullptr;  // EGLDisplay, shared by the process, never terminated
-    void* m_context = nullptr;  // EGLContext, owned
+    GlContextHandle m_context;  // owned
     unsigned m_framebuffer = 0; // GL names, owned by the context
     unsigned m_colourBuffer = 0;
     unsigned m_depthBuffer = 0;

@@ -1,6 +1,7 @@
 #include "ObjectTestSupport.h"
 
 #include "ProjectFile.h"
+#include "TestPlatform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -292,8 +293,8 @@ TEST_F(CurveProject, OpenAndClosedObjectsRoundTripThroughProjectFile)
     auto closed = LoadedObject(ClosedPentagonForm());
     const std::vector<QZ_Nurbs*> originals = {open.get(), closed.get()};
 
-    std::string pattern = (fs::temp_directory_path() / "qz_curve_project_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string pattern = MakeTemporaryFolder("qz_curve_project_");
+    ASSERT_FALSE(pattern.empty());
     const fs::path path = fs::path(pattern) / "paths.vxp";
     std::string error;
     ASSERT_TRUE(SaveProject(path.string(), {open.get(), closed.get()}, &error)) << error;

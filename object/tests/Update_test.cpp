@@ -11,10 +11,6 @@ constexpr double kWorldRounding = 1e-9; // scene units; coordinates near 100 tak
 // Scene units: a metric position is found by bisection to 2^-27 in parameter; on the straight
 // test curves of length 10 (speed 10 or less) that is below 1e-7.
 constexpr double kMetricResolution = 1e-6;
-// Scene units: on a bent curve a point between two table samples lies on their chord, which
-// sags inside the curve by about (sample spacing)^2 x curvature / 8; for the pentagon of radius
-// 10 (samples about 9e-3 apart, curvature below 1) that stays below 1e-5.
-constexpr double kTableSag = 1e-5;
 
 std::vector<Vec3d> OnXAxis(const std::vector<double>& xs)
 {
@@ -257,24 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
         ShortRowCase{"ThreePointsBent", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(20, 5, 0)}, 5},
         ShortRowCase{"ThreePointsFolded", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(4, 6, 1)}, 8}),
     [](const ::testing::TestParamInfo<ShortRowCase>& info) { return info.param.name; });
-
-// A regular pentagon of radius 10, closed. The new row must run from user point 0 to user
-// point 4 of the old curve; starting at distance 0 would start it at the repeat of point 4.
-TEST(Resample, ClosedCurveRunsFromFirstToLastUserPoint)
-{
-    constexpr double kPi = 3.14159265358979323846;
-    std::vector<Vec3d> pentagon;
-    for (int i = 0; i < 5; ++i)
-        pentagon.push_back(
-            Vec3d(10.0 * std::cos(0.4 * kPi * i), 10.0 * std::sin(0.4 * kPi * i), 0.0));
-    auto object = MakePlacedObject(pentagon, true);
-    SetIntParam(*object, QZ_Nurbs::kNumPointsParam, 7);
-    object->Update(QZ_Nurbs::kNumPointsParam, &globalCore.currentContext);
-
-    ASSERT_EQ(Peer::NumPoints(*object), 7u);
-    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 0), pentagon[0], kTableSag));
-    EXPECT_TRUE(Near(Peer::GetGlobalPoint(*object, 6), pentagon[4], kTableSag));
-}
 
 // With a flip or drop pending, a changed point count is carried out first: nothing may walk a
 // curve made for the old count with the new one.

@@ -2,12 +2,12 @@
 
 #include "VexaCore.h"
 
-#include <dlfcn.h>
+#include "AllocationHook.h"
+#include "DynamicModule.h"
+
 #include <gtest/gtest.h>
 
-// While true, the test program's nothrow operator new refuses every request, standing in for
-// memory that has run out. The program's definition also serves the loaded module.
-extern bool g_refuseNothrowNew;
+#include <string>
 
 // The module loaded with the dynamic loader and its entry points looked up by name, as the host
 // does. Factories registered during a test are deleted before the module is unloaded; objects
@@ -22,13 +22,14 @@ protected:
 
     void SetUp() override
     {
-        m_handle = dlopen(QZ_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(m_handle, nullptr) << dlerror();
-        m_about = reinterpret_cast<TextEntry>(dlsym(m_handle, "AboutString"));
-        m_versionText = reinterpret_cast<TextEntry>(dlsym(m_handle, "VersionString"));
-        m_version = reinterpret_cast<VersionEntry>(dlsym(m_handle, "Version"));
-        m_numPlugs = reinterpret_cast<CountEntry>(dlsym(m_handle, "NumPlugs"));
-        m_plugin = reinterpret_cast<PluginEntry>(dlsym(m_handle, "Plugin"));
+        std::string error;
+        m_handle = OpenModule(QZ_MODULE_PATH, error);
+        ASSERT_NE(m_handle, nullptr) << error;
+        m_about = reinterpret_cast<TextEntry>(ModuleSymbol(m_handle, "AboutString"));
+        m_versionText = reinterpret_cast<TextEntry>(ModuleSymbol(m_handle, "VersionString"));
+        m_version = reinterpret_cast<VersionEntry>(ModuleSymbol(m_handle, "Version"));
+        m_numPlugs = reinterpret_cast<CountEntry>(ModuleSymbol(m_handle, "NumPlugs"));
+        m_plugin = reinterpret_cast<PluginEntry>(ModuleSymbol(m_handle, "Plugin"));
         ASSERT_NE(m_about, nullptr);
         ASSERT_NE(m_versionText, nullptr);
         ASSERT_NE(m_version, nullptr);
@@ -40,7 +41,7 @@ protected:
     {
         globalCore.ClearFactories();
         if (m_handle != nullptr)
-            dlclose(m_handle);
+            CloseModule(m_handle);
     }
 
     // The module's factory, owned by the core's registry from here on.
@@ -57,4 +58,18 @@ protected:
     VersionEntry m_version = nullptr;
     CountEntry m_numPlugs = nullptr;
     PluginEntry m_plugin = nullptr;
+};
+
+// The module's sources compiled into the test program, with an allocation hook that refuses
+// every request while asked to: memory that has run out. The hook is the module's own, so it
+// serves the entry points and the factory on every platform.
+class ShortOfMemory : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetAllocationRefusal(nullptr); }
+    static void RefuseEverything() { SetAllocationRefusal(&Refuse); }
+    static void AllowEverything() { SetAllocationRefusal(nullptr); }
+
+private:
+    static bool Refuse(std::size_t) { return true; }
 };

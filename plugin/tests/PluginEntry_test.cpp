@@ -1,6 +1,9 @@
 #include "LoadedModule.h"
 
-#include <elf.h>
+#include "AllocationHook.h"
+#include "DynamicModule.h"
+#include "ModuleExports.h"
+#include "PluginEntry.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,57 +14,22 @@
 #include <string>
 #include <vector>
 
-namespace {
-// Names of the symbols a 64-bit ELF shared object defines in its dynamic symbol table with
-// global or weak binding: what another library can bind to. Empty when the file is not one.
-std::set<std::string> DefinedDynamicSymbols(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> image((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    std::set<std::string> names;
-    Elf64_Ehdr header;
-    if (image.size() < sizeof header)
-        return names;
-    std::memcpy(&header, image.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
-        return names;
-    auto section = [&](std::size_t index) {
-        Elf64_Shdr s{};
-        const std::size_t at = header.e_shoff + index * header.e_shentsize;
-        if (index < header.e_shnum && at + sizeof s <= image.size())
-            std::memcpy(&s, image.data() + at, sizeof s);
-        return s;
-    };
-    for (std::size_t i = 0; i < header.e_shnum; ++i) {
-        const Elf64_Shdr symbols = section(i);
-        if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym))
-            continue;
-        const Elf64_Shdr strings = section(symbols.sh_link);
-        for (std::size_t k = 1; k < symbols.sh_size / sizeof(Elf64_Sym); ++k) {
-            Elf64_Sym symbol;
-            const std::size_t at = symbols.sh_offset + k * sizeof symbol;
-            if (at + sizeof symbol > image.size())
-                break;
-            std::memcpy(&symbol, image.data() + at, sizeof symbol);
-            const int binding = ELF64_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK))
-                continue;
-            const std::size_t nameAt = strings.sh_offset + symbol.st_name;
-            if (nameAt < image.size())
-                names.insert(std::string(image.data() + nameAt,
-                                         strnlen(image.data() + nameAt, image.size() - nameAt)));
-        }
-    }
-    return names;
-}
-} // namespace
-
 TEST(ModuleExports, ExactlyTheFiveEntryPoints)
 {
     const std::set<std::string> expected = {"AboutString", "VersionString", "Version", "NumPlugs",
                                             "Plugin"};
-    EXPECT_EQ(DefinedDynamicSymbols(QZ_MODULE_PATH), expected);
+    EXPECT_EQ(ExportedNames(QZ_MODULE_PATH), expected);
+}
+
+// The host's core library exports what its headers mark and nothing of what it links in, such as
+// its file layer (a DLL without marked exports would export every name it has).
+TEST(HostLibraryExports, OnlyTheMarkedInterface)
+{
+    const std::set<std::string> names = ExportedNames(QZ_VEXA_LIBRARY_PATH);
+    EXPECT_EQ(names.count("globalCore"), 1u);
+    EXPECT_EQ(names.count("_ZN4Core12CreateObjectEj"), 1u);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find("8platform"), std::string::npos) << name;
 }
 
 using PluginEntryPoints = LoadedModule;
@@ -73,7 +41,7 @@ TEST_F(PluginEntryPoints, InternalNamesAreNotVisible)
          {"_ZN8QZ_NurbsC1Ev", "_ZN8QZ_NurbsD0Ev", "_ZN8QZ_Nurbs6UpdateEiP10FunContext",
           "_ZN12QZ_NurbsPlug6CreateEv", "_ZTV8QZ_Nurbs", "_ZTI8QZ_Nurbs", "_ZTV12QZ_NurbsPlug"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(dlsym(m_handle, name), nullptr);
+        EXPECT_EQ(ModuleSymbol(m_handle, name), nullptr);
     }
 }
 
@@ -94,8 +62,8 @@ TEST_F(PluginEntryPoints, OnlyIndexZeroGivesAFactory)
 {
     for (int index : {1, -1, 2, INT_MAX, INT_MIN})
         EXPECT_EQ(m_plugin(index), nullptr) << index;
-    Plugin* first = m_plugin(0);
-    Plugin* second = m_plugin(0);
+    class Plugin* first = m_plugin(0);
+    class Plugin* second = m_plugin(0);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
@@ -103,10 +71,13 @@ TEST_F(PluginEntryPoints, OnlyIndexZeroGivesAFactory)
     delete second;
 }
 
-TEST_F(PluginEntryPoints, PluginGivesNullWhenMemoryIsShort)
+TEST_F(ShortOfMemory, PluginGivesNullWhenMemoryIsShort)
 {
-    g_refuseNothrowNew = true;
-    Plugin* factory = m_plugin(0);
-    g_refuseNothrowNew = false;
+    RefuseEverything();
+    class Plugin* factory = Plugin(0);
+    AllowEverything();
     EXPECT_EQ(factory, nullptr);
+    factory = Plugin(0); // and works again once memory is back
+    EXPECT_NE(factory, nullptr);
+    delete factory;
 }

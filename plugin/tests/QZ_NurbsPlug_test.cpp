@@ -1,20 +1,6 @@
 #include "LoadedModule.h"
 
-#include <new>
-
-bool g_refuseNothrowNew = false;
-
-// The replaceable nothrow form, as the library defines it, except while refusals are asked for.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (g_refuseNothrowNew)
-        return nullptr;
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
+#include "QZ_NurbsPlug.h"
 
 namespace {
 constexpr unsigned kNurbsID = 0x80000113u;
@@ -74,15 +60,14 @@ TEST_F(FactoryLoaded, EachObjectGetsTheNextBaseName)
     delete second;
 }
 
-TEST_F(FactoryLoaded, CreateGivesNullWhenMemoryIsShort)
+TEST_F(ShortOfMemory, CreateGivesNullWhenMemoryIsShort)
 {
-    Plugin* factory = RegisteredFactory();
-    ASSERT_NE(factory, nullptr);
-    g_refuseNothrowNew = true;
-    Plugged* object = factory->Create();
-    g_refuseNothrowNew = false;
+    QZ_NurbsPlug factory;
+    RefuseEverything();
+    Plugged* object = factory.Create();
+    AllowEverything();
     EXPECT_EQ(object, nullptr);
-    object = factory->Create(); // and works again once memory is back
+    object = factory.Create(); // and works again once memory is back
     EXPECT_NE(object, nullptr);
     delete object;
 }

@@ -3,8 +3,9 @@
 #include <new>
 
 namespace {
-constexpr std::size_t kMinRecords = 4; // the object's smallest curve
-constexpr int kOrder = 3;              // quadratic
+constexpr std::size_t kMinRecords = 4;    // the object's smallest curve
+constexpr std::size_t kMinLoopPoints = 3; // fewer points make no loop
+constexpr int kOrder = 3;                 // quadratic
 } // namespace
 
 std::unique_ptr<SP_NurbsCurve> BuildPathCurve(const std::vector<Vec3d>& points, bool closed)
@@ -12,12 +13,15 @@ std::unique_ptr<SP_NurbsCurve> BuildPathCurve(const std::vector<Vec3d>& points, 
     const std::size_t n = points.size();
     if (n == 0)
         return nullptr;
-    const std::size_t records = n >= kMinRecords ? n : kMinRecords;
+    // A stored closed row of fewer than three points is an open path, as the object loads it.
+    const bool loop = closed && n >= kMinLoopPoints;
+    const bool recordPerPoint = n >= kMinRecords || loop;
+    const std::size_t records = recordPerPoint ? n : kMinRecords;
     std::unique_ptr<SP_NurbsCurve> curve(
-        new (std::nothrow) SP_NurbsCurve(kOrder, static_cast<unsigned>(records), closed));
+        new (std::nothrow) SP_NurbsCurve(kOrder, static_cast<unsigned>(records), loop));
     if (!curve)
         return nullptr;
-    if (n >= kMinRecords) {
+    if (recordPerPoint) {
         for (std::size_t i = 0; i < n; ++i)
             curve->SetPoint(static_cast<int>(i), points[i]);
     } else if (n == 1) {

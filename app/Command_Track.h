@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "TrackWrite.h"
+
+struct ImportOptions
+{
+    std::string track;
+    std::string output;
+    std::size_t maxPoints = 64;      // 2 to 64
+    std::optional<double> tolerance; // metres, > 0
+    bool closed = false;
+    std::size_t line = 0;         // --track INDEX
+    std::optional<double> height; // metres above the sphere, for points without a height
+    bool drop = false;            // drop the path's points onto the ground
+};
+
+struct ExportOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    ExportFormat format = ExportFormat::Gpx;
+    std::optional<int> count;   // samples, start and end included, >= 2
+    std::optional<double> step; // metres, > 0
+    std::string output;         // empty: standard output
+};
+
+void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out);
+void RunImportList(const std::string& track, std::ostream& out);
+void RunExport(const ExportOptions& options, const std::string& modulePath, std::ostream& out);

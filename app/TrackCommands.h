@@ -1,0 +1,13 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+// qzhost import and qzhost export, added to the program's command table when the program is
+// built with the track formats (and as nothing otherwise). The chosen command's work is stored
+// into run; modulePath is read when it runs.
+void AddTrackCommands(CLI::App& app, const std::string& modulePath,
+                      std::function<void(std::ostream&)>& run);

@@ -1,0 +1,375 @@
+// qzhost import and export run as processes, and the object the import makes held against the
+// curve the fit measured.
+
+#include "CommandSupport.h"
+#include "HostSession.h"
+#include "TestFolder.h"
+#include "TrackCurve.h"
+#include "TrackWrite.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+using Json = nlohmann::json;
+
+constexpr double kPlanetRadius = 6371000.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMillimetre = 1e-3;
+// Positions read back from a project or through the program agree to rounding of planet-sized
+// coordinates (a few ulps of 6.4e6).
+constexpr double kRounding = 1e-6;
+
+std::string Fixture(const char* name)
+{
+    return std::string(QZ_TRACK_FIXTURES) + "/" + name;
+}
+
+struct Outcome
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class TrackCommands : public ::testing::Test
+{
+protected:
+    Outcome Q(std::vector<std::string> args)
+    {
+        const std::string outPath = m_files.Path("stdout");
+        const std::string errPath = m_files.Path("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        args.insert(args.begin(), QZHOST_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Outcome run;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, QZHOST_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        run.out = ReadWholeFile(outPath);
+        run.err = ReadWholeFile(errPath);
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(errPath);
+        return run;
+    }
+
+    // The world points of the first object of a project.
+    std::vector<Vec3d> Points(const std::string& project)
+    {
+        const Outcome run = Q({"info", project, "--json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const Json info = Json::parse(run.out);
+        std::vector<Vec3d> points;
+        for (const Json& p : info["objects"][0]["points"])
+            points.push_back(Vec3d(p[0].get<double>(), p[1].get<double>(), p[2].get<double>()));
+        return points;
+    }
+
+    // The number after "largest deviation " in an import's report.
+    static double ReportedDeviation(const std::string& report)
+    {
+        const std::size_t at = report.find("largest deviation ");
+        return at == std::string::npos ? -1.0 : std::stod(report.substr(at + 18));
+    }
+
+    TestFolder m_files;
+};
+
+Vec3d Sphere(double radius, double latitude, double longitude)
+{
+    const double phi = latitude * kPi / 180.0;
+    const double lambda = longitude * kPi / 180.0;
+    return Vec3d(std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda),
+                 std::sin(phi)) *
+           radius;
+}
+
+// A winding walk of 3,000 points over 60 km with heights, written as GPX.
+std::vector<GeoSample> Walk()
+{
+    std::vector<GeoSample> walk;
+    for (int i = 0; i < 3000; ++i) {
+        const double u = i / 2999.0;
+        walk.push_back(GeoSample{0.0, 45.5 + 0.3 * u + 0.03 * std::sin(17.0 * u),
+                                 7.0 + 0.6 * u + 0.02 * std::cos(11.0 * u),
+                                 1500.0 + 400.0 * std::sin(5.0 * u)});
+    }
+    return walk;
+}
+
+// Import, export at equal arc length, import the export: the second path runs within its own
+// reported deviation (plus the export's rounding) of the first one, everywhere along it.
+TEST_F(TrackCommands, ImportOfAnExportGivesTheSamePath)
+{
+    const std::string track =
+        m_files.Write("walk.gpx", TrackFileText(ExportFormat::Gpx, Walk(), "w"));
+    const std::string first = m_files.Path("first.qzp");
+    const Outcome imported = Q({"import", track, "-o", first, "--max-points", "40"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("wrote " + first + ": 40 points"), std::string::npos)
+        << imported.out;
+
+    for (const char* format : {"gpx", "kml", "geojson"}) {
+        SCOPED_TRACE(format);
+        const std::string exported = m_files.Path(std::string("out.") + format);
+        const Outcome out =
+            Q({"export", first, "--format", format, "--count", "2500", "-o", exported});
+        ASSERT_EQ(out.status, 0) << out.err;
+        const std::string second = m_files.Path("second.qzp");
+        const Outcome again = Q({"import", exported, "-o", second, "--max-points", "40"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        const double deviation = ReportedDeviation(again.out);
+        ASSERT_GE(deviation, 0.0) << again.out;
+
+        TrackCurve a;
+        TrackCurve b;
+        ASSERT_TRUE(a.Build(Points(first), false));
+        ASSERT_TRUE(b.Build(Points(second), false));
+        const CurveDistance toFirst(a);
+        // The samples are 24 m apart; between them the second curve may leave the first by
+        // the sag of a chord of that length on these bends (well under a metre).
+        double largest = 0.0;
+        for (int i = 0; i <= 400; ++i) {
+            Vec3d tangent;
+            Vec3d bend;
+            Vec3d p;
+            b.Curve().ParameterAtLength(b.Length() * i / 400.0, p, tangent, bend);
+            largest = std::max(largest, toFirst.Distance(p));
+        }
+        EXPECT_LE(largest, deviation + 1.0);
+        EXPECT_NEAR(b.Length(), a.Length(), 1e-3 * a.Length());
+    }
+}
+
+// Export writes latitude, longitude and height of the world points; read back, each sample is
+// the path point at its distance to 1 mm.
+TEST_F(TrackCommands, ExportGivesThePathSamplesInLatitudeLongitudeAndHeight)
+{
+    const std::string track = Fixture("meridian.geojson");
+    const std::string project = m_files.Path("m.qzp");
+    ASSERT_EQ(Q({"import", track, "-o", project}).status, 0);
+    const Outcome csv = Q({"export", project, "--format", "csv", "--count", "11"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const Outcome path = Q({"path", project, "--count", "11", "--world", "--format", "json"});
+    ASSERT_EQ(path.status, 0) << path.err;
+    const Json samples = Json::parse(path.out)["samples"];
+    std::istringstream rows(csv.out);
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, "s,latitude,longitude,height");
+    for (const Json& sample : samples) {
+        ASSERT_TRUE(std::getline(rows, row));
+        double s = 0, latitude = 0, longitude = 0, height = 0;
+        ASSERT_EQ(std::sscanf(row.c_str(), "%lf,%lf,%lf,%lf", &s, &latitude, &longitude, &height),
+                  4);
+        EXPECT_LE(std::fabs(longitude), 180.0);
+        const Vec3d p(sample["point"][0].get<double>(), sample["point"][1].get<double>(),
+                      sample["point"][2].get<double>());
+        EXPECT_NEAR((Sphere(kPlanetRadius + height, latitude, longitude) - p).Length(), 0.0,
+                    kMillimetre);
+        EXPECT_NEAR(s, sample["s"].get<double>(), kMillimetre);
+    }
+}
+
+struct PlaceCase
+{
+    const char* file;
+    std::vector<std::string> options;
+    // Heights of the path's points above the sphere, in order (the fixture's track points all
+    // stay: each has fewer points than the path may hold).
+    std::vector<double> heights;
+    double deviationBelow; // metres
+};
+
+// The track points are the path's points when there are few of them; heights come from the
+// file, --height or 0; the meridian and the pole need nothing special in world coordinates.
+TEST_F(TrackCommands, PlacesTheTrackPointsOnTheSphere)
+{
+    const PlaceCase cases[] = {
+        {"no_heights_1_0.gpx", {}, {0.0, 0.0, 15.0}, kRounding},
+        {"no_heights_1_0.gpx", {"--height", "250"}, {250.0, 250.0, 15.0}, kRounding},
+        {"meridian.geojson", {}, {0, 0, 0, 0, 0}, kRounding},
+        {"pole.gpx", {}, {100, 100, 100, 100, 100, 100, 100}, kRounding},
+        // Repeats while standing still are dropped: 7 points, 4 distinct.
+        {"repeats.gpx", {}, {0, 0, 0, 0}, kRounding},
+        // A loop's repeated start is not a point of its own.
+        {"loop.kml", {"--closed"}, {30, 30, 30, 30}, kRounding},
+        {"loop.kml", {}, {30, 30, 30, 30, 30}, kRounding},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string project = m_files.Path("p.qzp");
+        std::vector<std::string> args{"import", Fixture(c.file), "-o", project};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome run = Q(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_LE(ReportedDeviation(run.out), c.deviationBelow) << run.out;
+        const std::vector<Vec3d> points = Points(project);
+        ASSERT_EQ(points.size(), c.heights.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            EXPECT_NEAR(points[i].Length() - kPlanetRadius, c.heights[i], kRounding);
+    }
+}
+
+TEST_F(TrackCommands, DropPutsEveryPointAtTheGroundOffset)
+{
+    const std::string project = m_files.Path("d.qzp");
+    const Outcome run = Q({"import", Fixture("no_heights_1_0.gpx"), "-o", project, "--drop"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json info = Json::parse(Q({"info", project, "--json"}).out)["objects"][0];
+    const double offset = info["parameters"]["Ground Offset"].get<double>();
+    for (const Json& p : info["points"])
+        EXPECT_NEAR(Vec3d(p[0].get<double>(), p[1].get<double>(), p[2].get<double>()).Length(),
+                    kPlanetRadius + offset, kRounding);
+}
+
+TEST_F(TrackCommands, ListsTheLinesWithTheirPointsAndLengths)
+{
+    const Outcome run = Q({"import", "--list", Fixture("segments_extensions.gpx")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(": GPX, 2 lines\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("line 0 (track \"Two segments\"): 3 points, length "), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("line 1 (route \"Route\"): 2 points, length "), std::string::npos);
+
+    const std::string project = m_files.Path("route.qzp");
+    ASSERT_EQ(
+        Q({"import", Fixture("segments_extensions.gpx"), "--track", "1", "-o", project}).status, 0);
+    const std::vector<Vec3d> points = Points(project);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR((points[1] - Sphere(kPlanetRadius + 20.0, -34.0, 18.5)).Length(), 0.0, kRounding);
+}
+
+struct RefusalCase
+{
+    const char* label;
+    std::string track; // file content
+    std::vector<std::string> options;
+    std::string message; // what follows "qzhost: <file>"
+};
+
+// Every refusal: exit 1, one line naming the file (with its place where the text has one), and
+// the output file is left as it was.
+TEST_F(TrackCommands, RefusesBadTracksAndWritesNothing)
+{
+    const std::string gpx = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    const RefusalCase cases[] = {
+        {"malformed",
+         gpx + "<trkpt lat=\"1\" lon=\"2\">\n</trkseg>",
+         {},
+         ":3:3: malformed XML: Start-end tags mismatch"},
+        {"one distinct point",
+         gpx + "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"1\" lon=\"2\"/>"
+               "</trkseg></trk></gpx>",
+         {},
+         ": line 0 (track) has 1 distinct points, fewer than 2"},
+        {"loop of two",
+         gpx + "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"1.1\" lon=\"2\"/>"
+               "</trkseg></trk></gpx>",
+         {"--closed"},
+         ": line 0 (track) has 2 distinct points, fewer than 3"},
+        {"no such line",
+         gpx + "<trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
+         {"--track", "3"},
+         ": no line 3, the file holds 1"},
+        {"beyond the pole",
+         gpx + "<trkpt lat=\"-90.01\" lon=\"2\"/></trkseg></trk></gpx>",
+         {},
+         ":2:2: latitude -90.01 is beyond +-90 degrees"},
+        {"below the centre",
+         gpx + "<trkpt lat=\"1\" lon=\"2\"/><trkpt lat=\"1.1\" lon=\"2\"><ele>-6371000</ele>"
+               "</trkpt></trkseg></trk></gpx>",
+         {},
+         ": line 0 (track): point 1 has height -6371000, at or below the planet centre"},
+        {"tolerance not met",
+         TrackFileText(ExportFormat::Gpx, Walk(), "w"),
+         {"--max-points", "5", "--tolerance", "0.5"},
+         ": line 0 (track \"w\"): 5 points reach"},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string track = m_files.Write("bad.gpx", c.track);
+        const std::string project = m_files.Write("kept.qzp", "old content");
+        std::vector<std::string> args{"import", track, "-o", project};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Outcome run = Q(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("qzhost: " + track + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        EXPECT_EQ(ReadWholeFile(project), "old content");
+        const auto files = std::distance(std::filesystem::directory_iterator(m_files.Root()),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(files, 2) << m_files.Listing(); // no temporary file left behind
+    }
+}
+
+// Options out of their ranges or missing are usage faults (exit 2) that write nothing.
+TEST_F(TrackCommands, RefusesBadOptionsAsUsage)
+{
+    const std::string track = Fixture("pole.gpx");
+    const std::string project = m_files.Path("p.qzp");
+    const std::vector<std::vector<std::string>> cases = {
+        {"import", track},
+        {"import", track, "-o", project, "--max-points", "1"},
+        {"import", track, "-o", project, "--max-points", "65"},
+        {"import", track, "-o", project, "--tolerance", "0"},
+        {"import", track, "-o", project, "--height", "5", "--drop"},
+        {"export", project, "--format", "shp", "--count", "3"},
+        {"export", project, "--format", "gpx"},
+        {"export", project, "--format", "gpx", "--count", "3", "--step", "2"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.back());
+        const Outcome run = Q(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(project));
+    }
+}
+
+// The curve the fit measures is the one the module's object builds through the same points:
+// few points (doubled ends), many, open and closed.
+TEST(TrackCurve, IsTheCurveOfThePathObject)
+{
+    HostSession session;
+    std::string error;
+    ASSERT_TRUE(session.LoadModule(QZ_MODULE_PATH, error)) << error;
+    const std::vector<Vec3d> row = {Vec3d(0, 0, 0),     Vec3d(100, 20, 5),  Vec3d(180, 90, -3),
+                                    Vec3d(200, 200, 0), Vec3d(120, 260, 8), Vec3d(30, 240, 2),
+                                    Vec3d(-40, 150, 0)};
+    for (std::size_t count : {std::size_t(2), std::size_t(3), std::size_t(4), std::size_t(7)})
+        for (bool closed : {false, true}) {
+            if (closed && count < 3)
+                continue;
+            SCOPED_TRACE(std::to_string(count) + (closed ? " closed" : " open"));
+            const std::vector<Vec3d> points(row.begin(), row.begin() + count);
+            PreviewObject& object = MakePathObject(session, QZ_MODULE_PATH, points, closed, "row");
+            TrackCurve curve;
+            ASSERT_TRUE(curve.Build(points, closed));
+            EXPECT_EQ(curve.Length(), object.CurveLength());
+            for (int i = 0; i <= 20; ++i) {
+                Vec3d p, q, tangent, bend;
+                object.EvaluatePoint(i / 20.0, p, tangent, bend);
+                q = curve.Curve().SampleAt(i / 20.0, tangent, bend);
+                EXPECT_EQ(p, q);
+            }
+        }
+}
+} // namespace

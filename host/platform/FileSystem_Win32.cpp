@@ -1,0 +1,253 @@
+#include "FileSystem.h"
+#include "WideText.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <io.h>
+#include <sys/stat.h>
+
+namespace {
+constexpr int kNewFilePermissions = _S_IREAD | _S_IWRITE; // Windows keeps no other bits
+constexpr int kMaxTemporaries = 16; // temporary files alive at once (a command writes at most 3)
+constexpr std::size_t kMaxTemporaryPath = 32768; // wide characters with the final zero
+constexpr int kTemporaryNameAttempts = 100;      // names tried before the folder counts as full
+constexpr unsigned kLargestWrite = INT_MAX;      // _write counts in int
+const int kCleanupSignals[] = {SIGINT, SIGTERM}; // the C runtime raises no hang-up signal
+
+// Temporary files that a termination signal removes; the same protocol as on POSIX: a slot's
+// path is complete before its flag is set, and the flag is cleared once the file is gone.
+wchar_t g_temporaryPaths[kMaxTemporaries][kMaxTemporaryPath];
+volatile std::sig_atomic_t g_temporaryUsed[kMaxTemporaries];
+
+extern "C" void RemoveTemporariesAndResignal(int signalNumber)
+{
+    for (int i = 0; i < kMaxTemporaries; ++i)
+        if (g_temporaryUsed[i] != 0)
+            _wunlink(g_temporaryPaths[i]);
+    // The runtime resets the handler to the default before calling it: raising the signal again
+    // ends the process as the signal would have.
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+int FreeSlot()
+{
+    for (int i = 0; i < kMaxTemporaries; ++i)
+        if (g_temporaryUsed[i] == 0)
+            return i;
+    return -1;
+}
+
+void Unregister(const std::wstring& temporaryPath)
+{
+    for (int i = 0; i < kMaxTemporaries; ++i)
+        if (g_temporaryUsed[i] != 0 && temporaryPath == g_temporaryPaths[i])
+            g_temporaryUsed[i] = 0;
+}
+
+// errno for the Windows error of a failed call, for messages through strerror.
+int ErrnoFromWindowsError(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    default:
+        return EIO;
+    }
+}
+
+std::filesystem::path WidePath(const std::string& path)
+{
+    return std::filesystem::path(WideFromUtf8(path));
+}
+} // namespace
+
+namespace platform {
+
+PathKind KindOf(const std::string& path)
+{
+    // Opened without access rights, which also reaches folders and devices such as NUL.
+    HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return PathKind::Missing;
+    PathKind kind = PathKind::Other;
+    BY_HANDLE_FILE_INFORMATION information;
+    switch (GetFileType(file)) {
+    case FILE_TYPE_CHAR:
+    case FILE_TYPE_PIPE:
+        kind = PathKind::Stream;
+        break;
+    case FILE_TYPE_DISK:
+        if (GetFileInformationByHandle(file, &information))
+            kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                       ? PathKind::Folder
+                       : PathKind::Regular;
+        break;
+    default:
+        break;
+    }
+    CloseHandle(file);
+    return kind;
+}
+
+bool FollowLinks(const std::string& path, std::string& target, int&)
+{
+    target = path; // Deliberate: the program makes no links on Windows and replaces what is there
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path folder = WidePath(path).parent_path();
+    return folder.empty() ? std::string(".") : Utf8FromWide(folder.wstring());
+}
+
+std::string NameOf(const std::string& path)
+{
+    return Utf8FromWide(WidePath(path).filename().wstring());
+}
+
+// Exclusive creation under a counter-made name (the C runtime has no mkstemp), in binary mode.
+int CreateTemporary(const std::string& target, std::string& temporaryPath, int& errorNumber)
+{
+    static unsigned counter = 0;
+    const std::filesystem::path folder = WidePath(FolderOf(target));
+    const std::wstring prefix = L"." + WideFromUtf8(NameOf(target)) + L".tmp-" +
+                                std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::wstring name = (folder / (prefix + std::to_wstring(counter++))).wstring();
+        if (name.size() >= kMaxTemporaryPath) {
+            errorNumber = ENAMETOOLONG;
+            return -1;
+        }
+        const int slot = FreeSlot();
+        if (slot < 0) {
+            errorNumber = EMFILE;
+            return -1;
+        }
+        std::memcpy(g_temporaryPaths[slot], name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+        const int descriptor =
+            _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                   kNewFilePermissions);
+        if (descriptor >= 0) {
+            g_temporaryUsed[slot] = 1;
+            temporaryPath = Utf8FromWide(name);
+            return descriptor;
+        }
+        if (errno != EEXIST) {
+            errorNumber = errno;
+            return -1;
+        }
+    }
+    errorNumber = EEXIST;
+    return -1;
+}
+
+// rename() refuses an existing target on Windows; MoveFileExW replaces it in one step and, with
+// MOVEFILE_WRITE_THROUGH, returns once the move is on the disk (there is no folder to flush).
+bool ReplaceWith(const std::string& temporaryPath, const std::string& target, int& errorNumber)
+{
+    const std::wstring from = WideFromUtf8(temporaryPath);
+    if (!MoveFileExW(from.c_str(), WideFromUtf8(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        errorNumber = ErrnoFromWindowsError(GetLastError());
+        return false;
+    }
+    Unregister(from);
+    return true;
+}
+
+void RemoveTemporary(const std::string& temporaryPath)
+{
+    const std::wstring path = WideFromUtf8(temporaryPath);
+    _wunlink(path.c_str());
+    Unregister(path);
+}
+
+int OpenStream(const std::string& path, int& errorNumber)
+{
+    const int descriptor = _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0)
+        errorNumber = errno;
+    return descriptor;
+}
+
+int StandardOutput()
+{
+    _setmode(1, _O_BINARY); // no newline translation of the bytes written there
+    return 1;
+}
+
+bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const unsigned count = size < kLargestWrite ? static_cast<unsigned>(size) : kLargestWrite;
+        const int written = _write(descriptor, bytes, count);
+        if (written < 0) {
+            errorNumber = errno;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool SyncFile(int descriptor, int& errorNumber)
+{
+    if (_commit(descriptor) == 0) // needs a descriptor open for writing
+        return true;
+    errorNumber = errno;
+    return false;
+}
+
+bool CloseFile(int descriptor, int& errorNumber)
+{
+    if (_close(descriptor) == 0)
+        return true;
+    errorNumber = errno;
+    return false;
+}
+
+// Interrupt and terminate remove the temporary files; Windows has no file-size signal, and no
+// hang-up signal reaches the C runtime.
+void RemoveTemporariesOnSignals()
+{
+    for (int signalNumber : kCleanupSignals) {
+        const auto previous = std::signal(signalNumber, RemoveTemporariesAndResignal);
+        if (previous == SIG_IGN)
+            std::signal(signalNumber, SIG_IGN); // started as ignored: stays so
+    }
+}
+
+std::string ErrorText(int errorNumber)
+{
+    return std::strerror(errorNumber);
+}
+
+} // namespace platform
