@@ -16,6 +16,9 @@ constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves o
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
 constexpr int kBendHalfWindow = 100;     // tangent differences m = i - 100 .. i + 99 are averaged
 constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> kBendHalfWindow)
+static_assert((kSpeedRing & (kSpeedRing - 1)) == 0, "the ring is indexed by masking");
+static_assert(kSpeedRing > kBendHalfWindow,
+              "the lagging bend reads speeds kBendHalfWindow - 1 samples back");
 // A distance's share of the length finds its sample to within this many samples on curves of
 // even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
 // searches the coarse lengths first.

@@ -18,6 +18,11 @@ constexpr double kRoundingGuard = 1e-14; // interpolation rounding, relative to 
 constexpr double kMaxFractionGuard = 0.25; // beyond this the replay is not worth it
 constexpr double kLastBracket = 0x1p-26;   // the bisection's bracket before its 27th midpoint
 constexpr double kLastHalf = 0x1p-27;      // ... and half of it: every midpoint is a multiple
+// The bisection from [0, 1] halves an exact bracket; it takes the 27th midpoint because the
+// bracket 2^-26 is still above the tolerance, and stops there because 2^-27 is not.
+static_assert(kLastHalf * 2 == kLastBracket, "the last midpoint halves the last bracket");
+static_assert(kLastBracket > kBisectionTolerance && !(kLastHalf > kBisectionTolerance),
+              "the replay's last bracket is the one the bisection's tolerance stops after");
 
 void CopyBlock(const double* block, int dimension, Vec3d& v)
 {
