@@ -12,10 +12,8 @@
 
 namespace {
 
-constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
-constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
-constexpr int kBendHalfWindow = 100;     // tangent differences m = i - 100 .. i + 99 are averaged
-constexpr int kSpeedRing = 128;          // speeds kept for the lagging bend (> kBendHalfWindow)
+constexpr int kBendHalfWindow = 100; // tangent differences m = i - 100 .. i + 99 are averaged
+constexpr int kSpeedRing = 128;      // speeds kept for the lagging bend (> kBendHalfWindow)
 static_assert((kSpeedRing & (kSpeedRing - 1)) == 0, "the ring is indexed by masking");
 static_assert(kSpeedRing > kBendHalfWindow,
               "the lagging bend reads speeds kBendHalfWindow - 1 samples back");

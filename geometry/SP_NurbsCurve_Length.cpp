@@ -2,14 +2,13 @@
 
 #include "CurveWorkspace.h"
 #include "LengthFcn.h"
+#include "SpanEvaluation.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kLengthAccuracy = 1e-8;     // relative, asked of every span integration
 constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the bisection stops
-constexpr int kMaxDimension = 8;             // coordinates the evaluation buffers hold
 // ParameterAtLength's replay decides a step from the table alone only when the interpolated length
 // there cannot lie on the other side of the distance sought:
 constexpr double kTieGuard = 1e-9;       // distance to a table entry, relative to the total length

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kCurveOrder = 3;           // quadratic curves only
-constexpr int kColumns = 3;              // x, y and z
 constexpr double kPivotTolerance = 1e-8; // zero tolerance of the solve (matrix entries in [0, 1])
 // Smallest pivot the banded elimination accepts. Set by measurement, not derived: no pivoting
 // amplifies the rounding by the inverse pivots, and from 1e-3 up the band's vertices stay within
@@ -169,7 +167,7 @@ void AddEnergyTerm(CurveWorkspace& ws, int freeCount, double weight, const int* 
 void ReduceWithFullPivoting(CurveWorkspace& ws, int n, bool periodic)
 {
     DenseMatrix& m = ws.augmented;
-    m.Create(n, n + kColumns);
+    m.Create(n, n + kCoordinateColumns);
     for (int r = 0; r < n; ++r) {
         FillRow(ws, n, r, m[r], periodic);
         const Vec3d& p = ws.right[static_cast<std::size_t>(r)];
@@ -202,7 +200,7 @@ void ReduceWithFullPivoting(CurveWorkspace& ws, int n, bool periodic)
             break;
         double* line = m[pivotRow];
         const double inverse = 1.0 / line[pivotCol];
-        for (int j = 0; j < n + kColumns; ++j)
+        for (int j = 0; j < n + kCoordinateColumns; ++j)
             line[j] *= inverse;
         line[pivotCol] = 1.0;
         for (int i = 0; i < n; ++i) {
@@ -212,7 +210,7 @@ void ReduceWithFullPivoting(CurveWorkspace& ws, int n, bool periodic)
             const double factor = other[pivotCol];
             if (factor == 0.0) // exact on purpose: nothing to eliminate
                 continue;
-            for (int j = 0; j < n + kColumns; ++j)
+            for (int j = 0; j < n + kCoordinateColumns; ++j)
                 other[j] -= factor * line[j];
             other[pivotCol] = 0.0;
         }
@@ -258,7 +256,7 @@ double AddBendingEnergy(CurveWorkspace& ws, int n, int freeCount, const double* 
                         bool periodic)
 {
     ws.energy.Create(freeCount, freeCount);
-    ws.energyRight.Create(freeCount, kColumns);
+    ws.energyRight.Create(freeCount, kCoordinateColumns);
     double weightSum = 0.0;
     int weightCount = 0;
     const int spanCount = periodic ? n : n - 2;
@@ -350,9 +348,9 @@ bool SolveDense(CurveWorkspace& ws, int n, bool periodic)
         FillRow(ws, n, r, ws.system[r], periodic);
     if (!ws.system.Invert(kPivotTolerance))
         return false;
-    ws.positions.Create(n, kColumns);
+    ws.positions.Create(n, kCoordinateColumns);
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < kColumns; ++c)
+        for (int c = 0; c < kCoordinateColumns; ++c)
             ws.positions[r][c] = Coordinate(ws.right[static_cast<std::size_t>(r)], c);
     DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
     for (int r = 0; r < n; ++r)
