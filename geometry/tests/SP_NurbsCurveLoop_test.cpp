@@ -244,6 +244,27 @@ TEST(SP_NurbsCurveLoop, CyclicShiftsGiveTheSameLoop)
     }
 }
 
+// Chords that sum to zero (every point at one place) or beyond the doubles (coordinates whose
+// squares overflow) give no chord fractions: the parameters are uniform, and a loop of five points
+// has five chords, the closing one included, so record r sits at r / 5 (t = 1 is point 0 again).
+TEST(SP_NurbsCurveLoop, NoChordLengthGivesUniformParametersAroundTheLoop)
+{
+    const Vec3d p(3, -2, 7);
+    const double huge = 1e200; // its square overflows
+    const std::vector<std::vector<Vec3d>> rows = {
+        std::vector<Vec3d>(5, p),
+        {Vec3d(huge, 0, 0), Vec3d(0, huge, 0), Vec3d(-huge, 0, 0), Vec3d(0, -huge, 0),
+         Vec3d(huge, huge, 0)},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        SP_NurbsCurve loop(3, 5, true);
+        fixtures::Build(loop, rows[row]);
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(Peer::Record(loop, r).parameter, r / 5.0) << r;
+    }
+}
+
 // Points at one place (a drag onto a neighbour, a drop of a range): the system is singular, the
 // rebuild still completes with a finite loop through every point.
 TEST(SP_NurbsCurveLoop, CoincidentPointsStillGiveALoopThroughThem)
