@@ -205,11 +205,16 @@ TEST(SP_NurbsCurveLoop, SquareAndCircleLaps)
 }
 
 // The same points started at each index give the same loop in space: every dense sample of a
-// shifted loop lies at the original loop's point a parameter t(k) further on.
+// shifted loop lies at the original loop's point a parameter t(k) further on. With a coincident
+// pair the system is singular and the free vertex bends the loop least over all of its spans,
+// which no start changes either.
 TEST(SP_NurbsCurveLoop, CyclicShiftsGiveTheSameLoop)
 {
+    std::vector<Vec3d> pair = fixtures::RandomLoop(7, 5);
+    pair[3] = pair[2];
     const std::vector<LoopRow> rows = {
         {"random 7", fixtures::RandomLoop(7, 5)},
+        {"random 7 with a coincident pair", pair},
         {"planet ring 12", fixtures::PlanetRing(12)},
         {"square", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)}}};
     for (const LoopRow& row : rows) {
