@@ -21,11 +21,34 @@ const int kPointCounts[] = {4, 16, 64};
 constexpr int kTargetPoints = 64; // the targets are set for the largest curve
 
 // Cases by row and point count, in the order of the first table.
-const char* const kCases[] = {
-    "Rebuild",           "LimitKernel",          "LengthAt",     "SampleAt",
-    "ParameterAtLength", "ClosestPoint",         "NearestPoint", "HoverHit",
-    "PreparePreview",    "Integrator",           "SaveObject",   "LoadObject",
-    "LoopRebuild",       "LoopParameterAtLength"};
+const char* const kCases[] = {"Rebuild",
+                              "RebuildFull",
+                              "LimitKernel",
+                              "LengthAt",
+                              "LengthAtFull",
+                              "SampleAt",
+                              "SampleAtFull",
+                              "ParameterAtLength",
+                              "ParameterAtLengthFull",
+                              "HoverWalk",
+                              "HoverWalkFull",
+                              "PreviewSweep",
+                              "PreviewSweepFull",
+                              "ClosestPoint",
+                              "NearestPoint",
+                              "HoverHit",
+                              "PreparePreview",
+                              "Integrator",
+                              "SaveObject",
+                              "LoadObject",
+                              "LoopRebuild",
+                              "LoopParameterAtLength"};
+// Cases timed against the same query on the full per-sample tables ("<case>Full").
+const char* const kAgainstFullTables[] = {"Rebuild",           "LengthAt",  "SampleAt",
+                                          "ParameterAtLength", "HoverWalk", "PreviewSweep"};
+constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
+constexpr double kMaxTableBytesPerSample = 9.0;
+constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
 // The closest-point targets: per row, at most this much on 4 points, on 64 points, as multiples
 // of LengthAt on 4 points and of itself on 4 points; the answers' worst excess over a brute
 // force, relative to the curve's size.
@@ -39,7 +62,8 @@ struct Result
 {
     double nanoseconds = -1.0; // median CPU time per iteration; negative when not measured
     double miss = -1.0;        // worst excess over the brute force, relative to the curve's size
-    std::string error;         // set when the case skipped itself
+    double tableBytesPerPoint = -1.0; // the case's counter, when it reports one
+    std::string error;                // set when the case skipped itself
 };
 
 double ToNanoseconds(double value, const std::string& unit)
@@ -74,7 +98,10 @@ std::map<std::string, Result> ReadResults(const json& document, const char* time
         }
         const double ns = ToNanoseconds(entry.value(timeField, -1.0),
                                         entry.value("time_unit", std::string("ns")));
+        // A counter is the same in every repetition; the spread aggregates report 0 for it.
         const std::string aggregate = entry.value("aggregate_name", std::string());
+        if (entry.contains("tableBytesPerPoint") && (aggregate.empty() || aggregate == "median"))
+            results[name].tableBytesPerPoint = entry.value("tableBytesPerPoint", -1.0);
         if (entry.contains("miss") && (aggregate.empty() || aggregate == "median"))
             results[name].miss = entry.value("miss", -1.0); // the same in every repetition
         if (entry.value("run_type", std::string()) == "aggregate") {
@@ -240,6 +267,32 @@ void PrintTargets(const std::map<std::string, Result>& results,
             targets.push_back(
                 {std::string(a.name) + " " + row + " 64", ns, Format(ns), a.goalNs, a.goalText});
         }
+    for (const char* name : kAgainstFullTables)
+        for (const char* row : kRows) {
+            const double ns = time(Key(name, row, kTargetPoints));
+            const double full = time(Key(std::string(name) + "Full", row, kTargetPoints));
+            const double ratio = ns > 0.0 && full > 0.0 ? ns / full : -1.0;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2fx", ratio);
+            targets.push_back({std::string(name) + " " + row + " 64 / " + name + "Full", ratio,
+                               ratio < 0.0 ? "-" : text, kFullTablesRatio, "<= 1.10x"});
+        }
+    for (const char* row : kRows) {
+        const auto found = results.find(Key("Rebuild", row, kTargetPoints));
+        const double bytes = found == results.end() ? -1.0 : found->second.tableBytesPerPoint;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f B (%.2f B a sample)", bytes,
+                      bytes / kSamplesPerPoint);
+        targets.push_back({std::string("Table bytes per point, ") + row + " 64",
+                           bytes < 0.0 ? -1.0 : bytes / kSamplesPerPoint, bytes < 0.0 ? "-" : text,
+                           kMaxTableBytesPerSample, "<= 9 B a sample"});
+        const auto full = results.find(Key("RebuildFull", row, kTargetPoints));
+        if (full != results.end() && full->second.tableBytesPerPoint > 0.0) {
+            std::snprintf(text, sizeof text, "%.0f B", full->second.tableBytesPerPoint);
+            targets.push_back({std::string("Full table bytes per point, ") + row + " 64",
+                               full->second.tableBytesPerPoint, text, -1.0, "reference"});
+        }
+    }
     for (const char* row : kRows)
         ClosestPointTargets(results, row, targets);
     for (const char* row : kRows) {

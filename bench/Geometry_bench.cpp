@@ -4,6 +4,7 @@
 #include "BenchCases.h"
 #include "BruteForce.h"
 
+#include "FullSampleTables.h"
 #include "Integrator.h"
 #include "SP_NurbsCurve.h"
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kOrder = 3;                // the object's curves are quadratic
 constexpr double kDragNudge = 0.01;      // scene units a point moves between two rebuilds
 constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each sample step
+constexpr double kHoverStep = 0.0001;    // curve parameter: the hover walk's finest step
+constexpr int kPreviewCount = 1001;      // the preview polyline's samples, t from 0 to 1
 constexpr double kNearFraction = 0.1;    // nearest-point positions lie within this many mean
                                          // chords of the curve in every coordinate
 
@@ -44,14 +47,16 @@ std::vector<double> UniformArguments(double low, double high)
 }
 
 // A drag step: one point moves, the whole curve is rebuilt. The point goes back and forth so
-// that every rebuild sees a change, as a drag does.
-void RebuildCurve(benchmark::State& state, Row row, int n, bool closed)
+// that every rebuild sees a change, as a drag does. With full, the rebuild also fills the full
+// tables (points, tangents and bends of every sample), as the curve once did.
+void RebuildCase(benchmark::State& state, Row row, int n, bool full, bool closed = false)
 {
     const std::vector<Vec3d> points = RowPoints(row, n);
     SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), closed);
     for (int i = 0; i < n; ++i)
         curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
     curve.Rebuild(); // a new curve's first rebuild is not a drag step
+    FullSampleTables tables(curve);
     const int moved = n / 2;
     const Vec3d home = points[static_cast<std::size_t>(moved)];
     const Vec3d nudged = home + Vec3d(kDragNudge, kDragNudge, kDragNudge);
@@ -60,41 +65,54 @@ void RebuildCurve(benchmark::State& state, Row row, int n, bool closed)
         away = !away;
         curve.SetPoint(moved, away ? nudged : home);
         curve.Rebuild();
+        if (full)
+            tables.Fill();
         benchmark::ClobberMemory();
     }
+    state.counters["tableBytesPerPoint"] =
+        static_cast<double>(full ? tables.Bytes() : FullSampleTables::CurveTableBytes(curve)) / n;
 }
 
 void Rebuild(benchmark::State& state, Row row, int n)
 {
-    RebuildCurve(state, row, n, false);
+    RebuildCase(state, row, n, false);
+}
+
+void RebuildFull(benchmark::State& state, Row row, int n)
+{
+    RebuildCase(state, row, n, true);
 }
 
 // The same drag step on the loop through the row's points (closed by a chord back to point 0).
 void LoopRebuild(benchmark::State& state, Row row, int n)
 {
-    RebuildCurve(state, row, n, true);
+    RebuildCase(state, row, n, false, true);
 }
 
-void LengthAt(benchmark::State& state, Row row, int n)
+// The table queries, on the curve (full false) or on the full tables of the same curve.
+void LengthAtCase(benchmark::State& state, Row row, int n, bool full)
 {
     const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const FullSampleTables tables(*curve);
     const std::vector<double> t = UniformArguments(0.0, 1.0);
     unsigned k = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(curve->LengthAt(t[k]));
+        benchmark::DoNotOptimize(full ? tables.LengthAt(t[k]) : curve->LengthAt(t[k]));
         k = (k + 1) & kArgumentMask;
     }
 }
 
-void SampleAt(benchmark::State& state, Row row, int n)
+void SampleAtCase(benchmark::State& state, Row row, int n, bool full)
 {
     const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const FullSampleTables tables(*curve);
     const std::vector<double> t = UniformArguments(0.0, 1.0);
     unsigned k = 0;
     Vec3d tangent;
     Vec3d bend;
     for (auto _ : state) {
-        const Vec3d point = curve->SampleAt(t[k], tangent, bend);
+        const Vec3d point =
+            full ? tables.SampleAt(t[k], tangent, bend) : curve->SampleAt(t[k], tangent, bend);
         benchmark::DoNotOptimize(point);
         benchmark::DoNotOptimize(tangent);
         benchmark::DoNotOptimize(bend);
@@ -102,29 +120,80 @@ void SampleAt(benchmark::State& state, Row row, int n)
     }
 }
 
-void DistanceQueries(benchmark::State& state, Row row, int n, bool closed)
+void ParameterAtLengthCase(benchmark::State& state, Row row, int n, bool full, bool closed = false)
 {
     const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n, closed);
+    const FullSampleTables tables(*curve);
     const std::vector<double> s = UniformArguments(0.0, curve->LengthAt(1.0));
     unsigned k = 0;
     Vec3d point;
     Vec3d tangent;
     Vec3d bend;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(curve->ParameterAtLength(s[k], point, tangent, bend));
+        benchmark::DoNotOptimize(full ? tables.ParameterAtLength(s[k], point, tangent, bend)
+                                      : curve->ParameterAtLength(s[k], point, tangent, bend));
         benchmark::DoNotOptimize(point);
         k = (k + 1) & kArgumentMask;
     }
 }
 
-void ParameterAtLength(benchmark::State& state, Row row, int n)
+// The hover's walk along the curve at its finest step: sample points at t = 0, 1e-4, ... < 1,
+// each one's distance to a line (one walk per iteration).
+void HoverWalkCase(benchmark::State& state, Row row, int n, bool full)
 {
-    DistanceQueries(state, row, n, false);
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const FullSampleTables tables(*curve);
+    const Vec3d origin = curve->SamplePointAt(0.5) + Vec3d(1.0, 2.0, 3.0);
+    const Vec3d direction = Vec3d(1.0, -2.0, 0.5) / Vec3d(1.0, -2.0, 0.5).Length();
+    for (auto _ : state) {
+        double best = 1e300;
+        for (double t = 0.0; t < 1.0; t += kHoverStep) {
+            const Vec3d p = full ? tables.SamplePointAt(t) : curve->SamplePointAt(t);
+            const double d = (origin - p).Cross(direction).LengthSquared();
+            best = d < best ? d : best;
+        }
+        benchmark::DoNotOptimize(best);
+    }
 }
+
+// The preview polyline: SampleAt at 1001 equal parameter steps from 0 to 1.
+void PreviewSweepCase(benchmark::State& state, Row row, int n, bool full)
+{
+    const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n);
+    const FullSampleTables tables(*curve);
+    std::vector<Vec3d> polyline(kPreviewCount);
+    const double h = 1.0 / (kPreviewCount - 1);
+    for (auto _ : state) {
+        for (int i = 0; i < kPreviewCount; ++i) {
+            Vec3d tangent;
+            Vec3d bend;
+            polyline[static_cast<std::size_t>(i)] = full ? tables.SampleAt(i * h, tangent, bend)
+                                                         : curve->SampleAt(i * h, tangent, bend);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// Each case twice: on the curve, and on the full tables as the reference ("...Full").
+#define QZ_TABLE_CASES(Name)                                                                       \
+    void Name(benchmark::State& state, Row row, int n)                                             \
+    {                                                                                              \
+        Name##Case(state, row, n, false);                                                          \
+    }                                                                                              \
+    void Name##Full(benchmark::State& state, Row row, int n)                                       \
+    {                                                                                              \
+        Name##Case(state, row, n, true);                                                           \
+    }
+QZ_TABLE_CASES(LengthAt)
+QZ_TABLE_CASES(SampleAt)
+QZ_TABLE_CASES(ParameterAtLength)
+QZ_TABLE_CASES(HoverWalk)
+QZ_TABLE_CASES(PreviewSweep)
+#undef QZ_TABLE_CASES
 
 void LoopParameterAtLength(benchmark::State& state, Row row, int n)
 {
-    DistanceQueries(state, row, n, true);
+    ParameterAtLengthCase(state, row, n, false, true);
 }
 
 // The worst excess of NearestPoint's answers over the true minimum, relative to the curve's size,
@@ -233,9 +302,17 @@ void RegisterGeometryCases()
     };
     const Case cases[] = {
         {"Rebuild", Rebuild, benchmark::kMicrosecond},
+        {"RebuildFull", RebuildFull, benchmark::kMicrosecond},
         {"LengthAt", LengthAt, benchmark::kNanosecond},
+        {"LengthAtFull", LengthAtFull, benchmark::kNanosecond},
         {"SampleAt", SampleAt, benchmark::kNanosecond},
+        {"SampleAtFull", SampleAtFull, benchmark::kNanosecond},
         {"ParameterAtLength", ParameterAtLength, benchmark::kNanosecond},
+        {"ParameterAtLengthFull", ParameterAtLengthFull, benchmark::kNanosecond},
+        {"HoverWalk", HoverWalk, benchmark::kMicrosecond},
+        {"HoverWalkFull", HoverWalkFull, benchmark::kMicrosecond},
+        {"PreviewSweep", PreviewSweep, benchmark::kMicrosecond},
+        {"PreviewSweepFull", PreviewSweepFull, benchmark::kMicrosecond},
         {"NearestPoint", NearestPoint, benchmark::kNanosecond},
         {"Integrator", IntegrateSampleStep, benchmark::kNanosecond},
         {"LoopRebuild", LoopRebuild, benchmark::kMicrosecond},

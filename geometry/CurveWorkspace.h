@@ -6,8 +6,17 @@
 #include "DenseMatrix.h"
 #include "VexaTypes.h"
 
+#include <cstdint>
 #include <vector>
 
+// The bend of sample b averages the tangent differences m = b - 100 .. b + 99 (clipped to
+// 1 .. N - 1; on a loop taken around it, with a period of N - 1): the rebuild's window,
+// recomputed by the table queries.
+constexpr int kBendHalfWindow = 100;
+// Samples per block of the built tables' directory (a power of two): a block holds one span index
+// and two parameters, 0.3 bytes per sample, and its parameters are found in one multiply-add.
+constexpr std::uint32_t kBlockShift = 6;
+constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 // A loop of n points is kept cut open at t = 0 as a clamped curve of n + 3 vertices: n + 1 spans
 // (the seam's span of the periodic curve in two pieces), each with its middle vertex, and the
 // two clamped ends.
@@ -49,14 +58,12 @@ struct CurveWorkspace
     // u(k) + 1), so that periodic span k = [u(k - 1), u(k)] reads its four knots at k .. k + 3.
     std::vector<double> loopKnots;
 
-    // Every (records)-th sample point of the last rebuild, and the last one: 1025 points the
-    // closest-point search scans first over the whole curve, contiguous so that the scan stays in
-    // the cache. coarsePoints[i] is sample i * coarseStride (the last is sample N - 1).
-    std::vector<Vec3d> coarsePoints;
+    // The arc lengths of every (records)-th sample of the last rebuild, and of the last one:
+    // coarseLengths[i] is sample i * coarseStride's (the last is sample N - 1's). ParameterAtLength
+    // searches them first on curves whose speed is uneven (evenSpeed false: some coarse sample's
+    // share of the length lies more than a few samples from its share of the parameter), where a
+    // guess in proportion to the length goes astray.
     int coarseStride = 1;
-    // The arc lengths of the same samples, for ParameterAtLength on curves whose speed is uneven
-    // (evenSpeed false: some coarse sample's share of the length lies more than a few samples
-    // from its share of the parameter), where a guess in proportion to the length goes astray.
     std::vector<double> coarseLengths;
     bool evenSpeed = true;
 

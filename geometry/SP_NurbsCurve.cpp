@@ -19,7 +19,6 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     parameters.assign(n, 0.0);
     loopKnots.assign(v > n ? n + kLoopExtraKnots : 0, 0.0);
     coarseStride = n > 0 ? static_cast<int>(n) : 1;
-    coarsePoints.assign(n > 0 ? kSamplesPerRecord + 1 : 0, Vec3d());
     coarseLengths.assign(n > 0 ? kSamplesPerRecord + 1 : 0, 0.0);
     rowSpan.assign(n, 0);
     rowBasis.assign(3 * n, 0.0);
@@ -64,11 +63,9 @@ SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
         m_usable = m_pointCount > 0;
     } catch (const std::bad_alloc&) {
         // Without memory the curve stays inert: no records, no samples, every query answers 0.
-        m_samplePoints.clear();
-        m_sampleTangents.clear();
-        m_sampleBends.clear();
+        ReleaseLazySamples();
         m_sampleLengths.clear();
-        m_sampleReady.clear();
+        m_sampleBlocks.clear();
         m_points.clear();
         m_workspace.reset();
         m_sampleCount = 0;
@@ -83,11 +80,53 @@ void SP_NurbsCurve::AllocateSamples()
 {
     m_sampleCount = m_pointCount * kSamplesPerRecord;
     m_sampleStep = 1.0 / static_cast<double>(m_sampleCount - 1u);
-    m_samplePoints.assign(m_sampleCount + kSpareEntries, Vec3d());
-    m_sampleTangents.assign(m_sampleCount + kSpareEntries, Vec3d());
-    m_sampleBends.assign(m_sampleCount + kSpareEntries, Vec3d());
     m_sampleLengths.assign(m_sampleCount + kSpareEntries, 0.0);
-    m_sampleReady.assign(m_sampleCount + kSpareEntries, 0);
+    m_sampleBlocks.assign((m_sampleCount + kSamplesPerBlock - 1u) / kSamplesPerBlock,
+                          SampleBlock{});
+
+    // The table's parameters are t_0 = 0, t_k = t_(k-1) + step, each sum rounded. Within one
+    // binade every sum rounds the same way, so a block's parameters are its start plus a multiple
+    // of one increment, exactly; a block where that fails (it crosses a binade, or a step rounds
+    // to even) is marked and its parameters are accumulated again when asked.
+    double t = 0.0;
+    for (std::uint32_t block = 0; block < m_sampleBlocks.size(); ++block) {
+        SampleBlock& b = m_sampleBlocks[block];
+        b.start = t;
+        const std::uint32_t first = block * kSamplesPerBlock;
+        const std::uint32_t end =
+            first + kSamplesPerBlock < m_sampleCount ? first + kSamplesPerBlock : m_sampleCount;
+        b.increment = (t + m_sampleStep) - t;
+        b.uniform = true;
+        for (std::uint32_t k = first; k < end; ++k) {
+            if (b.start + static_cast<double>(k - first) * b.increment != t)
+                b.uniform = false; // exact on purpose: the accumulated value is the definition
+            t += m_sampleStep;
+        }
+    }
+}
+
+bool SP_NurbsCurve::EnsureLazySamples()
+{
+    if (!m_samplePoints.empty())
+        return true;
+    try {
+        m_samplePoints.assign(m_sampleCount + kSpareEntries, Vec3d());
+        m_sampleTangents.assign(m_sampleCount + kSpareEntries, Vec3d());
+        m_sampleBends.assign(m_sampleCount + kSpareEntries, Vec3d());
+        m_sampleReady.assign(m_sampleCount + kSpareEntries, 0);
+    } catch (const std::bad_alloc&) {
+        ReleaseLazySamples();
+        return false;
+    }
+    return true;
+}
+
+void SP_NurbsCurve::ReleaseLazySamples()
+{
+    std::vector<Vec3d>().swap(m_samplePoints);
+    std::vector<Vec3d>().swap(m_sampleTangents);
+    std::vector<Vec3d>().swap(m_sampleBends);
+    std::vector<std::uint8_t>().swap(m_sampleReady);
 }
 
 void SP_NurbsCurve::SetPoint(int index, const Vec3d& p)

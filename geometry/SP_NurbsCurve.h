@@ -8,6 +8,18 @@
 #include <vector>
 
 struct CurveWorkspace;
+struct PowerSpan;
+
+// A run of kSamplesPerBlock samples of a built table: where its parameters start and how they go
+// on, and the span its first sample lies in, enough to give any of its samples from the power
+// form without storing them.
+struct SampleBlock
+{
+    double start = 0.0;     // parameter of the block's first sample, accumulated by addition
+    double increment = 0.0; // the block's steps all add exactly this (when uniform)
+    std::int32_t span = 0;  // span of the first sample (set by the rebuild)
+    bool uniform = false;   // start + k increment is sample k's accumulated parameter exactly
+};
 
 // The global curve of a path object: its point records, the quadratic curve interpolating them,
 // sample tables (1024 samples per record over t in [0, 1]) and a bounding box.
@@ -70,9 +82,29 @@ public:
 
 private:
     friend struct SP_NurbsCurveTestPeer;
+    friend struct FullSampleTables; // the reference tables of the tests and benchmarks
 
     void AllocateSamples();
     void BuildSampleTables();
+    // The per-sample tables of the lazy fill, made on the first lookup on tables not built by a
+    // rebuild and released by the next rebuild; false when memory is short.
+    bool EnsureLazySamples();
+    void ReleaseLazySamples();
+
+    // Sample k of a built table (k < m_sampleCount), from the power form with the arithmetic of
+    // the rebuild (inline, in CurveSamples.h).
+    double SampleParameter(std::uint32_t k) const;
+    const PowerSpan& SampleSpan(std::uint32_t k, double t) const;
+    Vec3d SamplePoint(std::uint32_t k) const;
+    Vec3d SampleTangent(std::uint32_t k) const;
+    void SamplePointTangent(std::uint32_t k, Vec3d& point, Vec3d& tangent) const;
+    // Tangents of samples k and k + 1 (k + 1 < m_sampleCount) in one lookup.
+    void SampleTangentPair(std::uint32_t k, Vec3d& first, Vec3d& second) const;
+    // The bend of sample k: the mean tangent change per step over its window, over its speed.
+    Vec3d SampleBend(std::uint32_t k, const Vec3d& tangent) const;
+    // The bends of samples k and k + 1 (k + 1 < m_sampleCount) from their tangents.
+    void SampleBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
+                        Vec3d& bend1) const;
 
     // Rebuild steps (SP_NurbsCurve_Build.cpp).
     void SolveVertices();
@@ -110,11 +142,14 @@ private:
     void EvaluatePowerForm(double t, Vec3d& point, Vec3d& d1, int& span) const;
 
     BBox3d m_bounds;
-    std::vector<Vec3d> m_samplePoints;   // m_sampleCount + 10
-    std::vector<Vec3d> m_sampleTangents; // m_sampleCount + 10, first derivative (not normalised)
-    std::vector<Vec3d> m_sampleBends;    // m_sampleCount + 10
+    // Built tables store per sample only its arc length; points, tangents and bends come from
+    // the power form. The four lazy columns are empty unless a lookup ran on tables not built.
     std::vector<double> m_sampleLengths; // m_sampleCount + 10, arc length from t = 0, scene units
-    std::vector<std::uint8_t> m_sampleReady; // m_sampleCount + 10; 1 when computed
+    std::vector<SampleBlock> m_sampleBlocks; // one per kSamplesPerBlock samples
+    std::vector<Vec3d> m_samplePoints;       // lazy: m_sampleCount + 10
+    std::vector<Vec3d> m_sampleTangents;     // lazy: first derivative (not normalised)
+    std::vector<Vec3d> m_sampleBends;        // lazy: the exact second derivative
+    std::vector<std::uint8_t> m_sampleReady; // lazy: 1 when computed
     std::uint32_t m_sampleCount;             // 1024 per point record
     double m_sampleStep;                     // 1 / (m_sampleCount - 1)
     std::uint32_t m_userPointCount;

@@ -1,22 +1,16 @@
 #include "SP_NurbsCurve.h"
 
 #include "ClenshawCurtis.h"
-#include "CurveWorkspace.h"
+#include "CurveSamples.h"
 #include "Integrator.h"
 #include "SpanEvaluation.h"
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr int kBendHalfWindow = 100; // tangent differences m = i - 100 .. i + 99 are averaged
-constexpr int kSpeedRing = 128;      // speeds kept for the lagging bend (> kBendHalfWindow)
-static_assert((kSpeedRing & (kSpeedRing - 1)) == 0, "the ring is indexed by masking");
-static_assert(kSpeedRing > kBendHalfWindow,
-              "the lagging bend reads speeds kBendHalfWindow - 1 samples back");
 // A distance's share of the length finds its sample to within this many samples on curves of
 // even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
 // searches the coarse lengths first.
@@ -253,8 +247,9 @@ void SP_NurbsCurve::Rebuild()
     UpdatePowerForm();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
-    BuildSampleTables(); // computes every sample and flags it ready
+    BuildSampleTables(); // every sample's length and the directory the queries evaluate from
     m_tablesBuilt = true;
+    ReleaseLazySamples();
     UpdateRecords();
 }
 
@@ -350,27 +345,12 @@ void SP_NurbsCurve::BuildSampleTables()
     const FirstLevels weights;
     const int count = static_cast<int>(m_sampleCount);
     const double h = m_sampleStep;
-    Vec3d* points = m_samplePoints.data();
-    Vec3d* tangents = m_sampleTangents.data();
-    Vec3d* bends = m_sampleBends.data();
     double* lengths = m_sampleLengths.data();
-
-    double speeds[kSpeedRing];
-    // Bend of sample b: the mean change of the first derivative per step over the window of
-    // differences m = b - 100 .. b + 99 within 1 .. N - 1 (a telescoping sum: two reads), divided
-    // by the speed; (0, 0, 0) where the speed is zero.
-    auto clippedBend = [&](int b) {
-        const int low = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
-        const int high = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
-        const double speed = speeds[b & (kSpeedRing - 1)];
-        bends[b] = high >= low && speed > 0.0
-                       ? (tangents[high] - tangents[low - 1]) *
-                             (1.0 / (static_cast<double>(high - low + 1) * speed))
-                       : Vec3d();
-    };
+    SampleBlock* blocks = m_sampleBlocks.data();
 
     // Samples in order, span by span: sample i at t_i lies in the span with start <= t_i < end
-    // (the last span also takes any t_i rounded past 1).
+    // (the last span also takes any t_i rounded past 1). Only the lengths are stored; the table
+    // queries evaluate points, tangents and bends at t_i in the same span with this arithmetic.
     double t = 0.0; // accumulated by addition, as the table's parameters are defined
     double previousSpeed = 0.0;
     int i = 0;
@@ -382,12 +362,9 @@ void SP_NurbsCurve::BuildSampleTables()
         for (; i < count && t < end; ++i) {
             const double u = t - s.start;
             const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-            points[i] = Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
-                              s.point.y + u * (s.d1.y + u * s.halfD2.y),
-                              s.point.z + u * (s.d1.z + u * s.halfD2.z));
-            tangents[i] = d1;
             const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-            speeds[i & (kSpeedRing - 1)] = speed;
+            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u)
+                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
 
             if (i == 0) {
                 lengths[0] = 0.0;
@@ -403,55 +380,16 @@ void SP_NurbsCurve::BuildSampleTables()
                 lengths[i] = lengths[i - 1] + step;
             }
             previousSpeed = speed;
-
-            const int b = i - (kBendHalfWindow - 1); // its window ends at this sample
-            if (b > kBendHalfWindow) {
-                const double bendSpeed = speeds[b & (kSpeedRing - 1)];
-                bends[b] = bendSpeed > 0.0 ? (d1 - tangents[i - 2 * kBendHalfWindow]) *
-                                                 (1.0 / (2.0 * kBendHalfWindow * bendSpeed))
-                                           : Vec3d();
-            } else if (b >= 0 && !m_closed) {
-                clippedBend(b);
-            }
             t += h;
         }
     }
-    const int tail = count > kBendHalfWindow - 1 ? count - (kBendHalfWindow - 1) : 0;
-    if (m_closed) {
-        // The window wraps across the seam: sample N - 1 is sample 0 again, so the loop's
-        // samples repeat with a period of N - 1, and the bends at t = 0 and t = 1 are one value.
-        const int period = count - 1;
-        auto wrappedBend = [&](int b) {
-            const int high = (b + kBendHalfWindow - 1) % period;
-            const int low = ((b - kBendHalfWindow - 1) % period + period) % period;
-            const Vec3d& d = tangents[b % period];
-            const double speed = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            bends[b] = speed > 0.0 ? (tangents[high] - tangents[low]) *
-                                         (1.0 / (2.0 * kBendHalfWindow * speed))
-                                   : Vec3d();
-        };
-        // The last window of the sample loop reads sample N - 1 where the loop has sample 0:
-        // that bend is made again here.
-        for (int b = 0; b <= kBendHalfWindow && b < tail; ++b)
-            wrappedBend(b);
-        for (int b = tail > 0 ? tail - 1 : 0; b < count; ++b)
-            wrappedBend(b);
-    } else {
-        for (int b = tail; b < count; ++b)
-            clippedBend(b);
-    }
-    std::memset(m_sampleReady.data(), 1, m_sampleCount);
 
     CurveWorkspace& work = *m_workspace;
-    const std::size_t coarseCount = work.coarsePoints.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c) {
-        work.coarsePoints[c] = points[c * static_cast<std::size_t>(work.coarseStride)];
+    const std::size_t coarseCount = work.coarseLengths.size();
+    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
         work.coarseLengths[c] = lengths[c * static_cast<std::size_t>(work.coarseStride)];
-    }
-    if (coarseCount > 0) {
-        work.coarsePoints[coarseCount - 1] = points[count - 1];
+    if (coarseCount > 0)
         work.coarseLengths[coarseCount - 1] = lengths[count - 1];
-    }
     // How far a distance's share of the length can lead from its sample, in samples.
     const double total = lengths[count - 1];
     double spread = 0.0;

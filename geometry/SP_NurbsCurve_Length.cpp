@@ -111,54 +111,6 @@ double SP_NurbsCurve::TotalLength()
     return length;
 }
 
-bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
-{
-    if (!m_usable || m_sampleCount == 0) {
-        lo = 0;
-        hi = 0;
-        return true;
-    }
-    const std::uint32_t last = m_sampleCount - 1u;
-    lo = SampleIndex(t);
-    hi = static_cast<std::uint32_t>(lo) + 1u > last ? static_cast<int>(last) : lo + 1;
-    if (m_tablesBuilt) // every sample is ready: nothing to compute
-        return lo == hi;
-    const std::size_t low = static_cast<std::size_t>(lo);
-    const std::size_t high = static_cast<std::size_t>(hi);
-    const double tlo = lo * m_sampleStep;
-
-    if (!m_sampleReady[low]) {
-        // Here the bend table receives the exact second derivative, not the smoothed bend.
-        EvaluateD2(tlo, m_samplePoints[low], m_sampleTangents[low], m_sampleBends[low], 0, nullptr);
-        m_bounds.Include(m_samplePoints[low]);
-        if (lo == 0) {
-            m_sampleLengths[0] = 0.0;
-        } else if (m_sampleReady[low - 1]) {
-            const ParamInterval step(tlo - m_sampleStep, tlo);
-            double length = 0.0;
-            IntervalLength(&length, kLengthAccuracy, &step);
-            m_sampleLengths[low] = length + m_sampleLengths[low - 1];
-        } else {
-            const ParamInterval start(0.0, tlo);
-            double length = 0.0;
-            IntervalLength(&length, kLengthAccuracy, &start);
-            m_sampleLengths[low] = length;
-        }
-        m_sampleReady[low] = 1;
-    }
-    if (hi != lo && !m_sampleReady[high]) {
-        const double thi = tlo + m_sampleStep;
-        EvaluateD2(thi, m_samplePoints[high], m_sampleTangents[high], m_sampleBends[high], 0,
-                   nullptr);
-        const ParamInterval step(tlo, thi);
-        double length = 0.0;
-        IntervalLength(&length, kLengthAccuracy, &step);
-        m_sampleLengths[high] = length + m_sampleLengths[low];
-        m_sampleReady[high] = 1;
-    }
-    return lo == hi;
-}
-
 double SP_NurbsCurve::LengthAt(double t)
 {
     if (m_tablesBuilt)
@@ -181,61 +133,6 @@ double SP_NurbsCurve::InterpolatedLength(double t) const
     const double f = (t - lo * m_sampleStep) / m_sampleStep;
     return (1 - f) * m_sampleLengths[static_cast<std::size_t>(lo)] +
            f * m_sampleLengths[static_cast<std::size_t>(lo + 1)];
-}
-
-Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)
-{
-    if (m_tablesBuilt) {
-        // Built tables: the same lookup and interpolation, with nothing to compute first.
-        const std::size_t lo = static_cast<std::size_t>(SampleIndex(t));
-        if (lo + 1u >= m_sampleCount) {
-            tangent = m_sampleTangents[lo];
-            bend = m_sampleBends[lo];
-            return m_samplePoints[lo];
-        }
-        const double f = (t - static_cast<double>(lo) * m_sampleStep) / m_sampleStep;
-        const double g = 1 - f;
-        const Vec3d* p = m_samplePoints.data() + lo;
-        const Vec3d* d = m_sampleTangents.data() + lo;
-        const Vec3d* b = m_sampleBends.data() + lo;
-        tangent = Vec3d(d[0].x * g + d[1].x * f, d[0].y * g + d[1].y * f, d[0].z * g + d[1].z * f);
-        bend = Vec3d(b[0].x * g + b[1].x * f, b[0].y * g + b[1].y * f, b[0].z * g + b[1].z * f);
-        return Vec3d(p[0].x * g + p[1].x * f, p[0].y * g + p[1].y * f, p[0].z * g + p[1].z * f);
-    }
-    Vec3d point;
-    int lo = 0;
-    int hi = 0;
-    if (!m_usable) {
-        tangent = Vec3d();
-        bend = Vec3d();
-        return point;
-    }
-    if (LookupSample(t, lo, hi)) {
-        tangent = m_sampleTangents[static_cast<std::size_t>(lo)];
-        bend = m_sampleBends[static_cast<std::size_t>(lo)];
-        return m_samplePoints[static_cast<std::size_t>(lo)];
-    }
-    const std::size_t a = static_cast<std::size_t>(lo);
-    const std::size_t b = static_cast<std::size_t>(hi);
-    const double f = (t - lo * m_sampleStep) / m_sampleStep;
-    const double g = 1 - f;
-    point = m_samplePoints[a] * g + m_samplePoints[b] * f;
-    tangent = m_sampleTangents[a] * g + m_sampleTangents[b] * f;
-    bend = m_sampleBends[a] * g + m_sampleBends[b] * f;
-    return point;
-}
-
-Vec3d SP_NurbsCurve::SamplePointAt(double t)
-{
-    int lo = 0;
-    int hi = 0;
-    if (!m_usable)
-        return Vec3d();
-    if (LookupSample(t, lo, hi))
-        return m_samplePoints[static_cast<std::size_t>(lo)];
-    const double f = (t - lo * m_sampleStep) / m_sampleStep;
-    return m_samplePoints[static_cast<std::size_t>(lo)] * (1 - f) +
-           m_samplePoints[static_cast<std::size_t>(hi)] * f;
 }
 
 double SP_NurbsCurve::BisectLength(double s)
@@ -321,11 +218,9 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
             hi = mid;
     }
     const int k = lo;
-    // The answer lies between samples k and k + 1 (to within one sample); start fetching what the
-    // final SampleAt reads there while the replay runs.
-    __builtin_prefetch(&m_samplePoints[static_cast<std::size_t>(k)]);
-    __builtin_prefetch(&m_sampleTangents[static_cast<std::size_t>(k)]);
-    __builtin_prefetch(&m_sampleBends[static_cast<std::size_t>(k)]);
+    // The answer lies between samples k and k + 1 (to within one sample); start fetching the
+    // block the final SampleAt evaluates from while the replay runs.
+    __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);
     const double a = lengths[k];
     const double b = lengths[k + 1];
     const double guard = kTieGuard * total;

@@ -3,6 +3,7 @@
 // Shared by the geometry tests: access to the curve's tables, point rows with known shapes, and
 // the literal per-sample computation of the tables that a rebuild must reproduce.
 
+#include "CurveSamples.h"
 #include "SP_NurbsCurve.h"
 
 #include <cstdint>
@@ -10,22 +11,49 @@
 
 struct SP_NurbsCurveTestPeer
 {
-    static const std::vector<Vec3d>& Points(const SP_NurbsCurve& c) { return c.m_samplePoints; }
-    static const std::vector<Vec3d>& Tangents(const SP_NurbsCurve& c) { return c.m_sampleTangents; }
-    static const std::vector<Vec3d>& Bends(const SP_NurbsCurve& c) { return c.m_sampleBends; }
+    // The tables as the queries read them: from the power form once built, else the lazy fill.
+    static std::vector<Vec3d> Points(const SP_NurbsCurve& c)
+    {
+        return Column(c, c.m_samplePoints, [&](std::uint32_t k) { return c.SamplePoint(k); });
+    }
+    static std::vector<Vec3d> Tangents(const SP_NurbsCurve& c)
+    {
+        return Column(c, c.m_sampleTangents, [&](std::uint32_t k) { return c.SampleTangent(k); });
+    }
+    static std::vector<Vec3d> Bends(const SP_NurbsCurve& c)
+    {
+        return Column(c, c.m_sampleBends,
+                      [&](std::uint32_t k) { return c.SampleBend(k, c.SampleTangent(k)); });
+    }
     static const std::vector<double>& Lengths(const SP_NurbsCurve& c) { return c.m_sampleLengths; }
     static std::vector<std::uint8_t>& Ready(SP_NurbsCurve& c) { return c.m_sampleReady; }
+    static double SampleParameter(const SP_NurbsCurve& c, std::uint32_t k)
+    {
+        return c.SampleParameter(k);
+    }
     // As before a first rebuild: no sample computed, so lookups compute what they read.
     static void ForgetSamples(SP_NurbsCurve& c)
     {
+        c.m_tablesBuilt = false;
+        c.EnsureLazySamples();
         for (std::uint32_t i = 0; i < c.m_sampleCount; ++i)
             c.m_sampleReady[i] = 0;
-        c.m_tablesBuilt = false;
     }
     static std::uint32_t RecordCount(const SP_NurbsCurve& c) { return c.m_pointCount; }
     static const GlobalPointInfo& Record(const SP_NurbsCurve& c, int r)
     {
         return c.m_points[static_cast<std::size_t>(r)];
+    }
+    template <typename Sample>
+    static std::vector<Vec3d> Column(const SP_NurbsCurve& c, const std::vector<Vec3d>& lazy,
+                                     const Sample& sample)
+    {
+        if (!c.m_tablesBuilt)
+            return lazy;
+        std::vector<Vec3d> column(c.m_sampleCount);
+        for (std::uint32_t k = 0; k < c.m_sampleCount; ++k)
+            column[k] = sample(k);
+        return column;
     }
     static void SetRecord(SP_NurbsCurve& c, int r, const Vec3d& p)
     {

@@ -100,8 +100,9 @@ TEST(SP_NurbsCurveBuild, ZeroSpeedGivesNoBend)
 {
     SP_NurbsCurve curve(3, 4, false);
     fixtures::Build(curve, std::vector<Vec3d>(4, Vec3d()));
+    const std::vector<Vec3d> bends = Peer::Bends(curve);
     for (std::size_t i = 0; i < curve.SampleCount(); ++i)
-        ASSERT_EQ(Peer::Bends(curve)[i], Vec3d()) << i;
+        ASSERT_EQ(bends[i], Vec3d()) << i;
     GlobalPointInfo info;
     curve.GetPointInfo(2, info);
     EXPECT_EQ(info.bend, Vec3d());
@@ -312,8 +313,9 @@ bool StaysNearThePoints(SP_NurbsCurve& curve, const std::vector<Vec3d>& points, 
         box.Include(p);
     const Vec3d margin = (box.max - box.min) * fraction + Vec3d(1e-9, 1e-9, 1e-9);
     const BBox3d wide(box.min - margin, box.max + margin);
+    const std::vector<Vec3d> samples = Peer::Points(curve);
     for (std::uint32_t i = 0; i < curve.SampleCount(); ++i)
-        if (!wide.Inside(Peer::Points(curve)[i]))
+        if (!wide.Inside(samples[i]))
             return false;
     return true;
 }
@@ -328,8 +330,9 @@ TEST(SP_NurbsCurveBuild, TwoDistinctPointsGiveTheStraightSegment)
     fixtures::Build(curve, {a, a, b, b});
     const Vec3d direction = (b - a) / (b - a).Length();
     double previous = -1.0;
+    const std::vector<Vec3d> samples = Peer::Points(curve);
     for (std::uint32_t i = 0; i < curve.SampleCount(); ++i) {
-        const Vec3d p = Peer::Points(curve)[i];
+        const Vec3d p = samples[i];
         ASSERT_LE(fixtures::DistanceToLine(p, a, direction), kThroughPoints * 4000.0) << i;
         const double along = (p - a).Dot(direction);
         ASSERT_GE(along, previous) << i; // runs from a to b without turning back
@@ -426,8 +429,9 @@ TEST(SP_NurbsCurveBuild, StraightCurveBendsAlongTheLine)
     SP_NurbsCurve curve(3, 5, false);
     fixtures::Build(curve, points);
     const Vec3d direction = Vec3d(1, 1, 1) / std::sqrt(3.0);
+    const std::vector<Vec3d> bends = Peer::Bends(curve);
     for (std::uint32_t i = 0; i < curve.SampleCount(); ++i) {
-        const Vec3d bend = Peer::Bends(curve)[i];
+        const Vec3d bend = bends[i];
         ASSERT_LE((bend - direction * bend.Dot(direction)).Length(), 1e-9 * (1.0 + bend.Length()))
             << i;
     }

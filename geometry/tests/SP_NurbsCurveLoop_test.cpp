@@ -164,9 +164,9 @@ TEST(SP_NurbsCurveLoop, ThroughEveryPointOnceAndSmoothAcrossTheSeam)
         const double shortSpan = kVertexRounding * row.points[0].Length() / (curve.KnotAt(2) / 2);
         EXPECT_LE((startTangent - endTangent).Length(), kSeam * startTangent.Length() + shortSpan);
 
-        const std::uint32_t samples = curve.SampleCount();
-        const Vec3d& bend0 = Peer::Bends(curve)[0];
-        const Vec3d& bend1 = Peer::Bends(curve)[samples - 1];
+        const std::vector<Vec3d> bends = Peer::Bends(curve);
+        const Vec3d& bend0 = bends[0];
+        const Vec3d& bend1 = bends[curve.SampleCount() - 1];
         EXPECT_LE((bend0 - bend1).Length(), kSeam * bend0.Length());
 
         const double lap = curve.LengthAt(1.0);
@@ -195,8 +195,9 @@ TEST(SP_NurbsCurveLoop, SquareAndCircleLaps)
     // and its lap within 1 % of the circle's.
     SP_NurbsCurve circle(3, 8, true);
     fixtures::Build(circle, fixtures::CircleRow(8, 100.0));
+    const std::vector<Vec3d> points = Peer::Points(circle);
     for (std::uint32_t i = 0; i < circle.SampleCount(); ++i) {
-        const Vec3d& p = Peer::Points(circle)[i];
+        const Vec3d& p = points[i];
         ASSERT_NEAR(p.Length(), 100.0, 1.0) << "sample " << i;
         ASSERT_EQ(p.z, 0.0);
     }
@@ -332,9 +333,11 @@ TEST(SP_NurbsCurveLoop, CoincidentPointsStillGiveALoopThroughThem)
         EXPECT_EQ(curve.KnotAt(curve.KnotCount() - 1), 1.0);
         const double lap = curve.LengthAt(1.0);
         EXPECT_TRUE(std::isfinite(lap));
+        const std::vector<Vec3d> points = Peer::Points(curve);
+        const std::vector<Vec3d> bends = Peer::Bends(curve);
         for (std::uint32_t i = 0; i < curve.SampleCount(); ++i) {
-            ASSERT_TRUE(std::isfinite(Peer::Points(curve)[i].Length())) << i;
-            ASSERT_TRUE(std::isfinite(Peer::Bends(curve)[i].Length())) << i;
+            ASSERT_TRUE(std::isfinite(points[i].Length())) << i;
+            ASSERT_TRUE(std::isfinite(bends[i].Length())) << i;
         }
     }
 }

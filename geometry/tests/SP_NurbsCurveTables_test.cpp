@@ -107,8 +107,7 @@ TEST(SP_NurbsCurveTables, RebuildMatchesTheLiteralPerSampleComputation)
         ExpectVectorsAgree(Peer::Tangents(curve), expected.tangents, n, "tangents");
         ExpectVectorsAgree(Peer::Bends(curve), expected.bends, n, "bends");
         ExpectScalarsAgree(Peer::Lengths(curve), expected.lengths, n, "lengths");
-        for (std::size_t i = 0; i < n; ++i)
-            ASSERT_EQ(Peer::Ready(curve)[i], 1) << i;
+        EXPECT_TRUE(Peer::Ready(curve).empty()); // built tables keep no per-sample flags
 
         // Records read the tables at their parameters, so they agree as the tables do.
         const double step = curve.SampleStep();

@@ -1,0 +1,135 @@
+#include "SP_NurbsCurve.h"
+
+#include "CurveSamples.h"
+
+#include <cmath>
+
+bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
+{
+    if (!m_usable || m_sampleCount == 0) {
+        lo = 0;
+        hi = 0;
+        return true;
+    }
+    const std::uint32_t last = m_sampleCount - 1u;
+    lo = SampleIndex(t);
+    hi = static_cast<std::uint32_t>(lo) + 1u > last ? static_cast<int>(last) : lo + 1;
+    if (m_tablesBuilt) // every sample is ready: nothing to compute
+        return lo == hi;
+    if (!EnsureLazySamples()) {
+        lo = 0; // out of memory: as an inert curve, nothing to read
+        hi = 0;
+        return true;
+    }
+    const std::size_t low = static_cast<std::size_t>(lo);
+    const std::size_t high = static_cast<std::size_t>(hi);
+    const double tlo = lo * m_sampleStep;
+
+    if (!m_sampleReady[low]) {
+        // Here the bend table receives the exact second derivative, not the smoothed bend.
+        EvaluateD2(tlo, m_samplePoints[low], m_sampleTangents[low], m_sampleBends[low], 0, nullptr);
+        m_bounds.Include(m_samplePoints[low]);
+        if (lo == 0) {
+            m_sampleLengths[0] = 0.0;
+        } else if (m_sampleReady[low - 1]) {
+            const ParamInterval step(tlo - m_sampleStep, tlo);
+            double length = 0.0;
+            IntervalLength(&length, kLengthAccuracy, &step);
+            m_sampleLengths[low] = length + m_sampleLengths[low - 1];
+        } else {
+            const ParamInterval start(0.0, tlo);
+            double length = 0.0;
+            IntervalLength(&length, kLengthAccuracy, &start);
+            m_sampleLengths[low] = length;
+        }
+        m_sampleReady[low] = 1;
+    }
+    if (hi != lo && !m_sampleReady[high]) {
+        const double thi = tlo + m_sampleStep;
+        EvaluateD2(thi, m_samplePoints[high], m_sampleTangents[high], m_sampleBends[high], 0,
+                   nullptr);
+        const ParamInterval step(tlo, thi);
+        double length = 0.0;
+        IntervalLength(&length, kLengthAccuracy, &step);
+        m_sampleLengths[high] = length + m_sampleLengths[low];
+        m_sampleReady[high] = 1;
+    }
+    return lo == hi;
+}
+
+Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)
+{
+    if (m_tablesBuilt) {
+        // Built tables: the same lookup and interpolation, each sample from the power form.
+        const std::uint32_t lo = static_cast<std::uint32_t>(SampleIndex(t));
+        Vec3d p0;
+        Vec3d d0;
+        SamplePointTangent(lo, p0, d0);
+        if (lo + 1u >= m_sampleCount) {
+            tangent = d0;
+            bend = SampleBend(lo, d0);
+            return p0;
+        }
+        Vec3d p1;
+        Vec3d d1;
+        SamplePointTangent(lo + 1u, p1, d1);
+        Vec3d b0;
+        Vec3d b1;
+        SampleBendPair(lo, d0, d1, b0, b1);
+        const double f = (t - static_cast<double>(lo) * m_sampleStep) / m_sampleStep;
+        const double g = 1 - f;
+        tangent = Vec3d(d0.x * g + d1.x * f, d0.y * g + d1.y * f, d0.z * g + d1.z * f);
+        bend = Vec3d(b0.x * g + b1.x * f, b0.y * g + b1.y * f, b0.z * g + b1.z * f);
+        return Vec3d(p0.x * g + p1.x * f, p0.y * g + p1.y * f, p0.z * g + p1.z * f);
+    }
+    Vec3d point;
+    int lo = 0;
+    int hi = 0;
+    if (!m_usable) {
+        tangent = Vec3d();
+        bend = Vec3d();
+        return point;
+    }
+    if (LookupSample(t, lo, hi)) {
+        if (m_samplePoints.empty()) { // out of memory for the lazy tables
+            tangent = Vec3d();
+            bend = Vec3d();
+            return point;
+        }
+        tangent = m_sampleTangents[static_cast<std::size_t>(lo)];
+        bend = m_sampleBends[static_cast<std::size_t>(lo)];
+        return m_samplePoints[static_cast<std::size_t>(lo)];
+    }
+    const std::size_t a = static_cast<std::size_t>(lo);
+    const std::size_t b = static_cast<std::size_t>(hi);
+    const double f = (t - lo * m_sampleStep) / m_sampleStep;
+    const double g = 1 - f;
+    point = m_samplePoints[a] * g + m_samplePoints[b] * f;
+    tangent = m_sampleTangents[a] * g + m_sampleTangents[b] * f;
+    bend = m_sampleBends[a] * g + m_sampleBends[b] * f;
+    return point;
+}
+
+Vec3d SP_NurbsCurve::SamplePointAt(double t)
+{
+    int lo = 0;
+    int hi = 0;
+    if (!m_usable)
+        return Vec3d();
+    if (m_tablesBuilt) {
+        const std::uint32_t low = static_cast<std::uint32_t>(SampleIndex(t));
+        const Vec3d p0 = SamplePoint(low);
+        if (low + 1u >= m_sampleCount)
+            return p0;
+        const double f = (t - low * m_sampleStep) / m_sampleStep;
+        return p0 * (1 - f) + SamplePoint(low + 1u) * f;
+    }
+    if (LookupSample(t, lo, hi)) {
+        if (m_samplePoints.empty()) // out of memory for the lazy tables
+            return Vec3d();
+        return m_samplePoints[static_cast<std::size_t>(lo)];
+    }
+    const double f = (t - lo * m_sampleStep) / m_sampleStep;
+    return m_samplePoints[static_cast<std::size_t>(lo)] * (1 - f) +
+           m_samplePoints[static_cast<std::size_t>(hi)] * f;
+}
