@@ -22,6 +22,11 @@ constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 // two clamped ends.
 constexpr int kLoopExtraVertices = 3;
 
+constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
+constexpr int kCoordinateColumns = 3;    // x, y and z beside a dense system's matrix
+constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration: the
+                                         // tables and the literal lengths ask the same
+
 // One knot span [start, end] of the quadratic curve as a polynomial in u = t - start:
 // C(t) = point + u (d1 + u halfD2), C'(t) = d1 + u d2, and the squared speed
 // |C'(t)|^2 = speed0 + u (speed1 + u speed2). An empty span has start == end.

@@ -7,7 +7,6 @@
 namespace {
 constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
-constexpr int kDenseExtraColumns = 3;             // x, y and z beside the matrix
 constexpr std::uint32_t kMinLoopPoints = 3;       // fewer points make no loop: open instead
 constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
 } // namespace
@@ -38,12 +37,12 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     rowUsed.assign(n, 0);
     const int count = static_cast<int>(n);
     system.Reserve(count, count);
-    positions.Reserve(count, kDenseExtraColumns);
-    vertices.Reserve(count, kDenseExtraColumns);
-    augmented.Reserve(count, count + kDenseExtraColumns);
+    positions.Reserve(count, kCoordinateColumns);
+    vertices.Reserve(count, kCoordinateColumns);
+    augmented.Reserve(count, count + kCoordinateColumns);
     nullBasis.Reserve(count, count);
     energy.Reserve(count, count);
-    energyRight.Reserve(count, kDenseExtraColumns);
+    energyRight.Reserve(count, kCoordinateColumns);
 }
 
 SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)

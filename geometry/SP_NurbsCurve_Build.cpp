@@ -7,11 +7,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
-constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
 // A distance's share of the length finds its sample to within this many samples on curves of
 // even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
 // searches the coarse lengths first.
@@ -170,6 +169,62 @@ double Distance(const Vec3d& a, const Vec3d& b)
     return (a - b).Length();
 }
 
+// Chord-length parameters t(0) = 0 .. t(n - 1) of the first n records. An open path ends at
+// t(n - 1) = 1 exactly; a loop counts the closing chord from the last record back to record 0 as
+// one more, so that t(n) = 1 (not stored) is record 0 again. Uniform parameters where the chords
+// sum to zero, to no number or beyond the doubles (coordinates whose squares overflow), where the
+// ratios would be NaN.
+void ChordParameters(const std::vector<GlobalPointInfo>& records, int n, bool closed, double* t)
+{
+    auto position = [&records](int i) -> const Vec3d& {
+        return records[static_cast<std::size_t>(i)].position;
+    };
+    const int lastComputed = closed ? n - 1 : n - 2;
+    const int chordCount = closed ? n : n - 1;
+    t[0] = 0.0;
+    double total = 0.0;
+    for (int i = 1; i < n; ++i)
+        total += Distance(position(i), position(i - 1));
+    if (closed)
+        total += Distance(position(0), position(n - 1));
+    if (total > 0.0 && std::isfinite(total)) {
+        for (int i = 1; i <= lastComputed; ++i) {
+            const double next = t[i - 1] + Distance(position(i), position(i - 1)) / total;
+            // A loop's parameters can round past 1 where the closing chord is zero.
+            t[i] = closed && next > 1.0 ? 1.0 : next;
+        }
+    } else {
+        for (int i = 1; i <= lastComputed; ++i)
+            t[i] = static_cast<double>(i) / static_cast<double>(chordCount);
+    }
+    if (!closed)
+        t[n - 1] = 1.0;
+}
+
+// Knots by averaging two neighbouring parameters. Open paths: the n + 1 knots 0, 0,
+// (t(1) + t(2)) / 2 .. (t(n - 3) + t(n - 2)) / 2, 1, 1 (clamped ends). Loops: the periodic knots
+// u(k) = (t(k) + t(k + 1)) / 2 with t(n) = 1, so that t(k) lies in span [u(k - 1), u(k)], stored
+// from u(-2) to u(n): n + 3 of them.
+void AverageKnots(const double* t, int n, bool closed, double* knots)
+{
+    if (!closed) {
+        for (int j = 0; j <= n - 4; ++j)
+            knots[j + 2] = (t[j + 1] + t[j + 2]) / 2;
+        knots[0] = 0.0;
+        knots[1] = 0.0;
+        knots[n - 1] = 1.0;
+        knots[n] = 1.0;
+        return;
+    }
+    double* u = knots;
+    for (int k = 0; k + 1 < n; ++k)
+        u[k + 2] = (t[k] + t[k + 1]) / 2;
+    u[n + 1] = (t[n - 1] + 1.0) / 2;
+    u[0] = u[n] - 1.0;     // u(-2) = u(n - 2) - 1
+    u[1] = u[n + 1] - 1.0; // u(-1) = u(n - 1) - 1: never above 0
+    u[n + 2] = u[2] + 1.0; // u(n) = u(0) + 1
+}
+
 } // namespace
 
 void SP_NurbsCurve::Rebuild()
@@ -185,33 +240,8 @@ void SP_NurbsCurve::Rebuild()
     if (m_closed) {
         RebuildLoop();
     } else {
-        // Chord-length parameters; uniform ones when the chords sum to zero, to no number or
-        // beyond the doubles (coordinates whose squares overflow), where the ratios would be NaN.
-        double* t = ws.parameters.data();
-        t[0] = 0.0;
-        double total = 0.0;
-        for (int i = 1; i < n; ++i)
-            total += Distance(m_points[static_cast<std::size_t>(i)].position,
-                              m_points[static_cast<std::size_t>(i - 1)].position);
-        if (total > 0.0 && std::isfinite(total)) {
-            for (int i = 1; i <= n - 2; ++i)
-                t[i] = t[i - 1] + Distance(m_points[static_cast<std::size_t>(i)].position,
-                                           m_points[static_cast<std::size_t>(i - 1)].position) /
-                                      total;
-        } else {
-            for (int i = 1; i <= n - 2; ++i)
-                t[i] = static_cast<double>(i) / static_cast<double>(n - 1);
-        }
-        t[n - 1] = 1.0;
-
-        // Interior knots by averaging two parameters; clamped ends.
-        for (int j = 0; j <= n - 4; ++j)
-            m_knots[j + 2] = (t[j + 1] + t[j + 2]) / 2;
-        m_knots[0] = 0.0;
-        m_knots[1] = 0.0;
-        m_knots[n - 1] = 1.0;
-        m_knots[n] = 1.0;
-
+        ChordParameters(m_points, n, false, ws.parameters.data());
+        AverageKnots(ws.parameters.data(), n, false, m_knots);
         SolveVertices();
     }
     UpdatePowerForm();
@@ -231,35 +261,9 @@ void SP_NurbsCurve::RebuildLoop()
         return m_points[static_cast<std::size_t>(i)].position;
     };
 
-    // Chord-length parameters around the loop: the closing chord from the last point back to
-    // point 0 is one more, so that t(n) = 1 is point 0 again. Uniform ones where the chords sum
-    // to zero or to no finite number, as on open curves.
-    double* t = ws.parameters.data();
-    t[0] = 0.0;
-    double total = 0.0;
-    for (int i = 1; i < n; ++i)
-        total += Distance(position(i), position(i - 1));
-    total += Distance(position(0), position(n - 1));
-    if (total > 0.0 && std::isfinite(total)) {
-        for (int i = 1; i < n; ++i) {
-            const double next = t[i - 1] + Distance(position(i), position(i - 1)) / total;
-            t[i] = next > 1.0 ? 1.0 : next; // rounding past 1 where the closing chord is zero
-        }
-    } else {
-        for (int i = 1; i < n; ++i)
-            t[i] = static_cast<double>(i) / static_cast<double>(n);
-    }
-
-    // Periodic knots u(k) = (t(k) + t(k + 1)) / 2, so that t(k) lies in span [u(k - 1), u(k)];
-    // stored from u(-2) on.
+    ChordParameters(m_points, n, true, ws.parameters.data());
     double* u = ws.loopKnots.data();
-    for (int k = 0; k + 1 < n; ++k)
-        u[k + 2] = (t[k] + t[k + 1]) / 2;
-    u[n + 1] = (t[n - 1] + 1.0) / 2;
-    u[0] = u[n] - 1.0;     // u(-2) = u(n - 2) - 1
-    u[1] = u[n + 1] - 1.0; // u(-1) = u(n - 1) - 1: never above 0
-    u[n + 2] = u[2] + 1.0; // u(n) = u(0) + 1
-
+    AverageKnots(ws.parameters.data(), n, true, u);
     SolveLoopVertices(); // periodic vertex k: the middle Bezier point of span k
 
     // The loop cut open at t = 0, which lies in span 0: clamped knots 0, 0, u(0) .. u(n - 1),

@@ -2,14 +2,13 @@
 
 #include "CurveWorkspace.h"
 #include "LengthFcn.h"
+#include "SpanEvaluation.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kLengthAccuracy = 1e-8;     // relative, asked of every span integration
 constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the bisection stops
-constexpr int kMaxDimension = 8;             // coordinates the evaluation buffers hold
 // ParameterAtLength's replay decides a step from the table alone only when the interpolated length
 // there cannot lie on the other side of the distance sought:
 constexpr double kTieGuard = 1e-9;       // distance to a table entry, relative to the total length
@@ -18,6 +17,11 @@ constexpr double kRoundingGuard = 1e-14; // interpolation rounding, relative to 
 constexpr double kMaxFractionGuard = 0.25; // beyond this the replay is not worth it
 constexpr double kLastBracket = 0x1p-26;   // the bisection's bracket before its 27th midpoint
 constexpr double kLastHalf = 0x1p-27;      // ... and half of it: every midpoint is a multiple
+// The bisection from [0, 1] halves an exact bracket; it takes the 27th midpoint because the
+// bracket 2^-26 is still above the tolerance, and stops there because 2^-27 is not.
+static_assert(kLastHalf * 2 == kLastBracket, "the last midpoint halves the last bracket");
+static_assert(kLastBracket > kBisectionTolerance && !(kLastHalf > kBisectionTolerance),
+              "the replay's last bracket is the one the bisection's tolerance stops after");
 
 void CopyBlock(const double* block, int dimension, Vec3d& v)
 {

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kCurveOrder = 3;           // quadratic curves only
-constexpr int kColumns = 3;              // x, y and z
 constexpr double kPivotTolerance = 1e-8; // zero tolerance of the solve (matrix entries in [0, 1])
 // Smallest pivot the banded elimination accepts. Set by measurement, not derived: no pivoting
 // amplifies the rounding by the inverse pivots, and from 1e-3 up the band's vertices stay within
@@ -163,20 +161,13 @@ void AddEnergyTerm(CurveWorkspace& ws, int freeCount, double weight, const int* 
     }
 }
 
-// A singular system (consecutive records at one position give equal rows): it is consistent, so
-// the records still fix the curve through them, and the vertices the rows leave free are chosen
-// to bend the curve least: they minimise the integral of |C''|^2 over the domain, plus a 1e-9
-// multiple of the control polygon's squared legs so that a vertex no span depends on (five or
-// more stacked records) sits between its neighbours. Two distinct points so give the straight
-// segment, three a smooth curve through them.
-//
-// Closed curves (periodic): the knots are the periodic ones from u(-2), span k = [u(k - 1), u(k)]
-// reads knots k .. k + 3 and depends on vertices k - 1, k and k + 1 modulo n, and the polygon
-// closes from vertex n - 1 back to vertex 0.
-void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool periodic)
+// Gauss-Jordan reduction with full pivoting of the records' system augmented by their positions,
+// stopped as the inversion stops: at the first pivot not above the tolerance. Leaves the reduced
+// rows in ws.augmented, and for each row the column it pivoted on (-1 for none).
+void ReduceWithFullPivoting(CurveWorkspace& ws, int n, bool periodic)
 {
     DenseMatrix& m = ws.augmented;
-    m.Create(n, n + kColumns);
+    m.Create(n, n + kCoordinateColumns);
     for (int r = 0; r < n; ++r) {
         FillRow(ws, n, r, m[r], periodic);
         const Vec3d& p = ws.right[static_cast<std::size_t>(r)];
@@ -187,8 +178,6 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
         ws.columnUsed[static_cast<std::size_t>(r)] = 0;
         ws.pivotColumn[static_cast<std::size_t>(r)] = -1;
     }
-    // Gauss-Jordan reduction with full pivoting over the matrix columns, stopped as the inversion
-    // stops: at the first pivot not above the tolerance.
     for (int step = 0; step < n; ++step) {
         double largest = -1.0;
         int pivotRow = -1;
@@ -211,7 +200,7 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
             break;
         double* line = m[pivotRow];
         const double inverse = 1.0 / line[pivotCol];
-        for (int j = 0; j < n + kColumns; ++j)
+        for (int j = 0; j < n + kCoordinateColumns; ++j)
             line[j] *= inverse;
         line[pivotCol] = 1.0;
         for (int i = 0; i < n; ++i) {
@@ -221,7 +210,7 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
             const double factor = other[pivotCol];
             if (factor == 0.0) // exact on purpose: nothing to eliminate
                 continue;
-            for (int j = 0; j < n + kColumns; ++j)
+            for (int j = 0; j < n + kCoordinateColumns; ++j)
                 other[j] -= factor * line[j];
             other[pivotCol] = 0.0;
         }
@@ -229,14 +218,19 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
         ws.columnUsed[static_cast<std::size_t>(pivotCol)] = 1;
         ws.pivotColumn[static_cast<std::size_t>(pivotRow)] = pivotCol;
     }
+}
 
+// From the reduced system: the particular solution V0 (free vertices 0) into ws.solution and the
+// null space into ws.nullBasis, one column per free vertex. Returns the number of free vertices.
+int ParticularSolutionAndNullSpace(CurveWorkspace& ws, int n)
+{
+    const DenseMatrix& m = ws.augmented;
     ws.freeColumns.clear();
     for (int j = 0; j < n; ++j)
         if (!ws.columnUsed[static_cast<std::size_t>(j)])
             ws.freeColumns.push_back(j);
     const int freeCount = static_cast<int>(ws.freeColumns.size());
 
-    // Particular solution V0 (free vertices 0) and the null space, one column per free vertex.
     ws.nullBasis.Create(n, freeCount);
     for (int j = 0; j < n; ++j)
         ws.solution[static_cast<std::size_t>(j)] = Vec3d();
@@ -250,14 +244,19 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
         for (int q = 0; q < freeCount; ++q)
             ws.nullBasis[c][q] = -m[r][ws.freeColumns[static_cast<std::size_t>(q)]];
     }
-    if (freeCount == 0)
-        return;
+    return freeCount;
+}
 
-    // Bending energy of a quadratic span [k1, k2]: C'' = 2 (D2 - D1) / (k2 - k1) with the
-    // derivative vertices D1 = (V1 - V0) / (k2 - k0), D2 = (V2 - V1) / (k3 - k1), so the span
-    // contributes 4 / (k2 - k1) |D2 - D1|^2.
+// Bending energy of a quadratic span [k1, k2]: C'' = 2 (D2 - D1) / (k2 - k1) with the derivative
+// vertices D1 = (V1 - V0) / (k2 - k0), D2 = (V2 - V1) / (k3 - k1), so the span contributes
+// 4 / (k2 - k1) |D2 - D1|^2. Starts ws.energy and ws.energyRight afresh and adds every non-empty
+// span; returns the weight of the control polygon's legs, kPolygonWeight times the spans' mean
+// weight on the vertices (1 where every span is empty).
+double AddBendingEnergy(CurveWorkspace& ws, int n, int freeCount, const double* knots,
+                        bool periodic)
+{
     ws.energy.Create(freeCount, freeCount);
-    ws.energyRight.Create(freeCount, kColumns);
+    ws.energyRight.Create(freeCount, kCoordinateColumns);
     double weightSum = 0.0;
     int weightCount = 0;
     const int spanCount = periodic ? n : n - 2;
@@ -278,22 +277,32 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
         weightSum += weight * (a * a + (a + b) * (a + b) + b * b);
         ++weightCount;
     }
-    const double polygonWeight =
-        weightCount > 0 ? kPolygonWeight * weightSum / static_cast<double>(weightCount) : 1.0;
+    return weightCount > 0 ? kPolygonWeight * weightSum / static_cast<double>(weightCount) : 1.0;
+}
+
+// The control polygon's squared legs, each with the given weight; a loop's polygon closes from
+// vertex n - 1 back to vertex 0.
+void AddPolygonLegs(CurveWorkspace& ws, int n, int freeCount, double weight, bool periodic)
+{
     const int legCount = periodic ? n : n - 1;
     for (int j = 0; j < legCount; ++j) {
         const int index[2] = {j, (j + 1) % n};
         const double coefficient[2] = {-1.0, 1.0};
-        AddEnergyTerm(ws, freeCount, polygonWeight, index, coefficient, 2);
+        AddEnergyTerm(ws, freeCount, weight, index, coefficient, 2);
     }
+}
 
+// The free vertices that minimise the energy: z = -inv(energy) energyRight, V = V0 + nullBasis z,
+// added to ws.solution. Leaves V0 where the energy cannot be inverted (not reached for finite
+// records: it is positive definite).
+void MinimiseEnergy(CurveWorkspace& ws, int n, int freeCount)
+{
     double largestDiagonal = 0.0;
     for (int q = 0; q < freeCount; ++q)
         largestDiagonal = std::fabs(ws.energy[q][q]) > largestDiagonal ? std::fabs(ws.energy[q][q])
                                                                        : largestDiagonal;
     if (!ws.energy.Invert(kEnergyPivot * largestDiagonal))
-        return; // not reached for finite records: the energy is positive definite
-    // z = -inv(energy) energyRight; V = V0 + nullBasis z.
+        return;
     for (int q = 0; q < freeCount; ++q) {
         Vec3d z;
         for (int p = 0; p < freeCount; ++p) {
@@ -306,6 +315,48 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
                 ws.solution[static_cast<std::size_t>(j)] += z * basis;
         }
     }
+}
+
+// A singular system (consecutive records at one position give equal rows): it is consistent, so
+// the records still fix the curve through them, and the vertices the rows leave free are chosen
+// to bend the curve least: they minimise the integral of |C''|^2 over the domain, plus a 1e-9
+// multiple of the control polygon's squared legs so that a vertex no span depends on (five or
+// more stacked records) sits between its neighbours. Two distinct points so give the straight
+// segment, three a smooth curve through them.
+//
+// Closed curves (periodic): the knots are the periodic ones from u(-2), span k = [u(k - 1), u(k)]
+// reads knots k .. k + 3 and depends on vertices k - 1, k and k + 1 modulo n, and the polygon
+// closes from vertex n - 1 back to vertex 0.
+void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool periodic)
+{
+    ReduceWithFullPivoting(ws, n, periodic);
+    const int freeCount = ParticularSolutionAndNullSpace(ws, n);
+    if (freeCount == 0)
+        return;
+    const double polygonWeight = AddBendingEnergy(ws, n, freeCount, knots, periodic);
+    AddPolygonLegs(ws, n, freeCount, polygonWeight, periodic);
+    MinimiseEnergy(ws, n, freeCount);
+}
+
+// The records' system solved by the dense inversion, which keeps every pivot above
+// kPivotTolerance, into ws.solution; false, and ws.solution untouched, where it stops at a
+// smaller pivot (a singular or nearly singular system).
+bool SolveDense(CurveWorkspace& ws, int n, bool periodic)
+{
+    ws.system.Create(n, n);
+    for (int r = 0; r < n; ++r)
+        FillRow(ws, n, r, ws.system[r], periodic);
+    if (!ws.system.Invert(kPivotTolerance))
+        return false;
+    ws.positions.Create(n, kCoordinateColumns);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < kCoordinateColumns; ++c)
+            ws.positions[r][c] = Coordinate(ws.right[static_cast<std::size_t>(r)], c);
+    DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
+    for (int r = 0; r < n; ++r)
+        ws.solution[static_cast<std::size_t>(r)] =
+            Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
+    return true;
 }
 
 // Forward and back substitution through the cyclic elimination of SolveCyclic (T: double or Vec3d).
@@ -438,23 +489,8 @@ void SP_NurbsCurve::SolveVertices()
     for (int r = 0; r < n; ++r)
         ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
 
-    if (!(tridiagonal && SolveTridiagonal(ws, n))) {
-        ws.system.Create(n, n);
-        for (int r = 0; r < n; ++r)
-            FillRow(ws, n, r, ws.system[r], false);
-        if (ws.system.Invert(kPivotTolerance)) {
-            ws.positions.Create(n, kColumns);
-            for (int r = 0; r < n; ++r)
-                for (int c = 0; c < kColumns; ++c)
-                    ws.positions[r][c] = Coordinate(ws.right[static_cast<std::size_t>(r)], c);
-            DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
-            for (int r = 0; r < n; ++r)
-                ws.solution[static_cast<std::size_t>(r)] =
-                    Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
-        } else {
-            SolveRankDeficient(ws, n, m_knots, false);
-        }
-    }
+    if (!(tridiagonal && SolveTridiagonal(ws, n)) && !SolveDense(ws, n, false))
+        SolveRankDeficient(ws, n, m_knots, false);
     for (int i = 0; i < n; ++i) {
         SetVertex(i, ws.solution[static_cast<std::size_t>(i)]);
         SetVertexWeight(i, 1.0);
@@ -488,22 +524,6 @@ void SP_NurbsCurve::SolveLoopVertices()
             cyclic = false;
         ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
     }
-    if (cyclic && SolveCyclic(ws, n))
-        return;
-
-    ws.system.Create(n, n);
-    for (int r = 0; r < n; ++r)
-        FillRow(ws, n, r, ws.system[r], true);
-    if (ws.system.Invert(kPivotTolerance)) {
-        ws.positions.Create(n, kColumns);
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < kColumns; ++c)
-                ws.positions[r][c] = Coordinate(ws.right[static_cast<std::size_t>(r)], c);
-        DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
-        for (int r = 0; r < n; ++r)
-            ws.solution[static_cast<std::size_t>(r)] =
-                Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
-    } else {
+    if (!(cyclic && SolveCyclic(ws, n)) && !SolveDense(ws, n, true))
         SolveRankDeficient(ws, n, u, true);
-    }
 }

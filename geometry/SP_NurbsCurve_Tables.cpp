@@ -4,10 +4,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration
-} // namespace
-
 bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
 {
     if (!m_usable || m_sampleCount == 0) {

@@ -4,7 +4,6 @@ namespace {
 
 constexpr int kMaxOrder = 16;      // degree 15; this system uses order 3
 constexpr int kMaxDerivatives = 8; // derivatives asked of one evaluation
-constexpr int kMaxDimension = 8;   // coordinates per point, without the weight
 
 bool EmptySpan(const double* knots, int order, int j)
 {

@@ -4,6 +4,9 @@
 // one span with derivatives. Knots follow the container's convention (the textbook vector
 // without its first and last knot).
 
+constexpr int kMaxDimension = 8; // coordinates per point, without the weight; callers' buffers
+                                 // hold this many per derivative
+
 // Index j in 0 .. cvCount - order of the span with knots[j + order - 2] <= t < knots[j + order -
 // 1]. A t before the domain gives the first non-empty span, a t at or beyond the domain's end the
 // last non-empty span. side >= 0: a t exactly on an interior knot takes the span to its right; side

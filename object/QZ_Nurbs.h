@@ -93,6 +93,9 @@ public:
     void SetPreviewQuality(double quality) override;
 
     static constexpr int kPreviewCount = 1001; // polyline samples, t from point 0 to 1
+    static constexpr int kWholeObject = -1;    // Update index: bring everything up to date
+    static constexpr double kCurveEnd = 1.0;   // curve parameter of the last record and the
+                                               // end of the tables
 
     // Identity of the class; its factory answers the same values.
     static constexpr unsigned kUniqueID = 0x80000113u;

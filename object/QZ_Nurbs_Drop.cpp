@@ -8,6 +8,10 @@ namespace {
 constexpr double kPresetValue = 1.0; // what the host's evaluators read during a drop
 constexpr int kTerrainLayer = 0;
 constexpr int kSurfaceHeightParam = 1; // the surface object's terrain height
+// The one sub-plug slot, "Drop": sub-plug 0, the group of the drop's parameters.
+constexpr SPWidgetType kDropWidget = 3; // host widget code of the "Drop" slot
+constexpr OTYPE kDropSlotType = 25;
+constexpr int kDropSlotFamily = 0;
 
 // Where a point at world position w drops to: along the line from the planet centre (the world
 // origin) through w, at the planet radius plus the reference evaluated on the base sphere in
@@ -67,10 +71,28 @@ void QZ_Nurbs::DropToGround()
     }
 
     FunContext* context = &globalCore.currentContext;
-    Update(-1, context);
+    Update(kWholeObject, context);
 
     PrepareForParameterSetChanged();
     m_params[kDropParam]->SetInt(0, context);
     m_dropRequested = false;
     ParameterSetChanged();
+}
+
+SPWidgetType QZ_Nurbs::SubPlugWidgetType(int)
+{
+    return kDropWidget;
+}
+
+void QZ_Nurbs::SubPlugType(int, std::vector<OTYPEFamilyPair>& types)
+{
+    OTYPEFamilyPair pair;
+    pair.type = kDropSlotType;
+    pair.family = kDropSlotFamily;
+    types.push_back(pair);
+}
+
+int QZ_Nurbs::SubPlugCreate(int)
+{
+    return 0;
 }

@@ -3,7 +3,6 @@
 #include "VexaUtil.h"
 
 namespace {
-constexpr int kWholeObject = -1; // Update index: bring everything up to date
 constexpr int kParamCount = 9;
 constexpr int kSubPlugCount = 1;
 
@@ -15,8 +14,8 @@ constexpr int kEditorButton = 12; // a one-shot button that returns to 0
 
 constexpr int kDropGroup = 0; // the parameters the drop to the ground uses; also sub-plug 0
 
-constexpr int kLowestPointCount = 4;
-constexpr int kHighestPointCount = 64;
+constexpr int kLowestPointCount = static_cast<int>(QZ_Nurbs::kMinPoints);
+constexpr int kHighestPointCount = static_cast<int>(QZ_Nurbs::kMaxPoints);
 constexpr int kMaxPointIndex = kHighestPointCount - 1;
 constexpr int kNoSelection = -1; // deliberately below the index range: the first Update fixes it
 

@@ -4,7 +4,6 @@
 
 namespace {
 constexpr double kDefaultMaxDistance = 100000.0; // scene units from the search line
-constexpr double kCurveEnd = 1.0;                // curve parameter of the last record
 // Relative to the size of the coordinates involved: a smaller offset between p and its doubled
 // image is rounding of the transforms, not a direction.
 constexpr double kDirectionTolerance = 1e-12;

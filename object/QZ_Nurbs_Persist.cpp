@@ -148,7 +148,7 @@ int QZ_Nurbs::PostLoad(TList<Plugged*>* objects)
     m_creating = false; // a loaded object is placed
     PreviewObject::PostLoad(objects);
     // Load rebuilt the curve it installed, and nothing has changed its points since.
-    Update(-1, &globalCore.currentContext);
+    Update(kWholeObject, &globalCore.currentContext);
     return kDone;
 }
 

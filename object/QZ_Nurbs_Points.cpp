@@ -10,7 +10,6 @@ namespace {
 // Below this many user points an open curve still gets this many records, with the first and
 // last user points doubled at the ends of the row.
 constexpr std::uint32_t kMinCurveRecords = 4;
-constexpr double kCurveEnd = 1.0; // curve parameter of the end of the tables
 // Largest coordinate (scene units, absolute) an accepted curve may reach, length included.
 // Squared distances between two such positions, or between one and a query of the same size,
 // stay finite: 3 (2e150)^2 = 1.2e301 < DBL_MAX. Far beyond any scene, and a little inside the

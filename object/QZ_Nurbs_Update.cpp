@@ -3,11 +3,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kWholeObject = -1;        // Update index: bring everything up to date
-constexpr int kDependsOnChanged = 0;    // message to dependants: the object changed
-constexpr SPWidgetType kDropWidget = 3; // host widget code of the "Drop" slot
-constexpr OTYPE kDropSlotType = 25;
-constexpr int kDropSlotFamily = 0;
+constexpr int kDependsOnChanged = 0;              // message to dependants: the object changed
 constexpr std::uint32_t kMinFirstBuildPoints = 2; // a row along the drag needs both ends
 
 // Changes one int parameter from inside the object; the host does not call Update back.
@@ -175,22 +171,4 @@ void QZ_Nurbs::KeepSelectionInside(FunContext* context)
     const int high = m_params[kSelectHighParam]->GetInt();
     if (m_params[kSelectLowParam]->GetInt() > high)
         ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
-}
-
-SPWidgetType QZ_Nurbs::SubPlugWidgetType(int)
-{
-    return kDropWidget;
-}
-
-void QZ_Nurbs::SubPlugType(int, std::vector<OTYPEFamilyPair>& types)
-{
-    OTYPEFamilyPair pair;
-    pair.type = kDropSlotType;
-    pair.family = kDropSlotFamily;
-    types.push_back(pair);
-}
-
-int QZ_Nurbs::SubPlugCreate(int)
-{
-    return 0;
 }

@@ -10,6 +10,9 @@
 namespace {
 constexpr int kSpeedRing = 128;           // speeds kept for the lagging bend (> kBendHalfWindow)
 constexpr std::size_t kSpareEntries = 10; // as the curve's tables: never read
+static_assert((kSpeedRing & (kSpeedRing - 1)) == 0, "the ring is indexed by masking");
+static_assert(kSpeedRing > kBendHalfWindow,
+              "the lagging bend reads speeds kBendHalfWindow - 1 samples back");
 } // namespace
 
 FullSampleTables::FullSampleTables(SP_NurbsCurve& built) : curve(&built)

@@ -206,11 +206,16 @@ TEST(SP_NurbsCurveLoop, SquareAndCircleLaps)
 }
 
 // The same points started at each index give the same loop in space: every dense sample of a
-// shifted loop lies at the original loop's point a parameter t(k) further on.
+// shifted loop lies at the original loop's point a parameter t(k) further on. With a coincident
+// pair the system is singular and the free vertex bends the loop least over all of its spans,
+// which no start changes either.
 TEST(SP_NurbsCurveLoop, CyclicShiftsGiveTheSameLoop)
 {
+    std::vector<Vec3d> pair = fixtures::RandomLoop(7, 5);
+    pair[3] = pair[2];
     const std::vector<LoopRow> rows = {
         {"random 7", fixtures::RandomLoop(7, 5)},
+        {"random 7 with a coincident pair", pair},
         {"planet ring 12", fixtures::PlanetRing(12)},
         {"square", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)}}};
     for (const LoopRow& row : rows) {
@@ -242,6 +247,27 @@ TEST(SP_NurbsCurveLoop, CyclicShiftsGiveTheSameLoop)
             EXPECT_LE(worst, kShift * size);
             EXPECT_NEAR(curve.LengthAt(1.0), original.LengthAt(1.0), kShift * size);
         }
+    }
+}
+
+// Chords that sum to zero (every point at one place) or beyond the doubles (coordinates whose
+// squares overflow) give no chord fractions: the parameters are uniform, and a loop of five points
+// has five chords, the closing one included, so record r sits at r / 5 (t = 1 is point 0 again).
+TEST(SP_NurbsCurveLoop, NoChordLengthGivesUniformParametersAroundTheLoop)
+{
+    const Vec3d p(3, -2, 7);
+    const double huge = 1e200; // its square overflows
+    const std::vector<std::vector<Vec3d>> rows = {
+        std::vector<Vec3d>(5, p),
+        {Vec3d(huge, 0, 0), Vec3d(0, huge, 0), Vec3d(-huge, 0, 0), Vec3d(0, -huge, 0),
+         Vec3d(huge, huge, 0)},
+    };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        SP_NurbsCurve loop(3, 5, true);
+        fixtures::Build(loop, rows[row]);
+        for (int r = 0; r < 5; ++r)
+            EXPECT_EQ(Peer::Record(loop, r).parameter, r / 5.0) << r;
     }
 }
 
