@@ -3,6 +3,7 @@
 #include "CommandError.h"
 #include "Commands.h"
 #include "HostSession.h"
+#include "OptionChecks.h"
 #include "OptionText.h"
 #include "OutputFile.h"
 #include "TrackCommands.h"
@@ -46,32 +47,6 @@ std::string OneLine(std::string text)
         text.pop_back();
     return text;
 }
-
-// A check that adds nothing to the option's type name in the help (the text says the range).
-CLI::Validator Quiet(CLI::Validator validator)
-{
-    validator.description("");
-    return validator;
-}
-
-// Bounds checked on the option's text and named as the help names them (the library's own checks
-// print the largest double in full). Text that is not a number is left to the conversion.
-CLI::Validator Bounded(std::function<bool(double)> inside, const std::string& range)
-{
-    return CLI::Validator(
-        [inside, range](std::string& text) {
-            double value = 0.0;
-            if (!ParseFiniteNumber(text, value) || inside(value))
-                return std::string();
-            return "must be " + range + ": " + text;
-        },
-        "");
-}
-
-const CLI::Validator kZeroOrMore = Bounded([](double v) { return v >= 0.0; }, "0 or more");
-const CLI::Validator kAboveZero = Bounded([](double v) { return v > 0.0; }, "above 0");
-const CLI::Validator kZeroToOne =
-    Bounded([](double v) { return v >= 0.0 && v <= 1.0; }, "from 0 to 1");
 
 // What the C library makes of text that is no plain decimal number: "not a finite number" for
 // infinities, NaN and overflows, "not a decimal number" for hexadecimal, else "not a number".
@@ -557,7 +532,7 @@ void AddAnimateCommand(CLI::App& app, const std::string& modulePath, std::ostrea
         "animate", "a flight along a path: keyframes, rendered frames or a video");
     AddProjectArgument(*command, options.project);
     CLI::Option* speedOption = AddFlightOptions(*command, *animate);
-    AddObjectOption(*command, options.object, Quiet(CLI::NonNegativeNumber));
+    AddObjectOption(*command, options.object);
     command->add_option("--keys", options.keys, "keyframes to write, CSV or JSON")
         ->type_name("FILE.csv|FILE.json");
     command

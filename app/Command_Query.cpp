@@ -72,7 +72,6 @@ std::vector<double> SampleDistances(const PathOptions& options, double length, b
     return distances;
 }
 
-
 void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream& out)
 {
     HostSession session;

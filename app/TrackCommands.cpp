@@ -1,6 +1,7 @@
 #include "TrackCommands.h"
 
 #include "Command_Track.h"
+#include "OptionChecks.h"
 #include "OptionText.h"
 
 #include <memory>
@@ -10,12 +11,6 @@ constexpr int kMinFitPoints = 2;
 constexpr int kMaxFitPoints = 64;
 constexpr int kMinCount = 2;      // the start and the end
 constexpr int kMaxCount = 100000; // bounds the output
-
-CLI::Validator Quiet(CLI::Validator validator)
-{
-    validator.description("");
-    return validator;
-}
 
 const CLI::Validator kFinite(
     [](std::string& text) {
@@ -50,11 +45,11 @@ void AddImport(CLI::App& app, const std::string& modulePath,
                          "largest deviation allowed, metres: the fewest points that meet it")
             ->type_name("METRES")
             ->check(kFinite)
-            ->check(Quiet(CLI::PositiveNumber));
+            ->check(kAboveZero);
     command->add_flag("--closed", options->closed, "make a closed path");
     command->add_option("--track", options->line, "index of the line in the file")
         ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
+        ->check(kZeroOrMore)
         ->default_str("0");
     CLI::Option* heightOption =
         command
@@ -105,13 +100,13 @@ void AddExport(CLI::App& app, const std::string& modulePath,
         command->add_option("--step", *step, "spacing of the samples along the path, metres")
             ->type_name("METRES")
             ->check(kFinite)
-            ->check(Quiet(CLI::PositiveNumber));
+            ->check(kAboveZero);
     countOption->excludes(stepOption);
     command->add_option("-o,--output", options->output, "file to write instead of printing")
         ->type_name("FILE");
     command->add_option("--object", options->object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(Quiet(CLI::NonNegativeNumber))
+        ->check(kZeroOrMore)
         ->default_str("0");
     command->callback([&run, &modulePath, options, format, count, step, countOption, stepOption] {
         if (countOption->count() == 0 && stepOption->count() == 0)

@@ -710,6 +710,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "2.5", "--keys", "{dir}/out.csv"},
                2,
                "--fps"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--object", "-1", "--keys",
+                "{dir}/out.csv"},
+               2,
+               "--object: must be 0 or more: -1"},
         BadRun{
             {"animate", "{good}", "--duration", "1e6", "--fps", "240", "--keys", "{dir}/out.csv"},
             2,

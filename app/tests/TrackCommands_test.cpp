@@ -307,6 +307,11 @@ TEST_F(TrackCommands, RefusesBadOptionsAsUsage)
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_FALSE(std::filesystem::exists(project));
     }
+    // Bounds are named as the help names them, not as the largest double printed in full.
+    const ProcessResult line = Q({"import", track, "-o", project, "--track", "-1"});
+    EXPECT_NE(line.err.find("--track: must be 0 or more: -1"), std::string::npos) << line.err;
+    const ProcessResult step = Q({"export", project, "--format", "csv", "--step", "-1"});
+    EXPECT_NE(step.err.find("--step: must be above 0: -1"), std::string::npos) << step.err;
 }
 
 // The curve the fit measures is the one the module's object builds through the same points:

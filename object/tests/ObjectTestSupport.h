@@ -271,8 +271,14 @@ struct GlobeScene
         event.state.level = level;
         return object->HandleUIMouseEvent(event);
     }
-    bool Move(const Vec2d& at, bool keyA = false, bool keyB = false) { return Send(3, at, keyA, keyB); }
-    bool Press(const Vec2d& at, bool keyA = false, bool keyB = false) { return Send(0, at, keyA, keyB); }
+    bool Move(const Vec2d& at, bool keyA = false, bool keyB = false)
+    {
+        return Send(3, at, keyA, keyB);
+    }
+    bool Press(const Vec2d& at, bool keyA = false, bool keyB = false)
+    {
+        return Send(0, at, keyA, keyB);
+    }
     bool Release(const Vec2d& at) { return Send(1, at); }
 
     // What the host hands to the drawing hooks of this view.
