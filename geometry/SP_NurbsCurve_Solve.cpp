@@ -48,6 +48,18 @@ double Coordinate(const Vec3d& v, int c)
     return c == 0 ? v.x : (c == 1 ? v.y : v.z);
 }
 
+// The certificate of a band solve: sums are the n row sums of |inv(A)|, and the full-pivoting
+// inversion keeps every pivot above kPivotTolerance when n^1.5 ||inv(A)||_inf (with the margin)
+// stays below 1 / kPivotTolerance (see SolveTridiagonal).
+bool InverseCertified(const double* sums, int n)
+{
+    double norm = 0.0;
+    for (int r = 0; r < n; ++r)
+        norm = sums[r] > norm ? sums[r] : norm;
+    const double size = static_cast<double>(n);
+    return size * std::sqrt(size) * norm * kCertificationMargin < 1.0 / kPivotTolerance;
+}
+
 // Tridiagonal elimination without pivoting (the collocation matrix of increasing parameters is
 // totally non-negative, for which this is stable). The result is used only when the full-pivoting
 // inversion would keep every pivot above kPivotTolerance too, so that regular systems give the
@@ -94,11 +106,7 @@ bool SolveTridiagonal(CurveWorkspace& ws, int n)
         for (int r = 0; r < n; ++r)
             sums[r] += std::fabs(x[r]);
     }
-    double norm = 0.0;
-    for (int r = 0; r < n; ++r)
-        norm = sums[r] > norm ? sums[r] : norm;
-    const double size = static_cast<double>(n);
-    if (!(size * std::sqrt(size) * norm * kCertificationMargin < 1.0 / kPivotTolerance))
+    if (!InverseCertified(sums, n))
         return false;
 
     Vec3d* y = ws.solution.data();
@@ -440,11 +448,7 @@ bool SolveCyclic(CurveWorkspace& ws, int n)
         for (int r = 0; r < n; ++r)
             sums[r] += std::fabs(x[r]);
     }
-    double norm = 0.0;
-    for (int r = 0; r < n; ++r)
-        norm = sums[r] > norm ? sums[r] : norm;
-    const double size = static_cast<double>(n);
-    if (!(size * std::sqrt(size) * norm * kCertificationMargin < 1.0 / kPivotTolerance))
+    if (!InverseCertified(sums, n))
         return false;
 
     Vec3d* y = ws.solution.data();

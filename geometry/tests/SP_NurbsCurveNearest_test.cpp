@@ -5,6 +5,7 @@
 // 1e-9 of the curve's size.
 
 #include "CurveFixtures.h"
+#include "NearestBruteForce.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,6 @@ constexpr double kOnCurve = 1e-12;
 // computation places a point more finely than its coordinates round. On the planet one unit is
 // 9.3e-10 m (2^-30 at 6.4e6), itself 1e-9 of a 1 m arc.
 constexpr double kRoundingUlps = 8.0;
-constexpr int kScanPerSpan = 96;       // brute-force scan samples per knot span
-constexpr int kGoldenSteps = 90;       // narrow a bracket of up to 2 / kScanPerSpan below 1e-18
-constexpr int kMostRefinedMinima = 48; // scan minima refined, nearest first
 constexpr double kPlanetRadius = 6371000.0;
 // Fewer rows in the sanitizer build, where every evaluation costs ten times as much.
 #ifdef QZ_SANITIZED_BUILD
@@ -204,7 +202,8 @@ std::vector<Vec3d> ClosedLoop(Random& random, int n)
     return points;
 }
 
-// --- The brute force ----------------------------------------------------------------------------
+// --- Curves and their size
+// ------------------------------------------------------------------------
 
 std::unique_ptr<SP_NurbsCurve> MakeCurve(const std::vector<Vec3d>& points, bool closed)
 {
@@ -213,14 +212,6 @@ std::unique_ptr<SP_NurbsCurve> MakeCurve(const std::vector<Vec3d>& points, bool 
         curve->SetPoint(static_cast<int>(i), points[i]);
     curve->Rebuild();
     return curve;
-}
-
-Vec3d Exact(const SP_NurbsCurve& curve, double t)
-{
-    Vec3d p;
-    Vec3d d1;
-    curve.EvaluateD1(t, p, d1, 0, nullptr);
-    return p;
 }
 
 struct Extent
@@ -232,71 +223,15 @@ struct Extent
 // The box of a dense scan of the exact curve.
 Extent CurveExtent(const SP_NurbsCurve& curve)
 {
-    Vec3d low = Exact(curve, 0.0);
-    Vec3d high = low;
-    const int samples = 4096;
-    for (int i = 1; i <= samples; ++i) {
-        const Vec3d p = Exact(curve, static_cast<double>(i) / samples);
-        low = Vec3d(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-        high = Vec3d(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-    }
+    Vec3d low;
+    Vec3d high;
+    ExactCurveBox(curve, low, high);
     const double largest = std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z),
                                      std::fabs(high.x), std::fabs(high.y), std::fabs(high.z)});
     return Extent{(high - low).Length(), kRoundingUlps * DBL_EPSILON * largest};
 }
 
-using Distance = std::function<double(const Vec3d&)>;
-
-// The smallest distance over t in [tmin, tmax]: the scan's local minima (nearest first) each
-// refined by golden-section search over the two scan steps around it.
-double BruteForce(const SP_NurbsCurve& curve, const Distance& distance, double tmin, double tmax)
-{
-    const int spans = std::max(1, curve.VertexCount() - curve.Degree());
-    const int count = kScanPerSpan * spans;
-    std::vector<double> d(static_cast<std::size_t>(count + 1));
-    const auto at = [&](int i) { return tmin + (tmax - tmin) * i / count; };
-    for (int i = 0; i <= count; ++i)
-        d[static_cast<std::size_t>(i)] = distance(Exact(curve, at(i)));
-    if (!(tmax > tmin))
-        return d[0];
-    std::vector<std::pair<double, int>> minima;
-    for (int i = 0; i <= count; ++i) {
-        const double here = d[static_cast<std::size_t>(i)];
-        if ((i == 0 || here <= d[static_cast<std::size_t>(i - 1)]) &&
-            (i == count || here <= d[static_cast<std::size_t>(i + 1)]))
-            minima.push_back({here, i});
-    }
-    std::sort(minima.begin(), minima.end());
-    if (minima.size() > static_cast<std::size_t>(kMostRefinedMinima))
-        minima.resize(kMostRefinedMinima);
-    const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
-    double best = minima.front().first;
-    for (const auto& m : minima) {
-        double a = at(std::max(0, m.second - 1));
-        double b = at(std::min(count, m.second + 1));
-        double c = b - golden * (b - a);
-        double e = a + golden * (b - a);
-        double fc = distance(Exact(curve, c));
-        double fe = distance(Exact(curve, e));
-        for (int k = 0; k < kGoldenSteps && b - a > 0.0; ++k) {
-            if (fc < fe) {
-                b = e;
-                e = c;
-                fe = fc;
-                c = b - golden * (b - a);
-                fc = distance(Exact(curve, c));
-            } else {
-                a = c;
-                c = e;
-                fc = fe;
-                e = a + golden * (b - a);
-                fe = distance(Exact(curve, e));
-            }
-            best = std::min(best, std::min(fc, fe));
-        }
-    }
-    return best;
-}
+using Distance = CurveDistanceFunction;
 
 // --- Queries -------------------------------------------------------------------------------------
 
@@ -364,9 +299,10 @@ void Check(SP_NurbsCurve& curve, const Extent& extent, const Query& q, Tally& ta
     ++tally.compared;
     EXPECT_GE(t, tmin);
     EXPECT_LE(t, tmax);
-    EXPECT_LE((found - Exact(curve, t)).Length(), kOnCurve * extent.size + extent.rounding)
+    EXPECT_LE((found - ExactCurvePoint(curve, t)).Length(),
+              kOnCurve * extent.size + extent.rounding)
         << "t " << t;
-    const double truth = BruteForce(curve, distance, tmin, tmax);
+    const double truth = BruteForceMinimum(curve, distance, tmin, tmax);
     EXPECT_LE(distance(found), truth + kRelativeBound * extent.size + extent.rounding)
         << "t " << t << ", found " << distance(found) << ", nearest " << truth << ", size "
         << extent.size;
@@ -380,7 +316,7 @@ std::vector<Query> Queries(Random& random, SP_NurbsCurve& curve, double size)
     std::vector<Query> queries;
     const auto line = [&](const std::string& what, double t, bool hostDirection, bool ranged,
                           double low, double high) {
-        const Vec3d p = Exact(curve, t);
+        const Vec3d p = ExactCurvePoint(curve, t);
         const Vec3d direction =
             hostDirection && p.Length() > 0.0 ? p / p.Length() : random.Direction();
         queries.push_back(
@@ -398,18 +334,19 @@ std::vector<Query> Queries(Random& random, SP_NurbsCurve& curve, double size)
     line("ranged, beyond its end", high + random.Uniform(0.0, 0.1) * (1.0 - high), true, true, low,
          high);
 
-    const Vec3d near = Exact(curve, random.Uniform()) + random.Direction() * (0.1 * size);
+    const Vec3d near = ExactCurvePoint(curve, random.Uniform()) + random.Direction() * (0.1 * size);
     queries.push_back(
         {"random line near the path", Kind::Line, near, random.Direction(), false, 0.0, 1.0});
     for (int k = 0; k < 2; ++k) {
-        const Vec3d p = Exact(curve, random.Uniform()) + random.Direction() * (0.2 * size);
+        const Vec3d p =
+            ExactCurvePoint(curve, random.Uniform()) + random.Direction() * (0.2 * size);
         queries.push_back(
             {"position near the path", Kind::Position, p, Vec3d(), k == 1, low, high});
     }
-    const Vec3d end =
-        Exact(curve, random.Uniform(1.0 - 1e-3, 1.0)) + random.Direction() * (1e-4 * size);
+    const Vec3d end = ExactCurvePoint(curve, random.Uniform(1.0 - 1e-3, 1.0)) +
+                      random.Direction() * (1e-4 * size);
     queries.push_back({"position near the end", Kind::Position, end, Vec3d(), false, 0.0, 1.0});
-    const Vec3d far = Exact(curve, 0.5) + random.Direction() * (3.0 * size + 1.0);
+    const Vec3d far = ExactCurvePoint(curve, 0.5) + random.Direction() * (3.0 * size + 1.0);
     queries.push_back({"far position", Kind::Position, far, Vec3d(), false, 0.0, 1.0});
     return queries;
 }
@@ -515,7 +452,7 @@ TEST(SP_NurbsCurveNearest, RowsWhereOneRefinedWindowMisses)
         SCOPED_TRACE(row.name);
         const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(row.points, false);
         const Extent extent = CurveExtent(*curve);
-        const Vec3d p = row.t < 0.0 ? row.through : Exact(*curve, row.t);
+        const Vec3d p = row.t < 0.0 ? row.through : ExactCurvePoint(*curve, row.t);
         Tally tally;
         Check(*curve, extent,
               Query{row.name, Kind::Line, p, p / p.Length(), true, row.low, row.high}, tally);
@@ -540,7 +477,7 @@ TEST(SP_NurbsCurveNearest, LinesAlongTheAxesAndAlongAChord)
                                      Vec3d(3, 1, 0), Vec3d(4, 0, 0)};
     const std::unique_ptr<SP_NurbsCurve> wall = MakeCurve(straight, false);
     const std::unique_ptr<SP_NurbsCurve> top = MakeCurve(arch, false);
-    const Vec3d summit = Exact(*top, 0.5);
+    const Vec3d summit = ExactCurvePoint(*top, 0.5);
     struct Row
     {
         const char* name;
@@ -604,7 +541,7 @@ TEST(SP_NurbsCurveNearest, EverySpanIsSearched)
             const double b = knots[j + 2];
             if (!(a < b))
                 continue;
-            const Vec3d p = Exact(*curve, 0.5 * (a + b));
+            const Vec3d p = ExactCurvePoint(*curve, 0.5 * (a + b));
             const Vec3d direction = j % 2 == 0 ? p / p.Length() : random.Direction();
             double t = -1.0;
             Vec3d found;
@@ -648,18 +585,18 @@ TEST(SP_NurbsCurveNearest, ChordBoundIsTightAtAnArchTop)
     Vec3d d2;
     curve->EvaluateD2(0.5, p, d1, d2, 0, nullptr);
     const double bulge = (k2 - k1) * (k2 - k1) / 8.0 * d2.Length();
-    const double chord = Exact(*curve, k1).y;
-    const double top = Exact(*curve, 0.5).y;
-    ASSERT_NEAR(Exact(*curve, k2).y, chord, 1e-12); // a level chord
-    ASSERT_NEAR(top, chord + bulge, 1e-9 * bulge);  // and a vertical bulge: the bound is tight
+    const double chord = ExactCurvePoint(*curve, k1).y;
+    const double top = ExactCurvePoint(*curve, 0.5).y;
+    ASSERT_NEAR(ExactCurvePoint(*curve, k2).y, chord, 1e-12); // a level chord
+    ASSERT_NEAR(top, chord + bulge, 1e-9 * bulge); // and a vertical bulge: the bound is tight
     const double endHeight = top - 0.01 * bulge;
     // Where a leg passes endHeight: the left one falls to record 3 (t < 0.5), the right one
     // rises from record 7.
     const auto crossing = [&](double low, double high) {
-        const bool rising = Exact(*curve, low).y < Exact(*curve, high).y;
+        const bool rising = ExactCurvePoint(*curve, low).y < ExactCurvePoint(*curve, high).y;
         for (int k = 0; k < 80; ++k) {
             const double mid = 0.5 * (low + high);
-            ((Exact(*curve, mid).y < endHeight) == rising ? low : high) = mid;
+            ((ExactCurvePoint(*curve, mid).y < endHeight) == rising ? low : high) = mid;
         }
         return 0.5 * (low + high);
     };
