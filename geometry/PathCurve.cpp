@@ -3,37 +3,58 @@
 #include <new>
 
 namespace {
-constexpr std::size_t kMinRecords = 4;    // the object's smallest curve
+constexpr std::uint32_t kMinRecords = 4;  // the smallest curve of a path
 constexpr std::size_t kMinLoopPoints = 3; // fewer points make no loop
 constexpr int kOrder = 3;                 // quadratic
+
+bool OneRecordPerPoint(std::uint32_t pointCount, bool loop)
+{
+    return pointCount >= kMinRecords || loop;
+}
 } // namespace
+
+std::uint32_t PathCurveRecords(std::uint32_t pointCount, bool loop)
+{
+    return OneRecordPerPoint(pointCount, loop) ? pointCount : kMinRecords;
+}
+
+int PathRecord(std::uint32_t pointCount, bool loop, int index)
+{
+    return OneRecordPerPoint(pointCount, loop) ? index : index + 1;
+}
+
+void SetPathPoint(SP_NurbsCurve& curve, std::uint32_t pointCount, bool loop, int index,
+                  const Vec3d& p)
+{
+    if (OneRecordPerPoint(pointCount, loop)) {
+        curve.SetPoint(index, p);
+        return;
+    }
+    if (pointCount == 1) {
+        for (int record = 0; record < static_cast<int>(kMinRecords); ++record)
+            curve.SetPoint(record, p);
+        return;
+    }
+    const int last = static_cast<int>(pointCount) - 1;
+    if (index == 0)
+        curve.SetPoint(0, p);
+    else if (index == last)
+        curve.SetPoint(static_cast<int>(pointCount) + 1, p);
+    curve.SetPoint(index + 1, p);
+}
 
 std::unique_ptr<SP_NurbsCurve> BuildPathCurve(const std::vector<Vec3d>& points, bool closed)
 {
-    const std::size_t n = points.size();
+    const std::uint32_t n = static_cast<std::uint32_t>(points.size());
     if (n == 0)
         return nullptr;
-    // A stored closed row of fewer than three points is an open path, as the object loads it.
     const bool loop = closed && n >= kMinLoopPoints;
-    const bool recordPerPoint = n >= kMinRecords || loop;
-    const std::size_t records = recordPerPoint ? n : kMinRecords;
     std::unique_ptr<SP_NurbsCurve> curve(
-        new (std::nothrow) SP_NurbsCurve(kOrder, static_cast<unsigned>(records), loop));
+        new (std::nothrow) SP_NurbsCurve(kOrder, PathCurveRecords(n, loop), loop));
     if (!curve)
         return nullptr;
-    if (recordPerPoint) {
-        for (std::size_t i = 0; i < n; ++i)
-            curve->SetPoint(static_cast<int>(i), points[i]);
-    } else if (n == 1) {
-        for (std::size_t r = 0; r < kMinRecords; ++r)
-            curve->SetPoint(static_cast<int>(r), points[0]);
-    } else {
-        // Point i is record i + 1; record 0 repeats the first point and record n + 1 the last.
-        curve->SetPoint(0, points.front());
-        curve->SetPoint(static_cast<int>(n) + 1, points.back());
-        for (std::size_t i = 0; i < n; ++i)
-            curve->SetPoint(static_cast<int>(i) + 1, points[i]);
-    }
+    for (std::uint32_t i = 0; i < n; ++i)
+        SetPathPoint(*curve, n, loop, static_cast<int>(i), points[i]);
     curve->Rebuild();
     return curve;
 }

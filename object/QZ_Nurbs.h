@@ -120,7 +120,6 @@ private:
     friend struct QZ_NurbsTestPeer;
 
     SP_NurbsCurve* NewGlobalCurve();
-    bool OneRecordPerPoint() const; // user point i is record i
     int FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, int& pointIndex,
                 int& insertIndex);
     void AddNewPoint(const Vec3d& p);

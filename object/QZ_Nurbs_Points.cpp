@@ -1,15 +1,13 @@
 #include "QZ_Nurbs.h"
 
 #include "AllocationHook.h"
+#include "PathCurve.h"
 
 #include <cmath>
 #include <cstddef>
 #include <new>
 
 namespace {
-// Below this many user points an open curve still gets this many records, with the first and
-// last user points doubled at the ends of the row.
-constexpr std::uint32_t kMinCurveRecords = 4;
 // Largest coordinate (scene units, absolute) an accepted curve may reach, length included.
 // Squared distances between two such positions, or between one and a query of the same size,
 // stay finite: 3 (2e150)^2 = 1.2e301 < DBL_MAX. Far beyond any scene, and a little inside the
@@ -23,56 +21,31 @@ bool Within(const Vec3d& v, double reach)
 }
 } // namespace
 
-// A loop has one record per point from 3 points on (m_closed is never set with fewer).
-bool QZ_Nurbs::OneRecordPerPoint() const
-{
-    return m_numPoints >= kMinCurveRecords || m_closed;
-}
-
+// The record layout is the path curve's own (m_closed is never set with fewer than 3 points).
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
-    const std::uint32_t records = OneRecordPerPoint() ? m_numPoints : kMinCurveRecords;
-    return NewOrNull<SP_NurbsCurve>(3, records, m_closed);
+    return NewOrNull<SP_NurbsCurve>(3, PathCurveRecords(m_numPoints, m_closed), m_closed);
 }
 
-// With fewer than four points user point i is record i + 1; writing point 0 also writes record
-// 0 and writing the last point (when it is not point 0) also writes record n + 1. With three
-// points that extra record is a spare one the curve never reads. A lone point fills all four
-// records, so that its curve stays at the point instead of running to the origin through two
-// records nobody wrote.
 void QZ_Nurbs::SetGlobalPoint(int index, const Vec3d& p)
 {
     if (!m_globalCurve)
         return;
-    if (OneRecordPerPoint()) {
-        m_globalCurve->SetPoint(index, p);
-        return;
-    }
-    if (m_numPoints == 1) {
-        for (int record = 0; record < static_cast<int>(kMinCurveRecords); ++record)
-            m_globalCurve->SetPoint(record, p);
-        return;
-    }
-    const int last = static_cast<int>(m_numPoints) - 1;
-    if (index == 0)
-        m_globalCurve->SetPoint(0, p);
-    else if (index == last)
-        m_globalCurve->SetPoint(static_cast<int>(m_numPoints) + 1, p);
-    m_globalCurve->SetPoint(index + 1, p);
+    SetPathPoint(*m_globalCurve, m_numPoints, m_closed, index, p);
 }
 
 Vec3d QZ_Nurbs::GetGlobalPoint(int index)
 {
     if (!m_globalCurve)
         return Vec3d();
-    return m_globalCurve->GetPoint(OneRecordPerPoint() ? index : index + 1);
+    return m_globalCurve->GetPoint(PathRecord(m_numPoints, m_closed, index));
 }
 
 void QZ_Nurbs::GetGlobalPointInfo(int index, GlobalPointInfo& info)
 {
     if (!m_globalCurve)
         return;
-    m_globalCurve->GetPointInfo(OneRecordPerPoint() ? index : index + 1, info);
+    m_globalCurve->GetPointInfo(PathRecord(m_numPoints, m_closed, index), info);
 }
 
 // The length table is a running sum, from 0, of integrals of the speed at every sample and at
