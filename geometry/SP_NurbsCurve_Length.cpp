@@ -9,19 +9,153 @@
 namespace {
 
 constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the bisection stops
-// ParameterAtLength's replay decides a step from the table alone only when the interpolated length
-// there cannot lie on the other side of the distance sought:
-constexpr double kTieGuard = 1e-9;       // distance to a table entry, relative to the total length
-constexpr double kFractionGuard = 1e-9;  // parameter distance to the crossing, in sample steps
-constexpr double kRoundingGuard = 1e-14; // interpolation rounding, relative to the total length
-constexpr double kMaxFractionGuard = 0.25; // beyond this the replay is not worth it
-constexpr double kLastBracket = 0x1p-26;   // the bisection's bracket before its 27th midpoint
-constexpr double kLastHalf = 0x1p-27;      // ... and half of it: every midpoint is a multiple
+// ParameterAtLength's replay decides a step from the table alone only where the interpolated
+// length there cannot lie on the other side of the distance sought s.
+//
+// One interpolation (1 - f) L[k] + f L[k + 1] rounds away from the exact blend of its two entries
+// by about one unit in the last place of the total length (2^-52 of it); the replay allows 45
+// times that, relative to the total length. Divided by the length of the step holding s, it is
+// the margin, in sample steps, around the crossing within which a midpoint is interpolated. The
+// parameter side needs no margin of its own: the crossing and the interpolation share the rounded
+// sample parameter k * step, the fraction rounds by a few 2^-53 of a step, far below this margin
+// (never under kRoundingGuard steps, as no step is longer than the whole), and rounding the
+// crossing to a double cannot carry it past a midpoint, every midpoint being a double.
+constexpr double kRoundingGuard = 1e-14;
+// Midpoints in the steps next to the one holding s are decided by the side of that step they lie
+// in. Near a table entry, relative to the total length, that is wrong where the neighbouring step
+// is flat: all points at one place give a table of rounding noise with runs of equal entries, and
+// the blend of two equal entries rounds one unit above them a few times in a hundred, at or above
+// an s one unit past the run. The guard must exceed that rounding (kRoundingGuard does); 1e-9
+// keeps far from it at no cost, as a distance so near an entry falls back to the bisection.
+constexpr double kTieGuard = 1e-9;
+constexpr double kLastBracket = 0x1p-26; // the bisection's bracket before its 27th midpoint
+constexpr double kLastHalf = 0x1p-27;    // ... and half of it: every midpoint is a multiple
 // The bisection from [0, 1] halves an exact bracket; it takes the 27th midpoint because the
 // bracket 2^-26 is still above the tolerance, and stops there because 2^-27 is not.
 static_assert(kLastHalf * 2 == kLastBracket, "the last midpoint halves the last bracket");
 static_assert(kLastBracket > kBisectionTolerance && !(kLastHalf > kBisectionTolerance),
               "the replay's last bracket is the one the bisection's tolerance stops after");
+
+// Where the interpolated length reaches s, in the curve parameter: at, and the margin around it
+// [below, above] within which the table alone cannot tell the side of a midpoint.
+struct Crossing
+{
+    double at;
+    double below;
+    double above;
+};
+
+// The sample whose share of the length table, in proportion, holds s (0 < s <= total): where the
+// speed is even (chord parameters keep it so on open paths) s's share of the total is within a
+// few samples of it; elsewhere (a loop closed by a long chord) the share is taken in proportion
+// between the two coarse lengths, every (records)-th sample's, around s. Only a starting guess:
+// the search below finds the step from any guess.
+double ShareOfTable(const CurveWorkspace& ws, int count, double s, double total)
+{
+    if (ws.evenSpeed)
+        return s / total * static_cast<double>(count - 1);
+    const double* coarse = ws.coarseLengths.data();
+    const int last = static_cast<int>(ws.coarseLengths.size()) - 1;
+    int before = 0; // the last coarse entry below s (entry 0 is 0, below s)
+    int size = last + 1;
+    while (size > 1) { // selected without a branch: s comes in no predictable order
+        const int half = size / 2;
+        before = coarse[before + half] < s ? before + half : before;
+        size -= half;
+    }
+    const int after = before < last ? before + 1 : last;
+    const double from = static_cast<double>(before) * ws.coarseStride;
+    const double to = after == last ? static_cast<double>(count - 1)
+                                    : static_cast<double>(after) * ws.coarseStride;
+    const double gap = coarse[after] - coarse[before];
+    return from + (gap > 0.0 ? (s - coarse[before]) / gap : 0.0) * (to - from);
+}
+
+// The step k with lengths[k] < s <= lengths[k + 1], for lengths[0] < s <= lengths[count - 1] of a
+// non-decreasing table: from the guess, a bracket widened by doubling, then halved. It is the one
+// crossing of the table. Going down, the bracket's low end stops at 0 at the latest, where
+// lengths[0] < s holds, so it never leaves the table.
+int StepHolding(const double* lengths, int count, double share, double s)
+{
+    const int guess = share > 0.0 ? (share < count - 2 ? static_cast<int>(share) : count - 2) : 0;
+    int lo;
+    int hi;
+    if (lengths[guess] < s) {
+        lo = guess;
+        hi = guess + 1;
+        int stride = 1;
+        while (hi < count - 1 && lengths[hi] < s) {
+            lo = hi;
+            stride *= 2;
+            hi = lo + stride > count - 1 ? count - 1 : lo + stride;
+        }
+    } else {
+        hi = guess; // guess >= 1 here: lengths[0] < s
+        lo = guess - 1;
+        int stride = 1;
+        while (lo > 0 && !(lengths[lo] < s)) {
+            hi = lo;
+            stride *= 2;
+            lo = hi - stride < 0 ? 0 : hi - stride;
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (lengths[mid] < s)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The crossing of s in step k, whose entries are a < s < b, and its margin (kRoundingGuard above).
+// A margin wider than the table only means every midpoint is interpolated.
+Crossing CrossingInStep(int k, double a, double b, double s, double total, double step)
+{
+    const double fraction = (s - a) / (b - a);
+    const double margin = kRoundingGuard * total / (b - a); // sample steps
+    const double at = k * step + step * fraction;
+    return Crossing{at, at - margin * step, at + margin * step};
+}
+
+// Every midpoint of the bisection is a multiple of 2^-27, computed exactly. When none of them can
+// lie within the margin of the crossing, each step goes to the side of the crossing its midpoint
+// lies on: the bracket before the last step is [m 2^-26, (m + 1) 2^-26] with
+// m = floor(crossing 2^26), and the last midpoint (t) is its centre. False where a midpoint may
+// lie within the margin.
+bool ClosedFormAnswer(const Crossing& crossing, double& t)
+{
+    const double nearest =
+        static_cast<double>(static_cast<std::int64_t>(crossing.at / kLastHalf + 0.5)) * kLastHalf;
+    if (!(crossing.above - crossing.below < kLastHalf &&
+          (nearest < crossing.below || nearest > crossing.above)))
+        return false;
+    t = static_cast<double>(static_cast<std::int64_t>(crossing.at / kLastBracket)) * kLastBracket +
+        kLastHalf;
+    return true;
+}
+
+// The bisection's steps themselves, each decided from the side of the crossing its midpoint lies
+// on unless it lies within the margin, where lengthAt(midpoint) >= s decides as in the bisection.
+template <class LengthAt>
+double ReplaySteps(const Crossing& crossing, double s, const LengthAt& lengthAt)
+{
+    double low = 0.0;
+    double high = 1.0;
+    double mid = 0.0;
+    while (std::fabs(high - low) > kBisectionTolerance) {
+        mid = (low + high) * 0.5;
+        bool reaches = mid > crossing.above;
+        // Rare (so well predicted): too close to the crossing to decide unseen. The other
+        // outcomes are selected without a branch, as they come in no predictable order.
+        if ((mid >= crossing.below) & !reaches)
+            reaches = lengthAt(mid) >= s;
+        high = reaches ? mid : high;
+        low = reaches ? low : mid;
+    }
+    return mid; // Deliberate: the last midpoint, as the bisection returns it.
+}
 
 void CopyBlock(const double* block, int dimension, Vec3d& v)
 {
@@ -161,63 +295,7 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     if (!(total > 0.0) || !std::isfinite(total) || !(s > lengths[0]) || !(s <= total))
         return false;
 
-    // Bracket lengths[k] < s <= lengths[k + 1]: a guess in proportion to the length, widened
-    // by doubling, then halved. Where the speed is even (chord parameters keep it so on open
-    // paths) the length's share of s is within a few samples of k; elsewhere (a loop closed by
-    // a long chord) the guess is made in proportion between the two coarse lengths, every
-    // (records)-th sample's, around s. Either way the bracket found is the one crossing of the
-    // non-decreasing table.
-    const CurveWorkspace& ws = *m_workspace;
-    double share = s / total * static_cast<double>(count - 1);
-    if (!ws.evenSpeed) {
-        const double* coarse = ws.coarseLengths.data();
-        const int last = static_cast<int>(ws.coarseLengths.size()) - 1;
-        int before = 0; // the last coarse entry below s (entry 0 is 0, below s)
-        int size = last + 1;
-        while (size > 1) { // selected without a branch: s comes in no predictable order
-            const int half = size / 2;
-            before = coarse[before + half] < s ? before + half : before;
-            size -= half;
-        }
-        const int after = before < last ? before + 1 : last;
-        const double from = static_cast<double>(before) * ws.coarseStride;
-        const double to = after == last ? static_cast<double>(count - 1)
-                                        : static_cast<double>(after) * ws.coarseStride;
-        const double gap = coarse[after] - coarse[before];
-        share = from + (gap > 0.0 ? (s - coarse[before]) / gap : 0.0) * (to - from);
-    }
-    int guess = share > 0.0 ? (share < count - 2 ? static_cast<int>(share) : count - 2) : 0;
-    int lo;
-    int hi;
-    if (lengths[guess] < s) {
-        lo = guess;
-        hi = guess + 1;
-        int stride = 1;
-        while (hi < count - 1 && lengths[hi] < s) {
-            lo = hi;
-            stride *= 2;
-            hi = lo + stride > count - 1 ? count - 1 : lo + stride;
-        }
-    } else {
-        hi = guess;
-        lo = guess - 1;
-        int stride = 1;
-        while (lo > 0 && !(lengths[lo] < s)) {
-            hi = lo;
-            stride *= 2;
-            lo = hi - stride < 0 ? 0 : hi - stride;
-        }
-        if (lo < 0)
-            return false;
-    }
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        if (lengths[mid] < s)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    const int k = lo;
+    const int k = StepHolding(lengths, count, ShareOfTable(*m_workspace, count, s, total), s);
     // The answer lies between samples k and k + 1 (to within one sample); start fetching the
     // block the final SampleAt evaluates from while the replay runs.
     __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);
@@ -227,47 +305,10 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     if (!(s - a > guard && b - s > guard))
         return false;
 
-    // Where the interpolation between samples k and k + 1 reaches s, and how close to it a step
-    // must come before the interpolated value itself is needed.
-    const double fraction = (s - a) / (b - a);
-    double margin = kFractionGuard;
-    if (kRoundingGuard * total > kFractionGuard * (b - a)) { // rare: a very short table step
-        margin = kRoundingGuard * total / (b - a);
-        if (!(margin < kMaxFractionGuard))
-            return false;
-    }
-    const double crossing = k * m_sampleStep + m_sampleStep * fraction;
-    const double below = crossing - margin * m_sampleStep;
-    const double above = crossing + margin * m_sampleStep;
-
-    // Every midpoint of the bisection is a multiple of 2^-27, computed exactly. When none of them
-    // can lie within the margin of the crossing, each step goes to the side of the crossing its
-    // midpoint lies on: the bracket before the last step is [m 2^-26, (m + 1) 2^-26] with
-    // m = floor(crossing 2^26), and the last midpoint is its centre.
-    const double nearest =
-        static_cast<double>(static_cast<std::int64_t>(crossing / kLastHalf + 0.5)) * kLastHalf;
-    if (above - below < kLastHalf && (nearest < below || nearest > above)) {
-        t = static_cast<double>(static_cast<std::int64_t>(crossing / kLastBracket)) * kLastBracket +
-            kLastHalf;
+    const Crossing crossing = CrossingInStep(k, a, b, s, total, m_sampleStep);
+    if (ClosedFormAnswer(crossing, t))
         return true;
-    }
-
-    // Otherwise the steps themselves, each decided from the table unless its midpoint is near
-    // the crossing.
-    double low = 0.0;
-    double high = 1.0;
-    double mid = 0.0;
-    while (std::fabs(high - low) > kBisectionTolerance) {
-        mid = (low + high) * 0.5;
-        bool reaches = mid > above;
-        // Rare (so well predicted): too close to the crossing to decide unseen. The other
-        // outcomes are selected without a branch, as they come in no predictable order.
-        if ((mid >= below) & !reaches)
-            reaches = InterpolatedLength(mid) >= s;
-        high = reaches ? mid : high;
-        low = reaches ? low : mid;
-    }
-    t = mid;
+    t = ReplaySteps(crossing, s, [this](double mid) { return InterpolatedLength(mid); });
     return true;
 }
 
