@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,6 +14,10 @@ namespace {
 using Peer = SP_NurbsCurveTestPeer;
 
 constexpr double kRounding = 1e-12;
+// Two places whose one-place curves (17 points open, 16 closed) have runs of equal table entries
+// ending where the interpolation between them rounds above the run.
+const Vec3d kOnePlace17(-0x1.63dd1378f5e94p+6, 0x1.08b3e8dadae81p+5, 0x1.9a61a435edfafp+4);
+const Vec3d kOnePlace16(0x1.2ecd03c9f7bp+5, -0x1.5b06ba8668cb3p+6, -0x1.62b2e647c0601p+6);
 const double kFirstMidpoint = std::ldexp(1.0, -27); // the bisection's 27th step from below
 
 // Four evenly spaced collinear points from (0, 0, 0) to (10, 0, 0): the curve is x = 10 t with
@@ -170,6 +176,30 @@ std::vector<Vec3d> StackedThenFar()
     return points;
 }
 
+// Points out and back along a line: the speed falls to zero at each turn, where table steps are
+// some 1e-8 of the total length, and the interpolation's rounding spans many midpoints.
+std::vector<Vec3d> Hairpins(int n)
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back(Vec3d(i % 2 == 0 ? 0.0 : 10.0, 0.0, 0.0));
+    return points;
+}
+
+// The table steps of a curve, shortest first, with their first entries k: lengths[k + 1] -
+// lengths[k], steps of no length left out.
+std::vector<std::pair<double, std::uint32_t>> StepsByLength(const std::vector<double>& lengths,
+                                                            std::uint32_t n)
+{
+    std::vector<std::pair<double, std::uint32_t>> steps;
+    for (std::uint32_t k = 0; k + 1 < n; ++k) {
+        if (lengths[k + 1] > lengths[k])
+            steps.push_back({lengths[k + 1] - lengths[k], k});
+    }
+    std::sort(steps.begin(), steps.end());
+    return steps;
+}
+
 TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
 {
     struct Row
@@ -193,6 +223,11 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
         {"loop planet ring 12", fixtures::PlanetRing(12), true},
         {"loop square", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)}, true},
         {"loop one place", std::vector<Vec3d>(3, Vec3d(1, 2, 3)), true},
+        // All points at one place: the lengths are rounding noise of the solve, with runs of
+        // equal entries that end in a step many times their own length.
+        {"one place 17", std::vector<Vec3d>(17, kOnePlace17), false},
+        {"loop one place 16", std::vector<Vec3d>(16, kOnePlace16), true},
+        {"hairpins 16", Hairpins(16), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -228,6 +263,38 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
             for (double ulps : {1.0, 2.0, 8.0, 64.0, 1e3}) {
                 distances.push_back(at + ulps * total * 0x1p-52);
                 distances.push_back(at - ulps * total * 0x1p-52);
+            }
+        }
+        // One, two and three doubles past the end of a run of equal entries and before the start
+        // of one: the interpolation between two equal entries rounds to either neighbour.
+        for (std::uint32_t k = 1; k + 2 < n; ++k) {
+            const bool runEnds = lengths[k - 1] == lengths[k] && lengths[k] < lengths[k + 1];
+            const bool runStarts = lengths[k] < lengths[k + 1] && lengths[k + 1] == lengths[k + 2];
+            double past = lengths[k];
+            double before = lengths[k + 1];
+            for (int i = 0; i < 3; ++i) {
+                past = std::nextafter(past, total);
+                before = std::nextafter(before, 0.0);
+                if (runEnds)
+                    distances.push_back(past);
+                if (runStarts)
+                    distances.push_back(before);
+            }
+        }
+        // Midpoints in the shortest steps, where the margin around the crossing is widest, and
+        // in the longest, where it is narrowest.
+        const std::vector<std::pair<double, std::uint32_t>> steps = StepsByLength(lengths, n);
+        const double step = curve.SampleStep();
+        for (std::size_t j = 0; j < steps.size() && j < 16; ++j) {
+            for (const std::uint32_t k : {steps[j].second, steps[steps.size() - 1 - j].second}) {
+                for (int i = 0; i < 24; ++i) {
+                    const double t = std::floor((k + (i + 0.5) / 24.0) * step * 0x1p27) * 0x1p-27;
+                    const double at = curve.LengthAt(t);
+                    for (double ulps : {0.0, 1.0, 2.0, 8.0}) {
+                        distances.push_back(at + ulps * total * 0x1p-52);
+                        distances.push_back(at - ulps * total * 0x1p-52);
+                    }
+                }
             }
         }
         for (double s : distances) {
