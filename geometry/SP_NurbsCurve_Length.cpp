@@ -21,12 +21,14 @@ constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the b
 // (never under kRoundingGuard steps, as no step is longer than the whole), and rounding the
 // crossing to a double cannot carry it past a midpoint, every midpoint being a double.
 constexpr double kRoundingGuard = 1e-14;
-// Midpoints in the steps next to the one holding s are decided by the side of that step they lie
-// in. Near a table entry, relative to the total length, that is wrong where the neighbouring step
-// is flat: all points at one place give a table of rounding noise with runs of equal entries, and
-// the blend of two equal entries rounds one unit above them a few times in a hundred, at or above
-// an s one unit past the run. The guard must exceed that rounding (kRoundingGuard does); 1e-9
-// keeps far from it at no cost, as a distance so near an entry falls back to the bisection.
+// How near s may come to an entry of the step holding it, relative to the total length, before
+// the replay gives way to the bisection. Midpoints in the neighbouring steps are decided by the
+// side of step k they lie on, which the margin covers only while those steps are not much shorter
+// than step k. Where one is flat (all points at one place: the table is rounding noise, with runs
+// of equal entries), the blend of two equal entries rounds to one unit above them a few times in
+// a hundred, so an s one unit past the end of the run is reached inside it. Any guard above one
+// unit of the total length (2^-52 of it; kRoundingGuard would do) closes that; 1e-9 costs nothing
+// more, as distances so near an entry are rare and fall back to the bisection.
 constexpr double kTieGuard = 1e-9;
 constexpr double kLastBracket = 0x1p-26; // the bisection's bracket before its 27th midpoint
 constexpr double kLastHalf = 0x1p-27;    // ... and half of it: every midpoint is a multiple
@@ -122,14 +124,14 @@ Crossing CrossingInStep(int k, double a, double b, double s, double total, doubl
 // Every midpoint of the bisection is a multiple of 2^-27, computed exactly. When none of them can
 // lie within the margin of the crossing, each step goes to the side of the crossing its midpoint
 // lies on: the bracket before the last step is [m 2^-26, (m + 1) 2^-26] with
-// m = floor(crossing 2^26), and the last midpoint (t) is its centre. False where a midpoint may
-// lie within the margin.
+// m = floor(crossing 2^26), and the last midpoint (t) is its centre. False where a midpoint lies
+// within the margin: the margin is the same on both sides, so if any midpoint lies within it the
+// one nearest the crossing does, however wide it is.
 bool ClosedFormAnswer(const Crossing& crossing, double& t)
 {
     const double nearest =
         static_cast<double>(static_cast<std::int64_t>(crossing.at / kLastHalf + 0.5)) * kLastHalf;
-    if (!(crossing.above - crossing.below < kLastHalf &&
-          (nearest < crossing.below || nearest > crossing.above)))
+    if (!(nearest < crossing.below || nearest > crossing.above))
         return false;
     t = static_cast<double>(static_cast<std::int64_t>(crossing.at / kLastBracket)) * kLastBracket +
         kLastHalf;
@@ -291,8 +293,9 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     const int count = static_cast<int>(m_sampleCount);
     const double* lengths = m_sampleLengths.data();
     const double total = lengths[count - 1];
-    // The table is a running sum of non-negative pieces, so it never decreases once finite.
-    if (!(total > 0.0) || !std::isfinite(total) || !(s > lengths[0]) || !(s <= total))
+    // The table is a running sum of non-negative pieces, so it never decreases once finite. A
+    // total past the doubles needs no test of its own: its tie guard below is infinite.
+    if (!(total > 0.0) || !(s > lengths[0]) || !(s <= total))
         return false;
 
     const int k = StepHolding(lengths, count, ShareOfTable(*m_workspace, count, s, total), s);
@@ -301,6 +304,8 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);
     const double a = lengths[k];
     const double b = lengths[k + 1];
+    // Also where the search's step does not hold s at all (it always does: a search that strayed
+    // would only cost the bisection).
     const double guard = kTieGuard * total;
     if (!(s - a > guard && b - s > guard))
         return false;

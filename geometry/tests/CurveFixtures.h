@@ -31,13 +31,15 @@ struct SP_NurbsCurveTestPeer
     {
         return c.SampleParameter(k);
     }
-    // As before a first rebuild: no sample computed, so lookups compute what they read.
+    // As before a first rebuild: no sample computed (lengths 0), so lookups compute what they read.
     static void ForgetSamples(SP_NurbsCurve& c)
     {
         c.m_tablesBuilt = false;
         c.EnsureLazySamples();
-        for (std::uint32_t i = 0; i < c.m_sampleCount; ++i)
+        for (std::uint32_t i = 0; i < c.m_sampleCount; ++i) {
             c.m_sampleReady[i] = 0;
+            c.m_sampleLengths[i] = 0.0;
+        }
     }
     static std::uint32_t RecordCount(const SP_NurbsCurve& c) { return c.m_pointCount; }
     static const GlobalPointInfo& Record(const SP_NurbsCurve& c, int r)

@@ -316,10 +316,12 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
 TEST(SP_NurbsCurveLength, ParameterAtLengthOnTablesNotBuiltFillsThem)
 {
     // Before any rebuild the tables are computed as they are looked up, and the answer is the
-    // plain bisection's.
+    // plain bisection's, also once the last sample is known (the table is then far from a
+    // running sum: zero between the samples looked up).
     SP_NurbsCurve curve(3, 4, false);
     fixtures::Build(curve, fixtures::SmoothRandomRow(4, 9));
     Peer::ForgetSamples(curve);
+    curve.LengthAt(1.0);
     Vec3d point;
     Vec3d tangent;
     Vec3d bend;
