@@ -297,6 +297,23 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
                 }
             }
         }
+        // Midpoints whose interpolation rounds more than a unit away from the exact blend of its
+        // two entries (in long double): the next double beyond it lies on the other side of the
+        // exact crossing, just short of the midpoint, and the midpoint must still be interpolated.
+        for (int k = 0; k < 100000; ++k) {
+            const double t =
+                std::floor(std::fmod(0.5698402909980532 * (k + 1), 1.0) * 0x1p27) * 0x1p-27;
+            const std::uint32_t lo = static_cast<std::uint32_t>(t / step);
+            if (lo + 1 >= n)
+                continue;
+            const long double f = (static_cast<long double>(t) - lo * step) / step;
+            const long double blend = (1 - f) * lengths[lo] + f * lengths[lo + 1];
+            const double at = curve.LengthAt(t);
+            if (blend - at > std::nextafter(at, total) - at)
+                distances.push_back(std::nextafter(at, total));
+            if (at - blend > at - std::nextafter(at, 0.0))
+                distances.push_back(std::nextafter(at, 0.0));
+        }
         for (double s : distances) {
             const double expected = PlainBisection(curve, s);
             Vec3d point;
