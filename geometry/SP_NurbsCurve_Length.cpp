@@ -12,13 +12,14 @@ constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the b
 // ParameterAtLength's replay decides a step from the table alone only where the interpolated
 // length there cannot lie on the other side of the distance sought s.
 //
-// One interpolation (1 - f) L[k] + f L[k + 1] rounds away from the exact blend of its two entries
-// by about one unit in the last place of the total length (2^-52 of it); the replay allows 45
-// times that, relative to the total length. Divided by the length of the step holding s, it is
-// the margin, in sample steps, around the crossing within which a midpoint is interpolated. The
-// parameter side needs no margin of its own: the crossing and the interpolation share the rounded
-// sample parameter k * step, the fraction rounds by a few 2^-53 of a step, far below this margin
-// (never under kRoundingGuard steps, as no step is longer than the whole), and rounding the
+// One interpolation (1 - f) L[k] + f L[k + 1] rounds three times, so it lies up to about one and
+// a half units in the last place of the total length (2^-52 of it) from the exact blend of its two
+// entries (the tests seek out such midpoints); the replay allows 45 units, relative to the total
+// length, any bound above the rounding being as good. Divided by the length of the step holding s,
+// it is the margin, in sample steps, around the crossing within which a midpoint is interpolated.
+// The parameter side needs no margin of its own: the crossing and the interpolation share the
+// rounded sample parameter k * step, the fraction rounds by a few 2^-53 of a step, far below this
+// margin (never under kRoundingGuard steps, as no step is longer than the whole), and rounding the
 // crossing to a double cannot carry it past a midpoint, every midpoint being a double.
 constexpr double kRoundingGuard = 1e-14;
 // How near s may come to an entry of the step holding it, relative to the total length, before
