@@ -55,6 +55,7 @@ std::unique_ptr<SP_NurbsCurve> BuildPathCurve(const std::vector<Vec3d>& points, 
         return nullptr;
     for (std::uint32_t i = 0; i < n; ++i)
         SetPathPoint(*curve, n, loop, static_cast<int>(i), points[i]);
-    curve->Rebuild();
+    if (!curve->Rebuild())
+        return nullptr; // an inert curve, or no memory for the dense solve
     return curve;
 }

@@ -5,6 +5,7 @@
 #include "Integrator.h"
 #include "SpanEvaluation.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -227,23 +228,30 @@ void AverageKnots(const double* t, int n, bool closed, double* knots)
 
 } // namespace
 
-void SP_NurbsCurve::Rebuild()
+bool SP_NurbsCurve::Rebuild()
 {
     const int n = static_cast<int>(m_pointCount);
     const int vertexCount = m_closed ? n + kLoopExtraVertices : n;
     if (!m_usable || m_order != kCurveOrder || m_knots == nullptr || m_vertices == nullptr ||
         m_vertexCount != vertexCount || n < kCurveOrder)
-        return;
+        return false;
     CurveWorkspace& ws = *m_workspace;
-    ws.powerFormValid = false;
 
+    // Until the vertices are solved only the parameters (scratch) and an open curve's knots
+    // (kept) have changed, so a solve short of memory leaves the curve as it was.
     if (m_closed) {
-        RebuildLoop();
+        if (!RebuildLoop())
+            return false;
     } else {
         ChordParameters(m_points, n, false, ws.parameters.data());
+        std::copy(m_knots, m_knots + ws.keptKnots.size(), ws.keptKnots.begin());
         AverageKnots(ws.parameters.data(), n, false, m_knots);
-        SolveVertices();
+        if (!SolveVertices()) {
+            std::copy(ws.keptKnots.begin(), ws.keptKnots.end(), m_knots);
+            return false;
+        }
     }
+    ws.powerFormValid = false;
     UpdatePowerForm();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
@@ -251,9 +259,10 @@ void SP_NurbsCurve::Rebuild()
     m_tablesBuilt = true;
     ReleaseLazySamples();
     UpdateRecords();
+    return true;
 }
 
-void SP_NurbsCurve::RebuildLoop()
+bool SP_NurbsCurve::RebuildLoop()
 {
     CurveWorkspace& ws = *m_workspace;
     const int n = static_cast<int>(m_pointCount);
@@ -264,7 +273,9 @@ void SP_NurbsCurve::RebuildLoop()
     ChordParameters(m_points, n, true, ws.parameters.data());
     double* u = ws.loopKnots.data();
     AverageKnots(ws.parameters.data(), n, true, u);
-    SolveLoopVertices(); // periodic vertex k: the middle Bezier point of span k
+    // Periodic vertex k: the middle Bezier point of span k.
+    if (!SolveLoopVertices())
+        return false;
 
     // The loop cut open at t = 0, which lies in span 0: clamped knots 0, 0, u(0) .. u(n - 1),
     // 1, 1 and vertices P0, the two pieces of span 0 around the seam, spans 1 .. n - 1 as they
@@ -295,6 +306,7 @@ void SP_NurbsCurve::RebuildLoop()
         SetVertex(i, v[i]);
         SetVertexWeight(i, 1.0);
     }
+    return true;
 }
 
 void SP_NurbsCurve::UpdatePowerForm()

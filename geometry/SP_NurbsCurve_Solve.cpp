@@ -473,7 +473,7 @@ bool SolveCyclic(CurveWorkspace& ws, int n)
 
 } // namespace
 
-void SP_NurbsCurve::SolveVertices()
+bool SP_NurbsCurve::SolveVertices()
 {
     CurveWorkspace& ws = *m_workspace;
     const int n = static_cast<int>(m_pointCount);
@@ -493,15 +493,20 @@ void SP_NurbsCurve::SolveVertices()
     for (int r = 0; r < n; ++r)
         ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
 
-    if (!(tridiagonal && SolveTridiagonal(ws, n)) && !SolveDense(ws, n, false))
-        SolveRankDeficient(ws, n, m_knots, false);
+    if (!(tridiagonal && SolveTridiagonal(ws, n))) {
+        if (!ws.ReserveDense(n))
+            return false;
+        if (!SolveDense(ws, n, false))
+            SolveRankDeficient(ws, n, m_knots, false);
+    }
     for (int i = 0; i < n; ++i) {
         SetVertex(i, ws.solution[static_cast<std::size_t>(i)]);
         SetVertexWeight(i, 1.0);
     }
+    return true;
 }
 
-void SP_NurbsCurve::SolveLoopVertices()
+bool SP_NurbsCurve::SolveLoopVertices()
 {
     CurveWorkspace& ws = *m_workspace;
     const int n = static_cast<int>(m_pointCount);
@@ -528,6 +533,11 @@ void SP_NurbsCurve::SolveLoopVertices()
             cyclic = false;
         ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
     }
-    if (!(cyclic && SolveCyclic(ws, n)) && !SolveDense(ws, n, true))
+    if (cyclic && SolveCyclic(ws, n))
+        return true;
+    if (!ws.ReserveDense(n))
+        return false;
+    if (!SolveDense(ws, n, true))
         SolveRankDeficient(ws, n, u, true);
+    return true;
 }

@@ -127,14 +127,16 @@ private:
     void FlipDirection();
     // Replaces the curve by a new one made for points.size() points (object space), writes them
     // and rebuilds it; m_numPoints becomes the new count. False, and the object unchanged, when
-    // no curve could be made or its answers would not be finite. Sends no notification.
+    // no curve could be made or rebuilt (memory is short) or its answers would not be finite.
+    // Sends no notification.
     bool ReplacePointRow(const std::vector<Vec3d>& points);
     // True when the rebuilt curve answers every query with finite numbers inside the extent the
     // object accepts; every edit that installs or changes points asks it before keeping them.
     bool CurveAnswersFinite();
-    // Rebuilds the curve after points were written into it. When its answers would not be
-    // finite, writes previous (every user point before the edit, object space) back, rebuilds
-    // again and answers false: the edit is refused.
+    // Rebuilds the curve after points were written into it. When the rebuild fails (memory for
+    // the dense solve is short) or its answers would not be finite, writes previous (every user
+    // point before the edit, object space) back, rebuilds again and answers false: the edit is
+    // refused. The second rebuild needs no memory: the previous points were built before.
     bool RebuildOrRevert(const std::vector<Vec3d>& previous);
     // Steps of HandleUIMouseEvent: a keyB press over the curve or a point, the hover test of
     // what lies under the cursor, and one step of a point drag. camera may be null (no view).

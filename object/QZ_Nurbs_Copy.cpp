@@ -34,7 +34,8 @@ QZ_Nurbs::QZ_Nurbs(const QZ_Nurbs& other)
         m_globalCurve.reset(NewGlobalCurve());
         if (m_globalCurve) {
             CopyPoints(other, *this, m_numPoints);
-            m_globalCurve->Rebuild();
+            if (!m_globalCurve->Rebuild())
+                m_globalCurve.reset(); // short of memory, as when no curve could be made
         }
     }
 }
@@ -73,7 +74,8 @@ QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
         m_globalCurve.reset(NewGlobalCurve());
         if (m_globalCurve) {
             CopyPoints(other, *this, m_numPoints);
-            m_globalCurve->Rebuild();
+            if (!m_globalCurve->Rebuild())
+                m_globalCurve.reset(); // short of memory, as when no curve could be made
         }
     }
     return *this;
@@ -101,7 +103,10 @@ Plugged* QZ_Nurbs::Clone(int a, int b)
             return nullptr;
         }
         CopyPoints(*this, *clone, m_numPoints);
-        clone->m_globalCurve->Rebuild();
+        if (!clone->m_globalCurve->Rebuild()) {
+            delete clone; // short of memory for the dense solve: the same refusal
+            return nullptr;
+        }
     }
     return clone;
 }
