@@ -48,6 +48,14 @@ struct QZ_NurbsTestPeer
     static void AddNewPoint(QZ_Nurbs& o, const Vec3d& p) { o.AddNewPoint(p); }
     static void DeleteActivePoint(QZ_Nurbs& o) { o.DeleteActivePoint(); }
     static void FlipDirection(QZ_Nurbs& o) { o.FlipDirection(); }
+    static bool ReplacePointRow(QZ_Nurbs& o, const std::vector<Vec3d>& points)
+    {
+        return o.ReplacePointRow(points);
+    }
+    static bool RebuildOrRevert(QZ_Nurbs& o, const std::vector<Vec3d>& previous)
+    {
+        return o.RebuildOrRevert(previous);
+    }
 
     // Translates the host base transform directly (no override in between).
     static void MoveBy(QZ_Nurbs& o, const Vec3d& v) { o.Object::Translate(v, nullptr, nullptr); }
