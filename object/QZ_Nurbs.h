@@ -148,6 +148,12 @@ private:
     void BuildFirstCurve();
     bool ResampleTo(std::uint32_t newCount);
     void KeepSelectionInside(FunContext* context);
+    // The preview polyline as drawn and boxed: before the first preview preparation, kPreviewCount
+    // points at the origin (one array shared by every object).
+    const Vec3d* PreviewPolyline() const;
+    // The other object's polyline, or none where it has none; without memory for it, none either
+    // (the copy shows the unprepared polyline until its next preview).
+    void CopyPreviewPolyline(const QZ_Nurbs& other);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
     std::uint32_t m_numPoints;                    // user points; mirrors "Num Points"
@@ -171,7 +177,9 @@ private:
     bool m_dropRequested;    // a drop to the ground is pending
     Color m_curveColor;      // cached "Curve Color"
     Color m_pointsColor;     // cached "Points Color"
-    Vec3d m_previewPoints[kPreviewCount];    // object space
+    // kPreviewCount entries, object space; made by the first preview preparation that has the
+    // memory, so that an object never previewed (a loaded project's) holds none: 24 KB a path.
+    std::unique_ptr<Vec3d[]> m_previewPoints;
     std::unique_ptr<Vec3d[]> m_pointMarkers; // 5 per point: base corners c0..c3, tip c4
     std::uint32_t m_markerCount;             // points the marker buffer was built for
 };

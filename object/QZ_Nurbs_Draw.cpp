@@ -92,7 +92,7 @@ void QZ_Nurbs::OnDefaultWireDraw(DrawingContext*)
     if (n == 0)
         return;
     SetColour(m_curveColor);
-    DrawPolyline(m_previewPoints, kPreviewCount);
+    DrawPolyline(PreviewPolyline(), kPreviewCount);
 
     const std::uint32_t markers = m_pointMarkers ? std::min(n, m_markerCount) : 0;
     for (std::uint32_t i = 0; i < markers; ++i) {
@@ -115,7 +115,7 @@ void QZ_Nurbs::OnDefaultTextureDraw(DrawingContext*)
     if (n == 0)
         return;
     SetColour(m_curveColor);
-    DrawPolyline(m_previewPoints, kPreviewCount);
+    DrawPolyline(PreviewPolyline(), kPreviewCount);
 
     const Param* low = GetParam(kSelectLowParam);
     const Param* high = GetParam(kSelectHighParam);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 namespace {
 constexpr int kPreviewSteps = QZ_Nurbs::kPreviewCount - 1; // equal parameter steps to t = 1
@@ -12,6 +13,8 @@ constexpr double kTipFromBase = 3.0;         // tip ahead of the base centre, mu
 constexpr double kParallelTolerance = 1e-12; // sine of the angle below which the curve
                                              // direction counts as along the radial line
 constexpr int kHandled = 1;
+
+const Vec3d kUnpreparedPolyline[QZ_Nurbs::kPreviewCount] = {}; // all at the origin
 
 // The world axis least aligned with d (unit), for a frame where d × W has no direction.
 Vec3d LeastAlignedAxis(const Vec3d& d)
@@ -59,6 +62,12 @@ void QZ_Nurbs::PreparePreview(Camera* camera, FunContext*)
     if (camera == nullptr || m_numPoints == 0 || !m_globalCurve || m_globalCurve->VertexCount() < 2)
         return;
 
+    if (!m_previewPoints) {
+        m_previewPoints.reset(new (std::nothrow) Vec3d[kPreviewCount]);
+        if (!m_previewPoints)
+            return; // short of memory: no preview, as before it
+    }
+
     GlobalPointInfo first{};
     GetGlobalPointInfo(0, first);
     const double t0 = first.parameter;
@@ -96,6 +105,11 @@ void QZ_Nurbs::PreparePreview(Camera* camera, FunContext*)
         marker[3] = baseCentre * 2.0 - marker[1];
         marker[4] = m_inverseTransform * (base + d * (kTipFromBase * s));
     }
+}
+
+const Vec3d* QZ_Nurbs::PreviewPolyline() const
+{
+    return m_previewPoints ? m_previewPoints.get() : kUnpreparedPolyline;
 }
 
 int QZ_Nurbs::UpdatePreview(Camera* camera, FunContext* context)

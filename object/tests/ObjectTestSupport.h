@@ -29,7 +29,13 @@ struct QZ_NurbsTestPeer
     static Vec3d& CreateEnd(QZ_Nurbs& o) { return o.m_createEnd; }
     static const Color& CurveColor(QZ_Nurbs& o) { return o.m_curveColor; }
     static const Color& PointsColor(QZ_Nurbs& o) { return o.m_pointsColor; }
-    static Vec3d* PreviewPoints(QZ_Nurbs& o) { return o.m_previewPoints; }
+    // The polyline for writing: an object never previewed gets one at the origin, as it draws.
+    static Vec3d* PreviewPoints(QZ_Nurbs& o)
+    {
+        if (!o.m_previewPoints)
+            o.m_previewPoints.reset(new Vec3d[QZ_Nurbs::kPreviewCount]());
+        return o.m_previewPoints.get();
+    }
     static const Vec3d* Markers(QZ_Nurbs& o) { return o.m_pointMarkers.get(); }
     static std::uint32_t MarkerCount(QZ_Nurbs& o) { return o.m_markerCount; }
 
