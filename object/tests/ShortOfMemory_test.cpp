@@ -82,6 +82,7 @@ void operator delete[](void* p, std::size_t) noexcept
 }
 
 namespace {
+constexpr double kTableRounding = 1e-9; // scene units, the end sample of a straight curve
 
 // Every user point and its record as the host reads them, and the curve's length.
 std::vector<double> PathAnswers(QZ_Nurbs& object)
@@ -157,6 +158,25 @@ TEST(ShortOfMemory, NewRowIsRefusedAtEveryAllocationUntilItHasAll)
         EXPECT_EQ(PathAnswers(*object), before);
     }
     EXPECT_TRUE(installed);
+}
+
+// The first preview of a path is the one that makes its polyline: refused that memory, the path
+// stays as never previewed (its box the origin, no markers); the next preview with memory makes
+// both.
+TEST(ShortOfMemory, FirstPreviewWithoutMemoryLeavesThePathUnpreviewed)
+{
+    auto object = MakePlacedObject(UnitRow(4));
+    FixedPixelCamera camera(0.01);
+    {
+        const ShortOfMemory shortOfMemory(0);
+        object->PreparePreview(&camera, nullptr);
+    }
+    EXPECT_EQ(object->PrimBoundBox(nullptr).max, Vec3d());
+    EXPECT_EQ(Peer::Markers(*object), nullptr);
+
+    object->PreparePreview(&camera, nullptr);
+    EXPECT_TRUE(Near(object->PrimBoundBox(nullptr).max, Vec3d(3.0, 0.0, 0.0), kTableRounding));
+    EXPECT_NE(Peer::Markers(*object), nullptr);
 }
 
 } // namespace
