@@ -13,6 +13,7 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_bytes{0};
 std::atomic<long> g_refusedFrom{-1}; // while counting: allocations numbered from 0; this one and
                                      // every later one fail (-1: none)
 
@@ -20,6 +21,7 @@ void* CountedAllocation(std::size_t size)
 {
     if (g_counting.load()) {
         const long number = g_allocations++;
+        g_bytes += static_cast<long>(size);
         const long refusedFrom = g_refusedFrom.load();
         if (refusedFrom >= 0 && number >= refusedFrom)
             return nullptr;
@@ -34,6 +36,7 @@ public:
     explicit AllocationCount(long refusedFrom = -1)
     {
         g_allocations = 0;
+        g_bytes = 0;
         g_refusedFrom = refusedFrom;
         g_counting = true;
     }
@@ -43,6 +46,7 @@ public:
         g_refusedFrom = -1;
     }
     long Count() const { return g_allocations.load(); }
+    long Bytes() const { return g_bytes.load(); } // asked for, freed or not
 };
 } // namespace
 
@@ -140,6 +144,33 @@ TEST(SP_NurbsCurveAllocation, OnlyTheFirstDenseRebuildAllocates)
             count = allocations.Count();
         }
         EXPECT_EQ(count, 0);
+    }
+}
+
+// What a built 64-point curve holds (what it asks for when made and in a banded rebuild, which
+// frees nothing): its lengths table, 8 bytes a sample with the spare entries, and the block
+// directory, 24 bytes a block, are the bulk; with the records, the power form and the rebuild's
+// banded scratch it stays within a path's 0.6 MB less kObjectShare for the object around it.
+// The dense scratch (seven matrices of up to 64 x 67 doubles) would add over 100 KB.
+TEST(SP_NurbsCurveAllocation, SixtyFourPointCurveHoldsItsTablesAndLittleElse)
+{
+    constexpr long kSamples = 64 * 1024;
+    constexpr long kTables = (kSamples + 10) * 8 + kSamples / 64 * 24; // bytes
+    constexpr long kPathBudget = 600000;                               // bytes
+    constexpr long kObjectShare = 4000; // bytes: the path object without its curve
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "loop" : "open");
+        const std::vector<Vec3d> points =
+            closed ? fixtures::RandomLoop(64, 2) : fixtures::HelixRow(64);
+        long bytes = 0;
+        {
+            const AllocationCount allocations;
+            SP_NurbsCurve curve(3, 64, closed);
+            fixtures::Build(curve, points);
+            bytes = allocations.Bytes();
+        }
+        EXPECT_GT(bytes, kTables);
+        EXPECT_LT(bytes, kPathBudget - kObjectShare);
     }
 }
 
