@@ -3,8 +3,10 @@
 // reserve the dense solve's scratch in its first rebuild that needs it. Each such edit is refused
 // and leaves the object as it was.
 #include "ObjectTestSupport.h"
+#include "VexaStream.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -158,6 +160,61 @@ TEST(ShortOfMemory, NewRowIsRefusedAtEveryAllocationUntilItHasAll)
         EXPECT_EQ(PathAnswers(*object), before);
     }
     EXPECT_TRUE(installed);
+}
+
+std::vector<std::uint8_t> SavedBytes(QZ_Nurbs& object)
+{
+    VexaMemoryOutputStream s;
+    EXPECT_EQ(object.Save(s), 1);
+    return s.Bytes();
+}
+
+// A stored row of seven points with a doubled one, loaded into a placed six-point object. The
+// load's last allocations are the dense scratch of its new curve's first rebuild (as many as a
+// fresh curve of those points asks for): refused any of them, the load answers 0 and the object
+// keeps its curve, its stored form and its answers.
+TEST(ShortOfMemory, LoadWhoseDenseRebuildIsRefusedKeepsTheObject)
+{
+    std::vector<Vec3d> row = UnitRow(6);
+    row.insert(row.begin() + 3, row[2]);
+    const std::vector<std::uint8_t> stored = SavedBytes(*MakePlacedObject(row));
+
+    long reservation = 0;
+    {
+        SP_NurbsCurve curve(3, 7, false);
+        for (int i = 0; i < 7; ++i)
+            curve.SetPoint(i, row[static_cast<std::size_t>(i)]);
+        const ShortOfMemory counting(LONG_MAX);
+        curve.Rebuild();
+        reservation = counting.Asked();
+    }
+    ASSERT_GT(reservation, 0);
+    long whole = 0;
+    {
+        auto target = MakePlacedObject(UnitRow(6));
+        VexaInputStream s(stored);
+        const ShortOfMemory counting(LONG_MAX);
+        EXPECT_EQ(target->Load(s), 1);
+        whole = counting.Asked();
+    }
+
+    for (long granted = whole - reservation; granted < whole; ++granted) {
+        SCOPED_TRACE(granted);
+        auto target = MakePlacedObject(UnitRow(6));
+        SP_NurbsCurve* curveBefore = Peer::Curve(*target);
+        const std::vector<std::uint8_t> storedBefore = SavedBytes(*target);
+        const std::vector<double> before = PathAnswers(*target);
+        VexaInputStream s(stored);
+        int loaded = 1;
+        {
+            const ShortOfMemory shortOfMemory(granted);
+            loaded = target->Load(s);
+        }
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(Peer::Curve(*target), curveBefore);
+        EXPECT_EQ(SavedBytes(*target), storedBefore);
+        EXPECT_EQ(PathAnswers(*target), before);
+    }
 }
 
 // The first preview of a path is the one that makes its polyline: refused that memory, the path
