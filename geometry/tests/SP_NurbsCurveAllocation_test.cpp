@@ -2,6 +2,7 @@
 // rebuild of a curve whose point count did not change, and every query, allocate nothing; and
 // refuses allocations on request, to show what a rebuild short of memory leaves.
 #include "CurveFixtures.h"
+#include "PathCurve.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,40 @@ TEST(SP_NurbsCurveAllocation, DenseRebuildShortOfMemoryLeavesTheCurveAsItWas)
             }
             EXPECT_EQ(count, 0);
         }
+    }
+}
+
+// The path curve of a stored row is null when its rebuild cannot have the dense scratch: a row
+// with a doubled point, refused each of its last allocations (the scratch's, as many as a fresh
+// curve of those points asks for in its first rebuild).
+TEST(SP_NurbsCurveAllocation, PathCurveShortOfMemoryForItsDenseRebuildIsNull)
+{
+    std::vector<Vec3d> row = fixtures::SmoothRandomRow(7, 5);
+    row[3] = row[2];
+    long reservation = 0;
+    {
+        SP_NurbsCurve fresh(3, 7, false);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            fresh.SetPoint(static_cast<int>(i), row[i]);
+        const AllocationCount allocations;
+        fresh.Rebuild();
+        reservation = allocations.Count();
+    }
+    ASSERT_GT(reservation, 0);
+    long whole = 0;
+    {
+        const AllocationCount allocations;
+        EXPECT_NE(BuildPathCurve(row, false), nullptr);
+        whole = allocations.Count();
+    }
+    for (long granted = whole - reservation; granted < whole; ++granted) {
+        SCOPED_TRACE(granted);
+        std::unique_ptr<SP_NurbsCurve> curve;
+        {
+            const AllocationCount allocations(granted);
+            curve = BuildPathCurve(row, false);
+        }
+        EXPECT_EQ(curve, nullptr);
     }
 }
 
