@@ -53,92 +53,80 @@ inline double SpeedAt(const PowerSpan& span, double u)
     return SpeedFromSquare(span.speed0 + u * (span.speed1 + u * span.speed2));
 }
 
-// The weights of the integrator's first two levels, read once per rebuild, and the offsets of
-// their nodes (fractions of the half step).
-struct FirstLevels
+// The integrator's first two levels as the rebuild places their nodes, read once per rebuild.
+struct StepRule
 {
-    double offset5, end5, mid5, pair5;                           // 5 points
-    double offset9, offset9b, end9, mid9, pair9, inner9, outer9; // 9 points
+    clenshaw_curtis::FirstLevels levels;
+    // The 9-point pair nearer the midpoint, in half steps from either end: the integrator
+    // reaches it by its recurrence X = X + Y with Y = 2 offset5 (half - X); with half = 1 that
+    // is 1 - cos(3 pi / 8).
+    double offset9b;
     double rootAccuracy;
     const double* table;
-    FirstLevels()
+    StepRule()
+        : levels(Integrator::SharedWeights()),
+          offset9b(levels.offset9 + 2 * levels.offset5 * (1.0 - levels.offset9)),
+          rootAccuracy(std::sqrt(kLengthAccuracy)), table(Integrator::SharedWeights())
     {
-        const double* w = Integrator::SharedWeights();
-        constexpr int L = clenshaw_curtis::kTableLength;
-        offset5 = w[L];
-        end5 = w[L - 1];
-        mid5 = w[L - 2];
-        pair5 = w[L - 3];
-        offset9 = w[L - 4];
-        end9 = w[L - 5];
-        mid9 = w[L - 6];
-        pair9 = w[L - 7];
-        inner9 = w[L - 8];
-        outer9 = w[L - 9];
-        // The integrator reaches its second new node by a recurrence: X = X + Y with
-        // Y = 2 offset5 (half - X); with half = 1 that is 1 - cos(3 pi / 8).
-        offset9b = offset9 + 2 * offset5 * (1.0 - offset9);
-        rootAccuracy = std::sqrt(kLengthAccuracy);
-        table = w;
     }
 };
 
 // The integrator's 5- and 9-point levels over [a, b] in one span, with its weights and its
-// convergence test, the nodes placed from the span's start (equal to the integrator's to
-// rounding); false when the levels do not yet agree and the full rule must run. With
+// convergence test; false when the levels do not yet agree and the full rule must run. With
 // testConvergence false (a smooth span) the 9-point value is taken as the test would take it.
-inline bool NinePointLength(const FirstLevels& w, const PowerSpan& span, double a, double b,
+// The nodes are the rebuild's own, equal to the integrator's to rounding: the span polynomial is
+// evaluated at offsets from u = a - start and u = b - start (two subtractions a step instead of
+// one a node), the pair nearer the midpoint at one product with offset9b. The tables' lengths
+// are defined by this placement, so it stays here rather than in the shared levels.
+inline bool NinePointLength(const StepRule& rule, const PowerSpan& span, double a, double b,
                             double fa, double fb, bool testConvergence, double& length)
 {
+    const clenshaw_curtis::FirstLevels& w = rule.levels;
     const double half = (b - a) / 2;
     const double ua = a - span.start;
     const double ub = b - span.start;
     const double d = half * w.offset5;
-    const double s0 = fa / 2;
-    const double s3 = fb / 2;
-    const double s2 = SpeedAt(span, ua + d);
-    const double s4 = SpeedAt(span, ub - d);
-    const double s1 = SpeedAt(span, ua + half);
-    const double ends = s0 + s3;
-    const double pair = s2 + s4;
     const double x1 = half * w.offset9;
-    const double x3 = half * w.offset9b;
-    const double inner = SpeedAt(span, ua + x1) + SpeedAt(span, ub - x1);
-    const double outer = SpeedAt(span, ua + x3) + SpeedAt(span, ub - x3);
-    const double i9 =
-        ends * w.end9 + s1 * w.mid9 + inner * w.inner9 + pair * w.pair9 + outer * w.outer9;
+    const double x3 = half * rule.offset9b;
+    clenshaw_curtis::FirstSamples samples;
+    samples.fa = fa;
+    samples.fb = fb;
+    samples.left = SpeedAt(span, ua + d);
+    samples.right = SpeedAt(span, ub - d);
+    samples.mid = SpeedAt(span, ua + half);
+    samples.nearEnds = SpeedAt(span, ua + x1) + SpeedAt(span, ub - x1);
+    samples.nearMiddle = SpeedAt(span, ua + x3) + SpeedAt(span, ub - x3);
+    double mean = 0.0;
     if (testConvergence) {
-        // Speeds are never negative, so the reference size needs no absolute values.
-        const double eref = 0.5 * (s0 + s1 + s2 + s3 + s4);
-        const double r5 = ends + s1 + pair;
-        const double i5 = ends * w.end5 + pair * w.pair5 + s1 * w.mid5;
-        const double r9 = r5 + inner + outer;
-        const double e = 20.0 * std::fabs(i9 - i5);
-        const double errir = std::fabs(r9 - 2 * r5) * 0.0625;
-        if (!(e <= w.rootAccuracy * eref && errir <= kLengthAccuracy * eref))
+        const clenshaw_curtis::FirstEstimates estimates =
+            clenshaw_curtis::EstimateFirstLevels(w, samples, kLengthAccuracy, rule.rootAccuracy);
+        if (!estimates.converged)
             return false;
+        mean = estimates.mean9;
+    } else {
+        mean = clenshaw_curtis::NinePointMean(w, samples);
     }
-    length = i9 * (b - a);
+    length = mean * (b - a);
     return true;
 }
 
 // Arc length of one span piece [a, b] with its end speeds known.
-__attribute__((noinline)) double PieceLength(const FirstLevels& w, const PowerSpan& span, double a,
+__attribute__((noinline)) double PieceLength(const StepRule& rule, const PowerSpan& span, double a,
                                              double b, double fa, double fb)
 {
     double length = 0.0;
-    if (NinePointLength(w, span, a, b, fa, fb, true, length))
+    if (NinePointLength(rule, span, a, b, fa, fb, true, length))
         return length;
     double work[clenshaw_curtis::kWorkSize];
     double err = 0.0;
     SpanSpeed speed{&span};
-    return clenshaw_curtis::IntegrateNested(w.table, work, speed, a, b, fa, fb, kLengthAccuracy,
-                                            w.rootAccuracy, &err);
+    return clenshaw_curtis::IntegrateNested(rule.table, work, speed, a, b, fa, fb, kLengthAccuracy,
+                                            rule.rootAccuracy, &err);
 }
 
 // Arc length over [a, b] summed span by span in increasing order, each piece integrated on its
 // own as the arc-length integrand does; used where a sample step meets a knot or the domain's end.
-double StepAcrossSpans(const FirstLevels& w, const CurveWorkspace& ws, int span, double a, double b)
+double StepAcrossSpans(const StepRule& rule, const CurveWorkspace& ws, int span, double a, double b)
 {
     int j = span;
     while (j > ws.firstSpan && ws.spans[static_cast<std::size_t>(j)].start > a)
@@ -159,7 +147,7 @@ double StepAcrossSpans(const FirstLevels& w, const CurveWorkspace& ws, int span,
         const SpanSpeed speed{&s};
         const double fa = speed(lo);
         const double fb = speed(hi);
-        out = out + PieceLength(w, s, lo, hi, fa, fb);
+        out = out + PieceLength(rule, s, lo, hi, fa, fb);
     }
     return out;
 }
@@ -342,7 +330,7 @@ void SP_NurbsCurve::UpdatePowerForm()
 void SP_NurbsCurve::BuildSampleTables()
 {
     const CurveWorkspace& ws = *m_workspace;
-    const FirstLevels weights;
+    const StepRule weights;
     const int count = static_cast<int>(m_sampleCount);
     const double h = m_sampleStep;
     double* lengths = m_sampleLengths.data();
