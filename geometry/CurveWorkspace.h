@@ -92,5 +92,4 @@ struct CurveWorkspace
     std::vector<int> pivotColumn; // per row of the reduction: its pivot column or -1
     std::vector<int> freeColumns;
     std::vector<char> columnUsed;
-    std::vector<char> rowUsed;
 };

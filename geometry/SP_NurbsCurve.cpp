@@ -34,7 +34,6 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     pivotColumn.assign(n, -1);
     freeColumns.reserve(n);
     columnUsed.assign(n, 0);
-    rowUsed.assign(n, 0);
     const int count = static_cast<int>(n);
     system.Reserve(count, count);
     positions.Reserve(count, kCoordinateColumns);
