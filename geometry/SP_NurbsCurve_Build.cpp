@@ -152,6 +152,89 @@ double StepAcrossSpans(const StepRule& rule, const CurveWorkspace& ws, int span,
     return out;
 }
 
+// Speed |C'(t)| at a sample t in span s, from the span's first derivative: the length of the
+// tangent the table queries give there.
+inline double SampleSpeed(const PowerSpan& s, double t)
+{
+    const double u = t - s.start;
+    const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+    return std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
+}
+
+// Arc length of the sample step [a, t] that ends at sample t in span s (index span), with the
+// speeds fa at a and ft at t known: the 9-point value where the step lies in the span and its
+// levels agree (smooth spans skip the test), the full rule on the span where they do not, and piece
+// by piece where the step crosses a knot.
+inline double SampleStepLength(const StepRule& rule, const CurveWorkspace& ws, int span,
+                               const PowerSpan& s, double a, double t, double fa, double ft)
+{
+    double step = 0.0;
+    const bool inside = a >= s.start && t <= s.end;
+    if (!(inside && NinePointLength(rule, s, a, t, fa, ft, !s.smoothSteps, step)))
+        step = inside ? PieceLength(rule, s, a, t, fa, ft) : StepAcrossSpans(rule, ws, span, a, t);
+    return step;
+}
+
+// Every sample's arc length from t = 0 (count samples a step h apart) and the span of each
+// block's first sample. Samples in order, span by span: sample i at t_i lies in the span with
+// start <= t_i < end (the last span also takes any t_i rounded past 1). Only the lengths are
+// stored; the table queries evaluate points, tangents and bends at t_i in the same span with
+// this arithmetic.
+void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* lengths,
+                       SampleBlock* blocks)
+{
+    const StepRule rule;
+    double t = 0.0; // accumulated by addition, as the table's parameters are defined
+    double previousSpeed = 0.0;
+    int i = 0;
+    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
+        const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
+        if (!(s.start < s.end))
+            continue;
+        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
+        for (; i < count && t < end; ++i) {
+            const double speed = SampleSpeed(s, t);
+            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u) // a block's first
+                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
+            // The step [t - h, t]; its start shares the previous sample's speed.
+            if (i == 0)
+                lengths[0] = 0.0;
+            else
+                lengths[i] = lengths[i - 1] +
+                             SampleStepLength(rule, ws, span, s, t - h, t, previousSpeed, speed);
+            previousSpeed = speed;
+            t += h;
+        }
+    }
+}
+
+// The lengths of every coarseStride-th sample of the count in lengths, and of the last one.
+void CopyCoarseLengths(CurveWorkspace& ws, const double* lengths, int count)
+{
+    const std::size_t coarseCount = ws.coarseLengths.size();
+    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
+        ws.coarseLengths[c] = lengths[c * static_cast<std::size_t>(ws.coarseStride)];
+    if (coarseCount > 0)
+        ws.coarseLengths[coarseCount - 1] = lengths[count - 1];
+}
+
+// Whether a distance's share of the total length leads to within kEvenSpeedSamples of its
+// sample at every coarse sample (of count samples, the last one total from t = 0); false too
+// where the length is no number.
+bool EvenSpeed(const CurveWorkspace& ws, double total, int count)
+{
+    const std::size_t coarseCount = ws.coarseLengths.size();
+    double spread = 0.0; // in samples
+    for (std::size_t c = 0; c < coarseCount; ++c) {
+        const double sample =
+            c + 1 < coarseCount ? static_cast<double>(c * static_cast<std::size_t>(ws.coarseStride))
+                                : static_cast<double>(count - 1);
+        const double off = std::fabs(ws.coarseLengths[c] / total * (count - 1) - sample);
+        spread = off > spread ? off : spread;
+    }
+    return spread <= kEvenSpeedSamples;
+}
+
 double Distance(const Vec3d& a, const Vec3d& b)
 {
     return (a - b).Length();
@@ -329,67 +412,12 @@ void SP_NurbsCurve::UpdatePowerForm()
 
 void SP_NurbsCurve::BuildSampleTables()
 {
-    const CurveWorkspace& ws = *m_workspace;
-    const StepRule weights;
+    CurveWorkspace& ws = *m_workspace;
     const int count = static_cast<int>(m_sampleCount);
-    const double h = m_sampleStep;
     double* lengths = m_sampleLengths.data();
-    SampleBlock* blocks = m_sampleBlocks.data();
-
-    // Samples in order, span by span: sample i at t_i lies in the span with start <= t_i < end
-    // (the last span also takes any t_i rounded past 1). Only the lengths are stored; the table
-    // queries evaluate points, tangents and bends at t_i in the same span with this arithmetic.
-    double t = 0.0; // accumulated by addition, as the table's parameters are defined
-    double previousSpeed = 0.0;
-    int i = 0;
-    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
-        const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
-        if (!(s.start < s.end))
-            continue;
-        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
-        for (; i < count && t < end; ++i) {
-            const double u = t - s.start;
-            const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-            const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u)
-                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
-
-            if (i == 0) {
-                lengths[0] = 0.0;
-            } else {
-                // The step [t - h, t]; its start shares the previous sample's speed.
-                const double a = t - h;
-                double step = 0.0;
-                const bool inside = a >= s.start && t <= s.end;
-                if (!(inside && NinePointLength(weights, s, a, t, previousSpeed, speed,
-                                                !s.smoothSteps, step)))
-                    step = inside ? PieceLength(weights, s, a, t, previousSpeed, speed)
-                                  : StepAcrossSpans(weights, ws, span, a, t);
-                lengths[i] = lengths[i - 1] + step;
-            }
-            previousSpeed = speed;
-            t += h;
-        }
-    }
-
-    CurveWorkspace& work = *m_workspace;
-    const std::size_t coarseCount = work.coarseLengths.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
-        work.coarseLengths[c] = lengths[c * static_cast<std::size_t>(work.coarseStride)];
-    if (coarseCount > 0)
-        work.coarseLengths[coarseCount - 1] = lengths[count - 1];
-    // How far a distance's share of the length can lead from its sample, in samples.
-    const double total = lengths[count - 1];
-    double spread = 0.0;
-    for (std::size_t c = 0; c < coarseCount; ++c) {
-        const double sample =
-            c + 1 < coarseCount
-                ? static_cast<double>(c * static_cast<std::size_t>(work.coarseStride))
-                : static_cast<double>(count - 1);
-        const double off = std::fabs(work.coarseLengths[c] / total * (count - 1) - sample);
-        spread = off > spread ? off : spread;
-    }
-    work.evenSpeed = spread <= kEvenSpeedSamples; // false too where the length is no number
+    FillSampleLengths(ws, m_sampleStep, count, lengths, m_sampleBlocks.data());
+    CopyCoarseLengths(ws, lengths, count);
+    ws.evenSpeed = EvenSpeed(ws, lengths[count - 1], count);
 }
 
 void SP_NurbsCurve::UpdateRecords()
