@@ -7,7 +7,6 @@
 namespace {
 constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
-constexpr std::uint32_t kMinLoopPoints = 3;       // fewer points make no loop: open instead
 constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
 } // namespace
 
