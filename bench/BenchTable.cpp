@@ -21,31 +21,17 @@ const int kPointCounts[] = {4, 16, 64};
 constexpr int kTargetPoints = 64; // the targets are set for the largest curve
 
 // Cases by row and point count, in the order of the first table.
-const char* const kCases[] = {"Rebuild",
-                              "RebuildFull",
-                              "LimitKernel",
-                              "LengthAt",
-                              "LengthAtFull",
-                              "SampleAt",
-                              "SampleAtFull",
-                              "ParameterAtLength",
-                              "ParameterAtLengthFull",
-                              "HoverWalk",
-                              "HoverWalkFull",
-                              "PreviewSweep",
-                              "PreviewSweepFull",
-                              "ClosestPoint",
-                              "NearestPoint",
-                              "HoverHit",
-                              "PreparePreview",
-                              "Integrator",
-                              "SaveObject",
-                              "LoadObject",
-                              "LoopRebuild",
-                              "LoopParameterAtLength"};
+const char* const kCases[] = {
+    "Rebuild",           "RebuildFull",       "LimitKernel",           "LengthAt",
+    "LengthAtFull",      "SampleAt",          "SampleAtFull",          "SampleAtScene",
+    "SampleAtSceneFull", "ParameterAtLength", "ParameterAtLengthFull", "HoverWalk",
+    "HoverWalkFull",     "PreviewSweep",      "PreviewSweepFull",      "ClosestPoint",
+    "NearestPoint",      "HoverHit",          "PreparePreview",        "Integrator",
+    "SaveObject",        "LoadObject",        "LoopRebuild",           "LoopParameterAtLength"};
 // Cases timed against the same query on the full per-sample tables ("<case>Full").
-const char* const kAgainstFullTables[] = {"Rebuild",           "LengthAt",  "SampleAt",
-                                          "ParameterAtLength", "HoverWalk", "PreviewSweep"};
+const char* const kAgainstFullTables[] = {"Rebuild",       "LengthAt",          "SampleAt",
+                                          "SampleAtScene", "ParameterAtLength", "HoverWalk",
+                                          "PreviewSweep"};
 constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
 constexpr double kMaxTableBytesPerSample = 9.0;
 constexpr double kSamplesPerPoint = 1024.0; // table samples per point record

@@ -22,6 +22,7 @@ constexpr double kDragNudge = 0.01;      // scene units a point moves between tw
 constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each sample step
 constexpr double kHoverStep = 0.0001;    // curve parameter: the hover walk's finest step
 constexpr int kPreviewCount = 1001;      // the preview polyline's samples, t from 0 to 1
+constexpr int kScenePaths = 32;          // paths of a scene whose animation asks each in turn
 constexpr double kNearFraction = 0.1;    // nearest-point positions lie within this many mean
                                          // chords of the curve in every coordinate
 
@@ -119,6 +120,33 @@ void SampleAtCase(benchmark::State& state, Row row, int n, bool full)
     }
 }
 
+// SampleAt as a scene's animation asks it: each query on the next of kScenePaths paths, so that
+// no path's tables stay in the caches from one query to its next (as in a frame that moves many
+// objects), unlike SampleAt, whose one curve's tables may all fit.
+void SampleAtSceneCase(benchmark::State& state, Row row, int n, bool full)
+{
+    std::vector<std::unique_ptr<SP_NurbsCurve>> curves;
+    std::vector<std::unique_ptr<FullSampleTables>> tables;
+    for (int i = 0; i < kScenePaths; ++i) {
+        curves.push_back(BuiltCurve(row, n));
+        if (full)
+            tables.push_back(std::make_unique<FullSampleTables>(*curves.back()));
+    }
+    const std::vector<double> t = UniformArguments(0.0, 1.0);
+    unsigned k = 0;
+    Vec3d tangent;
+    Vec3d bend;
+    for (auto _ : state) {
+        const std::size_t path = k % kScenePaths;
+        const Vec3d point = full ? tables[path]->SampleAt(t[k], tangent, bend)
+                                 : curves[path]->SampleAt(t[k], tangent, bend);
+        benchmark::DoNotOptimize(point);
+        benchmark::DoNotOptimize(tangent);
+        benchmark::DoNotOptimize(bend);
+        k = (k + 1) & kArgumentMask;
+    }
+}
+
 void ParameterAtLengthCase(benchmark::State& state, Row row, int n, bool full, bool closed = false)
 {
     const std::unique_ptr<SP_NurbsCurve> curve = BuiltCurve(row, n, closed);
@@ -185,6 +213,7 @@ void PreviewSweepCase(benchmark::State& state, Row row, int n, bool full)
     }
 QZ_TABLE_CASES(LengthAt)
 QZ_TABLE_CASES(SampleAt)
+QZ_TABLE_CASES(SampleAtScene)
 QZ_TABLE_CASES(ParameterAtLength)
 QZ_TABLE_CASES(HoverWalk)
 QZ_TABLE_CASES(PreviewSweep)
@@ -306,6 +335,8 @@ void RegisterGeometryCases()
         {"LengthAtFull", LengthAtFull, benchmark::kNanosecond},
         {"SampleAt", SampleAt, benchmark::kNanosecond},
         {"SampleAtFull", SampleAtFull, benchmark::kNanosecond},
+        {"SampleAtScene", SampleAtScene, benchmark::kNanosecond},
+        {"SampleAtSceneFull", SampleAtSceneFull, benchmark::kNanosecond},
         {"ParameterAtLength", ParameterAtLength, benchmark::kNanosecond},
         {"ParameterAtLengthFull", ParameterAtLengthFull, benchmark::kNanosecond},
         {"HoverWalk", HoverWalk, benchmark::kMicrosecond},

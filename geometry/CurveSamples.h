@@ -12,6 +12,19 @@
 // Everything below reproduces what the rebuild computed for sample k, operation for operation
 // (no contraction into fused multiply-adds is enabled, so equal expressions round equally).
 
+// A span's point and tangent at u = t - start, as the rebuild fills its samples.
+inline Vec3d SpanPoint(const PowerSpan& s, double u)
+{
+    return Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
+                 s.point.y + u * (s.d1.y + u * s.halfD2.y),
+                 s.point.z + u * (s.d1.z + u * s.halfD2.z));
+}
+
+inline Vec3d SpanTangent(const PowerSpan& s, double u)
+{
+    return Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+}
+
 inline double SP_NurbsCurve::SampleParameter(std::uint32_t k) const
 {
     const SampleBlock& block = m_sampleBlocks[k >> kBlockShift];
@@ -38,18 +51,14 @@ inline Vec3d SP_NurbsCurve::SamplePoint(std::uint32_t k) const
 {
     const double t = SampleParameter(k);
     const PowerSpan& s = SampleSpan(k, t);
-    const double u = t - s.start;
-    return Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x),
-                 s.point.y + u * (s.d1.y + u * s.halfD2.y),
-                 s.point.z + u * (s.d1.z + u * s.halfD2.z));
+    return SpanPoint(s, t - s.start);
 }
 
 inline Vec3d SP_NurbsCurve::SampleTangent(std::uint32_t k) const
 {
     const double t = SampleParameter(k);
     const PowerSpan& s = SampleSpan(k, t);
-    const double u = t - s.start;
-    return Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+    return SpanTangent(s, t - s.start);
 }
 
 inline void SP_NurbsCurve::SamplePointTangent(std::uint32_t k, Vec3d& point, Vec3d& tangent) const
@@ -57,30 +66,63 @@ inline void SP_NurbsCurve::SamplePointTangent(std::uint32_t k, Vec3d& point, Vec
     const double t = SampleParameter(k);
     const PowerSpan& s = SampleSpan(k, t);
     const double u = t - s.start;
-    point =
-        Vec3d(s.point.x + u * (s.d1.x + u * s.halfD2.x), s.point.y + u * (s.d1.y + u * s.halfD2.y),
-              s.point.z + u * (s.d1.z + u * s.halfD2.z));
-    tangent = Vec3d(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+    point = SpanPoint(s, u);
+    tangent = SpanTangent(s, u);
 }
 
-inline void SP_NurbsCurve::SampleTangentPair(std::uint32_t k, Vec3d& first, Vec3d& second) const
+inline void SP_NurbsCurve::SamplePairSpans(std::uint32_t k, double& t0, double& t1,
+                                           const PowerSpan*& s0, const PowerSpan*& s1) const
 {
     // Sample k + 1's parameter is t_k + step by definition; its span is at or after sample k's.
     const CurveWorkspace& ws = *m_workspace;
-    const double t0 = SampleParameter(k);
-    const double t1 = t0 + m_sampleStep;
+    t0 = SampleParameter(k);
+    t1 = t0 + m_sampleStep;
     const PowerSpan* spans = ws.spans.data();
     int span = m_sampleBlocks[k >> kBlockShift].span;
     while (span < ws.lastSpan && !(t0 < spans[span].end))
         ++span;
-    const PowerSpan& s0 = spans[span];
+    s0 = spans + span;
     while (span < ws.lastSpan && !(t1 < spans[span].end))
         ++span;
-    const PowerSpan& s1 = spans[span];
-    const double u0 = t0 - s0.start;
-    const double u1 = t1 - s1.start;
-    first = Vec3d(s0.d1.x + u0 * s0.d2.x, s0.d1.y + u0 * s0.d2.y, s0.d1.z + u0 * s0.d2.z);
-    second = Vec3d(s1.d1.x + u1 * s1.d2.x, s1.d1.y + u1 * s1.d2.y, s1.d1.z + u1 * s1.d2.z);
+    s1 = spans + span;
+}
+
+inline void SP_NurbsCurve::SampleTangentPair(std::uint32_t k, Vec3d& first, Vec3d& second) const
+{
+    double t0;
+    double t1;
+    const PowerSpan* s0;
+    const PowerSpan* s1;
+    SamplePairSpans(k, t0, t1, s0, s1);
+    first = SpanTangent(*s0, t0 - s0->start);
+    second = SpanTangent(*s1, t1 - s1->start);
+}
+
+inline void SP_NurbsCurve::SamplePointTangentPair(std::uint32_t k, Vec3d& point0, Vec3d& tangent0,
+                                                  Vec3d& point1, Vec3d& tangent1) const
+{
+    double t0;
+    double t1;
+    const PowerSpan* s0;
+    const PowerSpan* s1;
+    SamplePairSpans(k, t0, t1, s0, s1);
+    const double u0 = t0 - s0->start;
+    const double u1 = t1 - s1->start;
+    point0 = SpanPoint(*s0, u0);
+    tangent0 = SpanTangent(*s0, u0);
+    point1 = SpanPoint(*s1, u1);
+    tangent1 = SpanTangent(*s1, u1);
+}
+
+inline void SP_NurbsCurve::SamplePointPair(std::uint32_t k, Vec3d& point0, Vec3d& point1) const
+{
+    double t0;
+    double t1;
+    const PowerSpan* s0;
+    const PowerSpan* s1;
+    SamplePairSpans(k, t0, t1, s0, s1);
+    point0 = SpanPoint(*s0, t0 - s0->start);
+    point1 = SpanPoint(*s1, t1 - s1->start);
 }
 
 inline Vec3d SP_NurbsCurve::SampleBend(std::uint32_t k, const Vec3d& tangent) const

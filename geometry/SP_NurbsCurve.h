@@ -104,6 +104,12 @@ private:
     void SamplePointTangent(std::uint32_t k, Vec3d& point, Vec3d& tangent) const;
     // Tangents of samples k and k + 1 (k + 1 < m_sampleCount) in one lookup.
     void SampleTangentPair(std::uint32_t k, Vec3d& first, Vec3d& second) const;
+    // Samples k and k + 1 at once: their parameters and spans, points and tangents, or points.
+    void SamplePairSpans(std::uint32_t k, double& t0, double& t1, const PowerSpan*& s0,
+                         const PowerSpan*& s1) const;
+    void SamplePointTangentPair(std::uint32_t k, Vec3d& point0, Vec3d& tangent0, Vec3d& point1,
+                                Vec3d& tangent1) const;
+    void SamplePointPair(std::uint32_t k, Vec3d& point0, Vec3d& point1) const;
     // The bend of sample k: the mean tangent change per step over its window, over its speed.
     Vec3d SampleBend(std::uint32_t k, const Vec3d& tangent) const;
     // The bends of samples k and k + 1 (k + 1 < m_sampleCount) from their tangents.

@@ -64,15 +64,15 @@ Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)
         const std::uint32_t lo = static_cast<std::uint32_t>(SampleIndex(t));
         Vec3d p0;
         Vec3d d0;
-        SamplePointTangent(lo, p0, d0);
         if (lo + 1u >= m_sampleCount) {
+            SamplePointTangent(lo, p0, d0);
             tangent = d0;
             bend = SampleBend(lo, d0);
             return p0;
         }
         Vec3d p1;
         Vec3d d1;
-        SamplePointTangent(lo + 1u, p1, d1);
+        SamplePointTangentPair(lo, p0, d0, p1, d1);
         Vec3d b0;
         Vec3d b1;
         SampleBendPair(lo, d0, d1, b0, b1);
@@ -118,11 +118,13 @@ Vec3d SP_NurbsCurve::SamplePointAt(double t)
         return Vec3d();
     if (m_tablesBuilt) {
         const std::uint32_t low = static_cast<std::uint32_t>(SampleIndex(t));
-        const Vec3d p0 = SamplePoint(low);
         if (low + 1u >= m_sampleCount)
-            return p0;
+            return SamplePoint(low);
+        Vec3d p0;
+        Vec3d p1;
+        SamplePointPair(low, p0, p1);
         const double f = (t - low * m_sampleStep) / m_sampleStep;
-        return p0 * (1 - f) + SamplePoint(low + 1u) * f;
+        return p0 * (1 - f) + p1 * f;
     }
     if (LookupSample(t, lo, hi)) {
         if (m_samplePoints.empty()) // out of memory for the lazy tables
