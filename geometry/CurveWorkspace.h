@@ -22,7 +22,6 @@ constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 // two clamped ends.
 constexpr int kLoopExtraVertices = 3;
 
-constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
 constexpr int kCoordinateColumns = 3;    // x, y and z beside a dense system's matrix
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration: the
                                          // tables and the literal lengths ask the same
@@ -103,5 +102,4 @@ struct CurveWorkspace
     std::vector<int> pivotColumn; // per row of the reduction: its pivot column or -1
     std::vector<int> freeColumns;
     std::vector<char> columnUsed;
-    std::vector<char> rowUsed;
 };

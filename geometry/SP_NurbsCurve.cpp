@@ -7,7 +7,6 @@
 namespace {
 constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
-constexpr std::uint32_t kMinLoopPoints = 3;       // fewer points make no loop: open instead
 constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
 } // namespace
 
@@ -44,7 +43,6 @@ bool CurveWorkspace::ReserveDense(int recordCount)
         pivotColumn.assign(n, -1);
         freeColumns.reserve(n);
         columnUsed.assign(n, 0);
-        rowUsed.assign(n, 0);
         system.Reserve(count, count);
         positions.Reserve(count, kCoordinateColumns);
         vertices.Reserve(count, kCoordinateColumns);
@@ -57,7 +55,6 @@ bool CurveWorkspace::ReserveDense(int recordCount)
         std::vector<int>().swap(pivotColumn);
         std::vector<int>().swap(freeColumns);
         std::vector<char>().swap(columnUsed);
-        std::vector<char>().swap(rowUsed);
         system = DenseMatrix();
         positions = DenseMatrix();
         vertices = DenseMatrix();

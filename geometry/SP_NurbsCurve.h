@@ -10,6 +10,10 @@
 struct CurveWorkspace;
 struct PowerSpan;
 
+constexpr int kCurveOrder = 3; // the rebuild makes quadratic curves only
+// The fewest records of a loop: a curve made closed with fewer points is open.
+constexpr std::uint32_t kMinLoopPoints = 3;
+
 // A run of kSamplesPerBlock samples of a built table: where its parameters start and how they go
 // on, and the span its first sample lies in, enough to give any of its samples from the power
 // form without storing them.

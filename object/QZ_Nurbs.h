@@ -93,6 +93,8 @@ public:
     void SetPreviewQuality(double quality) override;
 
     static constexpr int kPreviewCount = 1001; // polyline samples, t from point 0 to 1
+    static constexpr int kMarkerVertices = 5;  // per point marker: base corners c0..c3, tip c4
+    static constexpr int kHandled = 1;         // the mouse handlers' and UpdatePreview's answer
     static constexpr int kWholeObject = -1;    // Update index: bring everything up to date
     static constexpr double kCurveEnd = 1.0;   // curve parameter of the last record and the
                                                // end of the tables
@@ -103,18 +105,17 @@ public:
     static constexpr unsigned kObjectTypeFamily = 16;
     static constexpr const char* kClassWord = "QZ_Nurbs";
     // Positions of the parameters in m_params.
-    static constexpr int kNumPointsParam = 0;          // "Num Points"
-    static constexpr int kFlipParam = 1;               // "Flip Direction !"
-    static constexpr int kCurveColorParam = 2;         // "Curve Color"
-    static constexpr int kPointsColorParam = 3;        // "Points Color"
-    static constexpr int kDropParam = 4;               // "Drop to ground !"
-    static constexpr int kGroundOffsetParam = 5;       // "Ground Offset"
-    static constexpr int kSelectLowParam = 6;          // "Select Range Low"
-    static constexpr int kSelectHighParam = 7;         // "Select Range High"
-    static constexpr int kGroundReferenceParam = 8;    // "Ground Reference"
-    static constexpr std::uint32_t kMaxPoints = 64;    // insertion refuses a 65th point
-    static constexpr std::uint32_t kMinPoints = 4;     // deletion refuses to go below
-    static constexpr std::uint32_t kMinLoopPoints = 3; // a closed path needs 3 points
+    static constexpr int kNumPointsParam = 0;       // "Num Points"
+    static constexpr int kFlipParam = 1;            // "Flip Direction !"
+    static constexpr int kCurveColorParam = 2;      // "Curve Color"
+    static constexpr int kPointsColorParam = 3;     // "Points Color"
+    static constexpr int kDropParam = 4;            // "Drop to ground !"
+    static constexpr int kGroundOffsetParam = 5;    // "Ground Offset"
+    static constexpr int kSelectLowParam = 6;       // "Select Range Low"
+    static constexpr int kSelectHighParam = 7;      // "Select Range High"
+    static constexpr int kGroundReferenceParam = 8; // "Ground Reference"
+    static constexpr std::uint32_t kMaxPoints = 64; // insertion refuses a 65th point
+    static constexpr std::uint32_t kMinPoints = 4;  // deletion refuses to go below
 
 private:
     friend struct QZ_NurbsTestPeer;
@@ -180,6 +181,6 @@ private:
     // kPreviewCount entries, object space; made by the first preview preparation that has the
     // memory, so that an object never previewed (a loaded project's) holds none: 24 KB a path.
     std::unique_ptr<Vec3d[]> m_previewPoints;
-    std::unique_ptr<Vec3d[]> m_pointMarkers; // 5 per point: base corners c0..c3, tip c4
+    std::unique_ptr<Vec3d[]> m_pointMarkers; // kMarkerVertices per point
     std::uint32_t m_markerCount;             // points the marker buffer was built for
 };

@@ -6,8 +6,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kMarkerVertices = 5; // per point: base corners c0..c3, then the tip c4
-constexpr int kTip = 4;
+constexpr int kMarkerVertices = QZ_Nurbs::kMarkerVertices;
+constexpr int kTip = kMarkerVertices - 1; // the last of a marker's vertices
 
 bool Finite(const Vec3d& v)
 {

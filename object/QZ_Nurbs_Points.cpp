@@ -24,7 +24,7 @@ bool Within(const Vec3d& v, double reach)
 // The record layout is the path curve's own (m_closed is never set with fewer than 3 points).
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
-    return NewOrNull<SP_NurbsCurve>(3, PathCurveRecords(m_numPoints, m_closed), m_closed);
+    return NewOrNull<SP_NurbsCurve>(kCurveOrder, PathCurveRecords(m_numPoints, m_closed), m_closed);
 }
 
 void QZ_Nurbs::SetGlobalPoint(int index, const Vec3d& p)
