@@ -32,7 +32,6 @@ void RequireFiniteCurve(PreviewObject& object, std::size_t index, const std::str
              "to be computed");
 }
 
-namespace {
 // Where the first number that is not finite sits in answer ("objects/0/length"), or false.
 bool FindNonFinite(const nlohmann::ordered_json& answer, std::string& where)
 {
@@ -54,15 +53,18 @@ bool FindNonFinite(const nlohmann::ordered_json& answer, std::string& where)
     }
     return false;
 }
-} // namespace
+
+void FailNonFinite(const std::string& file, const std::string& where)
+{
+    Fail(file + ": the path gives no finite answer (" + where +
+         " is not a finite number); its coordinates are too large for its curve to be computed");
+}
 
 void RequireFiniteNumbers(const nlohmann::ordered_json& answer, const std::string& file)
 {
     std::string where;
     if (FindNonFinite(answer, where))
-        Fail(file + ": the path gives no finite answer (" + where +
-             " is not a finite number); its coordinates are too large for its curve to be "
-             "computed");
+        FailNonFinite(file, where);
 }
 
 PreviewObject& RequireCurveObject(const HostSession& session, std::size_t index,

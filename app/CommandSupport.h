@@ -28,6 +28,10 @@ void RequireFiniteCurve(PreviewObject& object, std::size_t index, const std::str
 // Throws naming file when any number of an answer is infinite or NaN, so that no command prints
 // one (JSON would show null, text nan).
 void RequireFiniteNumbers(const nlohmann::ordered_json& answer, const std::string& file);
+// Its two steps: where the first number that is not finite sits in answer ("objects/0/length",
+// empty for answer itself), or false; and the error that names it.
+bool FindNonFinite(const nlohmann::ordered_json& answer, std::string& where);
+[[noreturn]] void FailNonFinite(const std::string& file, const std::string& where);
 
 nlohmann::ordered_json VectorJson(const Vec3d& v);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the

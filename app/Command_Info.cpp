@@ -4,7 +4,8 @@
 #include "NumberText.h"
 #include "ObjectAccess.h"
 
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,18 +111,32 @@ void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ost
 {
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
-    nlohmann::ordered_json objects = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < session.Objects().size(); ++i)
-        objects.push_back(ObjectJson(*session.Objects()[i], options.project, i));
-    RequireFiniteNumbers(objects, options.project);
+    const std::vector<PreviewObject*>& list = session.Objects();
     if (options.json) {
+        nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            objects.push_back(ObjectJson(*list[i], options.project, i));
+        RequireFiniteNumbers(objects, options.project);
         out << JsonText({{"objects", objects}});
         return;
     }
-    std::ostringstream text;
-    text << options.project << ": " << objects.size() << " object"
-         << (objects.size() == 1 ? "" : "s") << "\n";
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        PrintObject(*session.Objects()[i], objects[i], i, text);
-    out << text.str();
+    // The text is printed from each object's JSON, made twice and never kept: once for all the
+    // checks (which fail as on the whole list, the first object that is no path before any number
+    // that is not finite), once to print. Kept for all objects, the JSON and the text of a
+    // project of a thousand 64-point paths would take some 65 MB beside the paths themselves.
+    bool finite = true;
+    std::string where;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::string inside;
+        if (FindNonFinite(ObjectJson(*list[i], options.project, i), inside) && finite) {
+            finite = false;
+            where = inside.empty() ? std::to_string(i) : std::to_string(i) + "/" + inside;
+        }
+    }
+    if (!finite)
+        FailNonFinite(options.project, where);
+    out << options.project << ": " << list.size() << " object" << (list.size() == 1 ? "" : "s")
+        << "\n";
+    for (std::size_t i = 0; i < list.size(); ++i)
+        PrintObject(*list[i], ObjectJson(*list[i], options.project, i), i, out);
 }

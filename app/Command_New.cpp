@@ -6,11 +6,11 @@
 #include "OutputFile.h"
 #include "PointsFile.h"
 #include "ProjectFile.h"
+#include "SP_NurbsCurve.h"
 
 #include <memory>
 
 namespace {
-constexpr std::size_t kMinLoopPoints = 3; // the module makes no loop of fewer points
 
 // A project of one object record, as the host's project file lays it out: the record holds the
 // class identifier, the current parameter version and values, the base data and the object's

@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "SP_NurbsCurve.h"
 #include "SceneRender.h"
 #include "TrackFile.h"
 #include "TrackFit.h"
@@ -15,7 +16,6 @@ namespace {
 // Track points closer than this to the previous one are repeats (a stationary receiver, a
 // doubled export), metres.
 constexpr double kDuplicateDistance = 1e-3;
-constexpr std::size_t kMinClosedPoints = 3; // a loop needs three distinct points
 
 std::vector<Vec3d> WorldTrack(const TrackLine& line, double radius, double missingHeight)
 {
@@ -75,7 +75,7 @@ std::vector<Vec3d> DistinctTrack(const TrackLine& line, const ImportOptions& opt
     if (options.closed && track.size() > 1 &&
         (track.back() - track.front()).Length() < kDuplicateDistance)
         track.pop_back(); // a loop written with its start repeated at the end
-    const std::size_t needed = options.closed ? kMinClosedPoints : 2;
+    const std::size_t needed = options.closed ? kMinLoopPoints : 2u;
     if (track.size() < needed)
         Fail(label + " has " + std::to_string(track.size()) + " distinct points, fewer than " +
              std::to_string(needed));

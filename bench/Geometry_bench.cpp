@@ -18,7 +18,6 @@
 
 namespace bench {
 namespace {
-constexpr int kOrder = 3;                // the object's curves are quadratic
 constexpr double kDragNudge = 0.01;      // scene units a point moves between two rebuilds
 constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each sample step
 constexpr double kHoverStep = 0.0001;    // curve parameter: the hover walk's finest step
@@ -30,7 +29,7 @@ constexpr double kNearFraction = 0.1;    // nearest-point positions lie within t
 // A curve built through the row's first n points: open, or the loop through them.
 std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n, bool closed = false)
 {
-    auto curve = std::make_unique<SP_NurbsCurve>(kOrder, static_cast<unsigned>(n), closed);
+    auto curve = std::make_unique<SP_NurbsCurve>(kCurveOrder, static_cast<unsigned>(n), closed);
     const std::vector<Vec3d> points = RowPoints(row, n);
     for (int i = 0; i < n; ++i)
         curve->SetPoint(i, points[static_cast<std::size_t>(i)]);
@@ -53,7 +52,7 @@ std::vector<double> UniformArguments(double low, double high)
 void RebuildCase(benchmark::State& state, Row row, int n, bool full, bool closed = false)
 {
     const std::vector<Vec3d> points = RowPoints(row, n);
-    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), closed);
+    SP_NurbsCurve curve(kCurveOrder, static_cast<unsigned>(n), closed);
     for (int i = 0; i < n; ++i)
         curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
     curve.Rebuild(); // a new curve's first rebuild is not a drag step

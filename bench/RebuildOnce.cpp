@@ -15,7 +15,6 @@
 #include <vector>
 
 namespace {
-constexpr int kOrder = 3;          // the object's curves are quadratic
 constexpr int kDefaultPoints = 64; // the largest curve the object makes
 constexpr int kMinPoints = 4;
 constexpr int kMaxPoints = 64;
@@ -75,7 +74,7 @@ int main(int argc, char** argv)
     if (argc > 3 && std::strcmp(argv[3], "kernel") == 0)
         return RunKernel(points, row);
 
-    SP_NurbsCurve curve(kOrder, static_cast<unsigned>(n), false);
+    SP_NurbsCurve curve(kCurveOrder, static_cast<unsigned>(n), false);
     for (int i = 0; i < n; ++i)
         curve.SetPoint(i, points[static_cast<std::size_t>(i)]);
     curve.Rebuild(); // the first rebuild of a new curve is not what a drag step costs

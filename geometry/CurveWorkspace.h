@@ -22,7 +22,6 @@ constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 // two clamped ends.
 constexpr int kLoopExtraVertices = 3;
 
-constexpr int kCurveOrder = 3;           // the rebuild makes quadratic curves only
 constexpr int kCoordinateColumns = 3;    // x, y and z beside a dense system's matrix
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration: the
                                          // tables and the literal lengths ask the same
@@ -47,6 +46,13 @@ struct PowerSpan
 struct CurveWorkspace
 {
     CurveWorkspace(int recordCount, int vertexCount);
+
+    // Room for the dense solve of recordCount records (the matrices and pivot rows below), so that
+    // it and every later one allocate nothing. Reserved on the first rebuild that needs it, then
+    // kept: the banded solve serves almost every curve, and the dense scratch would be a fifth of
+    // an idle 64-point curve's memory (137 KB beside its 549 KB of tables). False, and nothing
+    // held, when memory is short.
+    bool ReserveDense(int recordCount);
 
     std::vector<PowerSpan> spans; // span j = [knot j + 1, knot j + 2], j = 0 .. vertices - 3
     bool powerFormValid = false;  // spans describe the current vertices
@@ -80,8 +86,12 @@ struct CurveWorkspace
     std::vector<double> rowSums;      // sums of |inverse| along each row
     std::vector<Vec3d> right;         // positions, then vertices
     std::vector<Vec3d> solution; // vertices (closed: periodic ones first, then the clamped ones)
+    // Open curves: their n + 1 knots as the last rebuild left them, put back when a rebuild fails
+    // (a loop's rebuild writes its knots only once it has its vertices).
+    std::vector<double> keptKnots;
 
-    // Dense fallback for systems the banded solve does not vouch for.
+    // Dense fallback for systems the banded solve does not vouch for: empty until ReserveDense.
+    bool denseReserved = false;
     DenseMatrix system;           // n x n, inverted in place
     DenseMatrix positions;        // n x 3
     DenseMatrix vertices;         // n x 3
@@ -92,5 +102,4 @@ struct CurveWorkspace
     std::vector<int> pivotColumn; // per row of the reduction: its pivot column or -1
     std::vector<int> freeColumns;
     std::vector<char> columnUsed;
-    std::vector<char> rowUsed;
 };

@@ -26,26 +26,28 @@ void DenseMatrix::Reserve(int rows, int columns)
     m_pivotRows.reserve(side);
     m_pivotColumns.reserve(side);
     m_columnUsed.reserve(side);
+    m_rowUsed.reserve(side);
 }
 
-bool DenseMatrix::Invert(double zeroTolerance)
+int DenseMatrix::EliminateWithFullPivoting(double zeroTolerance, PivotRows placement)
 {
     const int n = m_rows;
-    if (n != m_columns)
-        return false;
+    const int width = m_columns;
+    if (n > width)
+        return 0;
     m_pivotRows.assign(static_cast<std::size_t>(n), 0);
     m_pivotColumns.assign(static_cast<std::size_t>(n), 0);
     m_columnUsed.assign(static_cast<std::size_t>(n), 0);
+    m_rowUsed.assign(static_cast<std::size_t>(n), 0);
     DenseMatrix& a = *this;
 
     for (int step = 0; step < n; ++step) {
-        // Full pivoting: the largest entry among the rows and columns not yet used. A row is
-        // used exactly when its column is (pivots are moved onto the diagonal).
+        // Full pivoting over the rows and columns not yet used.
         double largest = -1.0;
         int pivotRow = 0;
         int pivotColumn = 0;
         for (int i = 0; i < n; ++i) {
-            if (m_columnUsed[static_cast<std::size_t>(i)])
+            if (m_rowUsed[static_cast<std::size_t>(i)])
                 continue;
             for (int j = 0; j < n; ++j) {
                 if (m_columnUsed[static_cast<std::size_t>(j)])
@@ -59,31 +61,53 @@ bool DenseMatrix::Invert(double zeroTolerance)
             }
         }
         if (!(largest > zeroTolerance))
-            return false;
-        m_columnUsed[static_cast<std::size_t>(pivotColumn)] = 1;
-        if (pivotRow != pivotColumn)
-            for (int j = 0; j < n; ++j)
-                std::swap(a[pivotRow][j], a[pivotColumn][j]);
+            return step;
         m_pivotRows[static_cast<std::size_t>(step)] = pivotRow;
         m_pivotColumns[static_cast<std::size_t>(step)] = pivotColumn;
-
-        double* pivotLine = a[pivotColumn];
-        const double inverse = 1.0 / pivotLine[pivotColumn];
-        pivotLine[pivotColumn] = 1.0;
-        for (int j = 0; j < n; ++j)
-            pivotLine[j] *= inverse;
-        for (int i = 0; i < n; ++i) {
-            if (i == pivotColumn)
-                continue;
-            double* line = a[i];
-            const double factor = line[pivotColumn];
-            if (factor == 0.0) // exact on purpose: nothing to eliminate
-                continue;
-            line[pivotColumn] = 0.0;
-            for (int j = 0; j < n; ++j)
-                line[j] -= pivotLine[j] * factor;
+        m_columnUsed[static_cast<std::size_t>(pivotColumn)] = 1;
+        int line = pivotRow;
+        if (placement == PivotRows::OntoDiagonal) {
+            line = pivotColumn;
+            if (pivotRow != pivotColumn)
+                for (int j = 0; j < width; ++j)
+                    std::swap(a[pivotRow][j], a[pivotColumn][j]);
         }
+        // Moved onto the diagonal, row c is used exactly when column c is.
+        m_rowUsed[static_cast<std::size_t>(line)] = 1;
+        EliminatePivot(line, pivotColumn);
     }
+    return n;
+}
+
+void DenseMatrix::EliminatePivot(int line, int column)
+{
+    DenseMatrix& a = *this;
+    double* pivotLine = a[line];
+    const double inverse = 1.0 / pivotLine[column];
+    pivotLine[column] = 1.0;
+    for (int j = 0; j < m_columns; ++j)
+        pivotLine[j] *= inverse;
+    for (int i = 0; i < m_rows; ++i) {
+        if (i == line)
+            continue;
+        double* other = a[i];
+        const double factor = other[column];
+        if (factor == 0.0) // exact on purpose: nothing to eliminate
+            continue;
+        other[column] = 0.0;
+        for (int j = 0; j < m_columns; ++j)
+            other[j] -= pivotLine[j] * factor;
+    }
+}
+
+bool DenseMatrix::Invert(double zeroTolerance)
+{
+    const int n = m_rows;
+    if (n != m_columns)
+        return false;
+    if (EliminateWithFullPivoting(zeroTolerance, PivotRows::OntoDiagonal) < n)
+        return false;
+    DenseMatrix& a = *this;
     // Undo the row interchanges as column interchanges, last first.
     for (int step = n - 1; step >= 0; --step) {
         const int r = m_pivotRows[static_cast<std::size_t>(step)];

@@ -3,9 +3,7 @@
 #include <new>
 
 namespace {
-constexpr std::uint32_t kMinRecords = 4;  // the smallest curve of a path
-constexpr std::size_t kMinLoopPoints = 3; // fewer points make no loop
-constexpr int kOrder = 3;                 // quadratic
+constexpr std::uint32_t kMinRecords = 4; // the smallest curve of a path
 
 bool OneRecordPerPoint(std::uint32_t pointCount, bool loop)
 {
@@ -50,11 +48,12 @@ std::unique_ptr<SP_NurbsCurve> BuildPathCurve(const std::vector<Vec3d>& points, 
         return nullptr;
     const bool loop = closed && n >= kMinLoopPoints;
     std::unique_ptr<SP_NurbsCurve> curve(
-        new (std::nothrow) SP_NurbsCurve(kOrder, PathCurveRecords(n, loop), loop));
+        new (std::nothrow) SP_NurbsCurve(kCurveOrder, PathCurveRecords(n, loop), loop));
     if (!curve)
         return nullptr;
     for (std::uint32_t i = 0; i < n; ++i)
         SetPathPoint(*curve, n, loop, static_cast<int>(i), points[i]);
-    curve->Rebuild();
+    if (!curve->Rebuild())
+        return nullptr; // an inert curve, or no memory for the dense solve
     return curve;
 }

@@ -7,7 +7,6 @@
 namespace {
 constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
-constexpr std::uint32_t kMinLoopPoints = 3;       // fewer points make no loop: open instead
 constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
 } // namespace
 
@@ -31,18 +30,42 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     rowSums.assign(n, 0.0);
     right.assign(n, Vec3d());
     solution.assign(v > n ? v : n, Vec3d());
-    pivotColumn.assign(n, -1);
-    freeColumns.reserve(n);
-    columnUsed.assign(n, 0);
-    rowUsed.assign(n, 0);
+    keptKnots.assign(v > n ? 0 : n + 1, 0.0);
+}
+
+bool CurveWorkspace::ReserveDense(int recordCount)
+{
+    if (denseReserved)
+        return true;
+    const std::size_t n = recordCount > 0 ? static_cast<std::size_t>(recordCount) : 0;
     const int count = static_cast<int>(n);
-    system.Reserve(count, count);
-    positions.Reserve(count, kCoordinateColumns);
-    vertices.Reserve(count, kCoordinateColumns);
-    augmented.Reserve(count, count + kCoordinateColumns);
-    nullBasis.Reserve(count, count);
-    energy.Reserve(count, count);
-    energyRight.Reserve(count, kCoordinateColumns);
+    try {
+        pivotColumn.assign(n, -1);
+        freeColumns.reserve(n);
+        columnUsed.assign(n, 0);
+        system.Reserve(count, count);
+        positions.Reserve(count, kCoordinateColumns);
+        vertices.Reserve(count, kCoordinateColumns);
+        augmented.Reserve(count, count + kCoordinateColumns);
+        nullBasis.Reserve(count, count);
+        energy.Reserve(count, count);
+        energyRight.Reserve(count, kCoordinateColumns);
+    } catch (const std::bad_alloc&) {
+        // What was reserved goes too: a curve that cannot solve densely holds none of it.
+        std::vector<int>().swap(pivotColumn);
+        std::vector<int>().swap(freeColumns);
+        std::vector<char>().swap(columnUsed);
+        system = DenseMatrix();
+        positions = DenseMatrix();
+        vertices = DenseMatrix();
+        augmented = DenseMatrix();
+        nullBasis = DenseMatrix();
+        energy = DenseMatrix();
+        energyRight = DenseMatrix();
+        return false;
+    }
+    denseReserved = true;
+    return true;
 }
 
 SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)

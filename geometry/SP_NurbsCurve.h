@@ -10,6 +10,10 @@
 struct CurveWorkspace;
 struct PowerSpan;
 
+constexpr int kCurveOrder = 3; // the rebuild makes quadratic curves only
+// The fewest records of a loop: a curve made closed with fewer points is open.
+constexpr std::uint32_t kMinLoopPoints = 3;
+
 // A run of kSamplesPerBlock samples of a built table: where its parameters start and how they go
 // on, and the span its first sample lies in, enough to give any of its samples from the power
 // form without storing them.
@@ -54,7 +58,12 @@ public:
     virtual double TotalLength();
     virtual int IntervalLength(double* out, double tolerance, const ParamInterval* range);
 
-    void Rebuild();
+    // The curve through the records: knots, vertices, the power form and the sample tables, and
+    // every record's parameter, tangent, bend and length. False, with the curve answering as it
+    // did before (only the records' positions are new), where it cannot be rebuilt: an inert
+    // curve (memory was short when it was made), another order or fewer than three records, or no
+    // memory for the dense solve's scratch, which the first rebuild that needs it reserves.
+    bool Rebuild();
 
     // Point of the curve nearest to position within range: the global minimum of the distance,
     // to within 1e-10 of the curve's size (the diagonal of its points' box) and the rounding of
@@ -112,12 +121,13 @@ private:
     void SampleBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
                         Vec3d& bend1) const;
 
-    // Rebuild steps (SP_NurbsCurve_Build.cpp).
-    void SolveVertices();
+    // Rebuild steps (SP_NurbsCurve_Build.cpp). The solves and the loop's rebuild return false,
+    // having written no vertex and no knot, when the dense solve's scratch cannot be reserved.
+    bool SolveVertices();
     // Closed curves: chord parameters and averaged knots taken around the loop, the periodic
     // system, and the loop's clamped vertices and knots.
-    void RebuildLoop();
-    void SolveLoopVertices();
+    bool RebuildLoop();
+    bool SolveLoopVertices();
     void UpdatePowerForm();
     void UpdateRecords();
     // The 27-step bisection of ParameterAtLength, one table interpolation per step.
@@ -165,7 +175,8 @@ private:
     bool m_closed;                         // a loop; never with fewer than 3 points
 
     // Scratch of the rebuild and the power form of every span, sized once at construction so that
-    // rebuilds and queries allocate nothing. Owned.
+    // rebuilds and queries allocate nothing; only the dense solve's scratch waits for the first
+    // rebuild that needs it. Owned.
     std::unique_ptr<CurveWorkspace> m_workspace;
     bool m_tablesBuilt; // every sample was computed by the last Rebuild
     bool m_usable;      // records and tables were allocated; false leaves every operation inert

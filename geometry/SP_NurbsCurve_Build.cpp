@@ -5,6 +5,7 @@
 #include "Integrator.h"
 #include "SpanEvaluation.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -53,92 +54,80 @@ inline double SpeedAt(const PowerSpan& span, double u)
     return SpeedFromSquare(span.speed0 + u * (span.speed1 + u * span.speed2));
 }
 
-// The weights of the integrator's first two levels, read once per rebuild, and the offsets of
-// their nodes (fractions of the half step).
-struct FirstLevels
+// The integrator's first two levels as the rebuild places their nodes, read once per rebuild.
+struct StepRule
 {
-    double offset5, end5, mid5, pair5;                           // 5 points
-    double offset9, offset9b, end9, mid9, pair9, inner9, outer9; // 9 points
+    clenshaw_curtis::FirstLevels levels;
+    // The 9-point pair nearer the midpoint, in half steps from either end: the integrator
+    // reaches it by its recurrence X = X + Y with Y = 2 offset5 (half - X); with half = 1 that
+    // is 1 - cos(3 pi / 8).
+    double offset9b;
     double rootAccuracy;
     const double* table;
-    FirstLevels()
+    StepRule()
+        : levels(Integrator::SharedWeights()),
+          offset9b(levels.offset9 + 2 * levels.offset5 * (1.0 - levels.offset9)),
+          rootAccuracy(std::sqrt(kLengthAccuracy)), table(Integrator::SharedWeights())
     {
-        const double* w = Integrator::SharedWeights();
-        constexpr int L = clenshaw_curtis::kTableLength;
-        offset5 = w[L];
-        end5 = w[L - 1];
-        mid5 = w[L - 2];
-        pair5 = w[L - 3];
-        offset9 = w[L - 4];
-        end9 = w[L - 5];
-        mid9 = w[L - 6];
-        pair9 = w[L - 7];
-        inner9 = w[L - 8];
-        outer9 = w[L - 9];
-        // The integrator reaches its second new node by a recurrence: X = X + Y with
-        // Y = 2 offset5 (half - X); with half = 1 that is 1 - cos(3 pi / 8).
-        offset9b = offset9 + 2 * offset5 * (1.0 - offset9);
-        rootAccuracy = std::sqrt(kLengthAccuracy);
-        table = w;
     }
 };
 
 // The integrator's 5- and 9-point levels over [a, b] in one span, with its weights and its
-// convergence test, the nodes placed from the span's start (equal to the integrator's to
-// rounding); false when the levels do not yet agree and the full rule must run. With
+// convergence test; false when the levels do not yet agree and the full rule must run. With
 // testConvergence false (a smooth span) the 9-point value is taken as the test would take it.
-inline bool NinePointLength(const FirstLevels& w, const PowerSpan& span, double a, double b,
+// The nodes are the rebuild's own, equal to the integrator's to rounding: the span polynomial is
+// evaluated at offsets from u = a - start and u = b - start (two subtractions a step instead of
+// one a node), the pair nearer the midpoint at one product with offset9b. The tables' lengths
+// are defined by this placement, so it stays here rather than in the shared levels.
+inline bool NinePointLength(const StepRule& rule, const PowerSpan& span, double a, double b,
                             double fa, double fb, bool testConvergence, double& length)
 {
+    const clenshaw_curtis::FirstLevels& w = rule.levels;
     const double half = (b - a) / 2;
     const double ua = a - span.start;
     const double ub = b - span.start;
     const double d = half * w.offset5;
-    const double s0 = fa / 2;
-    const double s3 = fb / 2;
-    const double s2 = SpeedAt(span, ua + d);
-    const double s4 = SpeedAt(span, ub - d);
-    const double s1 = SpeedAt(span, ua + half);
-    const double ends = s0 + s3;
-    const double pair = s2 + s4;
     const double x1 = half * w.offset9;
-    const double x3 = half * w.offset9b;
-    const double inner = SpeedAt(span, ua + x1) + SpeedAt(span, ub - x1);
-    const double outer = SpeedAt(span, ua + x3) + SpeedAt(span, ub - x3);
-    const double i9 =
-        ends * w.end9 + s1 * w.mid9 + inner * w.inner9 + pair * w.pair9 + outer * w.outer9;
+    const double x3 = half * rule.offset9b;
+    clenshaw_curtis::FirstSamples samples;
+    samples.fa = fa;
+    samples.fb = fb;
+    samples.left = SpeedAt(span, ua + d);
+    samples.right = SpeedAt(span, ub - d);
+    samples.mid = SpeedAt(span, ua + half);
+    samples.nearEnds = SpeedAt(span, ua + x1) + SpeedAt(span, ub - x1);
+    samples.nearMiddle = SpeedAt(span, ua + x3) + SpeedAt(span, ub - x3);
+    double mean = 0.0;
     if (testConvergence) {
-        // Speeds are never negative, so the reference size needs no absolute values.
-        const double eref = 0.5 * (s0 + s1 + s2 + s3 + s4);
-        const double r5 = ends + s1 + pair;
-        const double i5 = ends * w.end5 + pair * w.pair5 + s1 * w.mid5;
-        const double r9 = r5 + inner + outer;
-        const double e = 20.0 * std::fabs(i9 - i5);
-        const double errir = std::fabs(r9 - 2 * r5) * 0.0625;
-        if (!(e <= w.rootAccuracy * eref && errir <= kLengthAccuracy * eref))
+        const clenshaw_curtis::FirstEstimates estimates =
+            clenshaw_curtis::EstimateFirstLevels(w, samples, kLengthAccuracy, rule.rootAccuracy);
+        if (!estimates.converged)
             return false;
+        mean = estimates.mean9;
+    } else {
+        mean = clenshaw_curtis::NinePointMean(w, samples);
     }
-    length = i9 * (b - a);
+    length = mean * (b - a);
     return true;
 }
 
 // Arc length of one span piece [a, b] with its end speeds known.
-__attribute__((noinline)) double PieceLength(const FirstLevels& w, const PowerSpan& span, double a,
+__attribute__((noinline)) double PieceLength(const StepRule& rule, const PowerSpan& span, double a,
                                              double b, double fa, double fb)
 {
     double length = 0.0;
-    if (NinePointLength(w, span, a, b, fa, fb, true, length))
+    if (NinePointLength(rule, span, a, b, fa, fb, true, length))
         return length;
     double work[clenshaw_curtis::kWorkSize];
     double err = 0.0;
     SpanSpeed speed{&span};
-    return clenshaw_curtis::IntegrateNested(w.table, work, speed, a, b, fa, fb, kLengthAccuracy,
-                                            w.rootAccuracy, &err);
+    return clenshaw_curtis::IntegrateNested(rule.table, work, speed, a, b, fa, fb, kLengthAccuracy,
+                                            rule.rootAccuracy, &err);
 }
 
 // Arc length over [a, b] summed span by span in increasing order, each piece integrated on its
 // own as the arc-length integrand does; used where a sample step meets a knot or the domain's end.
-double StepAcrossSpans(const FirstLevels& w, const CurveWorkspace& ws, int span, double a, double b)
+double StepAcrossSpans(const StepRule& rule, const CurveWorkspace& ws, int span, double a, double b)
 {
     int j = span;
     while (j > ws.firstSpan && ws.spans[static_cast<std::size_t>(j)].start > a)
@@ -159,9 +148,92 @@ double StepAcrossSpans(const FirstLevels& w, const CurveWorkspace& ws, int span,
         const SpanSpeed speed{&s};
         const double fa = speed(lo);
         const double fb = speed(hi);
-        out = out + PieceLength(w, s, lo, hi, fa, fb);
+        out = out + PieceLength(rule, s, lo, hi, fa, fb);
     }
     return out;
+}
+
+// Speed |C'(t)| at a sample t in span s, from the span's first derivative: the length of the
+// tangent the table queries give there.
+inline double SampleSpeed(const PowerSpan& s, double t)
+{
+    const double u = t - s.start;
+    const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
+    return std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
+}
+
+// Arc length of the sample step [a, t] that ends at sample t in span s (index span), with the
+// speeds fa at a and ft at t known: the 9-point value where the step lies in the span and its
+// levels agree (smooth spans skip the test), the full rule on the span where they do not, and piece
+// by piece where the step crosses a knot.
+inline double SampleStepLength(const StepRule& rule, const CurveWorkspace& ws, int span,
+                               const PowerSpan& s, double a, double t, double fa, double ft)
+{
+    double step = 0.0;
+    const bool inside = a >= s.start && t <= s.end;
+    if (!(inside && NinePointLength(rule, s, a, t, fa, ft, !s.smoothSteps, step)))
+        step = inside ? PieceLength(rule, s, a, t, fa, ft) : StepAcrossSpans(rule, ws, span, a, t);
+    return step;
+}
+
+// Every sample's arc length from t = 0 (count samples a step h apart) and the span of each
+// block's first sample. Samples in order, span by span: sample i at t_i lies in the span with
+// start <= t_i < end (the last span also takes any t_i rounded past 1). Only the lengths are
+// stored; the table queries evaluate points, tangents and bends at t_i in the same span with
+// this arithmetic.
+void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* lengths,
+                       SampleBlock* blocks)
+{
+    const StepRule rule;
+    double t = 0.0; // accumulated by addition, as the table's parameters are defined
+    double previousSpeed = 0.0;
+    int i = 0;
+    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
+        const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
+        if (!(s.start < s.end))
+            continue;
+        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
+        for (; i < count && t < end; ++i) {
+            const double speed = SampleSpeed(s, t);
+            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u) // a block's first
+                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
+            // The step [t - h, t]; its start shares the previous sample's speed.
+            if (i == 0)
+                lengths[0] = 0.0;
+            else
+                lengths[i] = lengths[i - 1] +
+                             SampleStepLength(rule, ws, span, s, t - h, t, previousSpeed, speed);
+            previousSpeed = speed;
+            t += h;
+        }
+    }
+}
+
+// The lengths of every coarseStride-th sample of the count in lengths, and of the last one.
+void CopyCoarseLengths(CurveWorkspace& ws, const double* lengths, int count)
+{
+    const std::size_t coarseCount = ws.coarseLengths.size();
+    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
+        ws.coarseLengths[c] = lengths[c * static_cast<std::size_t>(ws.coarseStride)];
+    if (coarseCount > 0)
+        ws.coarseLengths[coarseCount - 1] = lengths[count - 1];
+}
+
+// Whether a distance's share of the total length leads to within kEvenSpeedSamples of its
+// sample at every coarse sample (of count samples, the last one total from t = 0); false too
+// where the length is no number.
+bool EvenSpeed(const CurveWorkspace& ws, double total, int count)
+{
+    const std::size_t coarseCount = ws.coarseLengths.size();
+    double spread = 0.0; // in samples
+    for (std::size_t c = 0; c < coarseCount; ++c) {
+        const double sample =
+            c + 1 < coarseCount ? static_cast<double>(c * static_cast<std::size_t>(ws.coarseStride))
+                                : static_cast<double>(count - 1);
+        const double off = std::fabs(ws.coarseLengths[c] / total * (count - 1) - sample);
+        spread = off > spread ? off : spread;
+    }
+    return spread <= kEvenSpeedSamples;
 }
 
 double Distance(const Vec3d& a, const Vec3d& b)
@@ -227,23 +299,30 @@ void AverageKnots(const double* t, int n, bool closed, double* knots)
 
 } // namespace
 
-void SP_NurbsCurve::Rebuild()
+bool SP_NurbsCurve::Rebuild()
 {
     const int n = static_cast<int>(m_pointCount);
     const int vertexCount = m_closed ? n + kLoopExtraVertices : n;
     if (!m_usable || m_order != kCurveOrder || m_knots == nullptr || m_vertices == nullptr ||
         m_vertexCount != vertexCount || n < kCurveOrder)
-        return;
+        return false;
     CurveWorkspace& ws = *m_workspace;
-    ws.powerFormValid = false;
 
+    // Until the vertices are solved only the parameters (scratch) and an open curve's knots
+    // (kept) have changed, so a solve short of memory leaves the curve as it was.
     if (m_closed) {
-        RebuildLoop();
+        if (!RebuildLoop())
+            return false;
     } else {
         ChordParameters(m_points, n, false, ws.parameters.data());
+        std::copy(m_knots, m_knots + ws.keptKnots.size(), ws.keptKnots.begin());
         AverageKnots(ws.parameters.data(), n, false, m_knots);
-        SolveVertices();
+        if (!SolveVertices()) {
+            std::copy(ws.keptKnots.begin(), ws.keptKnots.end(), m_knots);
+            return false;
+        }
     }
+    ws.powerFormValid = false;
     UpdatePowerForm();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
@@ -251,9 +330,10 @@ void SP_NurbsCurve::Rebuild()
     m_tablesBuilt = true;
     ReleaseLazySamples();
     UpdateRecords();
+    return true;
 }
 
-void SP_NurbsCurve::RebuildLoop()
+bool SP_NurbsCurve::RebuildLoop()
 {
     CurveWorkspace& ws = *m_workspace;
     const int n = static_cast<int>(m_pointCount);
@@ -264,7 +344,9 @@ void SP_NurbsCurve::RebuildLoop()
     ChordParameters(m_points, n, true, ws.parameters.data());
     double* u = ws.loopKnots.data();
     AverageKnots(ws.parameters.data(), n, true, u);
-    SolveLoopVertices(); // periodic vertex k: the middle Bezier point of span k
+    // Periodic vertex k: the middle Bezier point of span k.
+    if (!SolveLoopVertices())
+        return false;
 
     // The loop cut open at t = 0, which lies in span 0: clamped knots 0, 0, u(0) .. u(n - 1),
     // 1, 1 and vertices P0, the two pieces of span 0 around the seam, spans 1 .. n - 1 as they
@@ -295,6 +377,7 @@ void SP_NurbsCurve::RebuildLoop()
         SetVertex(i, v[i]);
         SetVertexWeight(i, 1.0);
     }
+    return true;
 }
 
 void SP_NurbsCurve::UpdatePowerForm()
@@ -341,67 +424,12 @@ void SP_NurbsCurve::UpdatePowerForm()
 
 void SP_NurbsCurve::BuildSampleTables()
 {
-    const CurveWorkspace& ws = *m_workspace;
-    const FirstLevels weights;
+    CurveWorkspace& ws = *m_workspace;
     const int count = static_cast<int>(m_sampleCount);
-    const double h = m_sampleStep;
     double* lengths = m_sampleLengths.data();
-    SampleBlock* blocks = m_sampleBlocks.data();
-
-    // Samples in order, span by span: sample i at t_i lies in the span with start <= t_i < end
-    // (the last span also takes any t_i rounded past 1). Only the lengths are stored; the table
-    // queries evaluate points, tangents and bends at t_i in the same span with this arithmetic.
-    double t = 0.0; // accumulated by addition, as the table's parameters are defined
-    double previousSpeed = 0.0;
-    int i = 0;
-    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
-        const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
-        if (!(s.start < s.end))
-            continue;
-        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
-        for (; i < count && t < end; ++i) {
-            const double u = t - s.start;
-            const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-            const double speed = std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u)
-                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
-
-            if (i == 0) {
-                lengths[0] = 0.0;
-            } else {
-                // The step [t - h, t]; its start shares the previous sample's speed.
-                const double a = t - h;
-                double step = 0.0;
-                const bool inside = a >= s.start && t <= s.end;
-                if (!(inside && NinePointLength(weights, s, a, t, previousSpeed, speed,
-                                                !s.smoothSteps, step)))
-                    step = inside ? PieceLength(weights, s, a, t, previousSpeed, speed)
-                                  : StepAcrossSpans(weights, ws, span, a, t);
-                lengths[i] = lengths[i - 1] + step;
-            }
-            previousSpeed = speed;
-            t += h;
-        }
-    }
-
-    CurveWorkspace& work = *m_workspace;
-    const std::size_t coarseCount = work.coarseLengths.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
-        work.coarseLengths[c] = lengths[c * static_cast<std::size_t>(work.coarseStride)];
-    if (coarseCount > 0)
-        work.coarseLengths[coarseCount - 1] = lengths[count - 1];
-    // How far a distance's share of the length can lead from its sample, in samples.
-    const double total = lengths[count - 1];
-    double spread = 0.0;
-    for (std::size_t c = 0; c < coarseCount; ++c) {
-        const double sample =
-            c + 1 < coarseCount
-                ? static_cast<double>(c * static_cast<std::size_t>(work.coarseStride))
-                : static_cast<double>(count - 1);
-        const double off = std::fabs(work.coarseLengths[c] / total * (count - 1) - sample);
-        spread = off > spread ? off : spread;
-    }
-    work.evenSpeed = spread <= kEvenSpeedSamples; // false too where the length is no number
+    FillSampleLengths(ws, m_sampleStep, count, lengths, m_sampleBlocks.data());
+    CopyCoarseLengths(ws, lengths, count);
+    ws.evenSpeed = EvenSpeed(ws, lengths[count - 1], count);
 }
 
 void SP_NurbsCurve::UpdateRecords()

@@ -170,8 +170,10 @@ void AddEnergyTerm(CurveWorkspace& ws, int freeCount, double weight, const int* 
 }
 
 // Gauss-Jordan reduction with full pivoting of the records' system augmented by their positions,
-// stopped as the inversion stops: at the first pivot not above the tolerance. Leaves the reduced
-// rows in ws.augmented, and for each row the column it pivoted on (-1 for none).
+// stopped as the inversion stops: at the first pivot not above the tolerance. The rows stay in
+// the records' order. Leaves the reduced rows in ws.augmented (only their free columns and
+// positions are read: a pivot column holds the inverse's column), for each row the column it
+// pivoted on (-1 for none) and which columns took a pivot.
 void ReduceWithFullPivoting(CurveWorkspace& ws, int n, bool periodic)
 {
     DenseMatrix& m = ws.augmented;
@@ -182,49 +184,15 @@ void ReduceWithFullPivoting(CurveWorkspace& ws, int n, bool periodic)
         m[r][n] = p.x;
         m[r][n + 1] = p.y;
         m[r][n + 2] = p.z;
-        ws.rowUsed[static_cast<std::size_t>(r)] = 0;
         ws.columnUsed[static_cast<std::size_t>(r)] = 0;
         ws.pivotColumn[static_cast<std::size_t>(r)] = -1;
     }
-    for (int step = 0; step < n; ++step) {
-        double largest = -1.0;
-        int pivotRow = -1;
-        int pivotCol = -1;
-        for (int i = 0; i < n; ++i) {
-            if (ws.rowUsed[static_cast<std::size_t>(i)])
-                continue;
-            for (int j = 0; j < n; ++j) {
-                if (ws.columnUsed[static_cast<std::size_t>(j)])
-                    continue;
-                const double magnitude = std::fabs(m[i][j]);
-                if (magnitude > largest) {
-                    largest = magnitude;
-                    pivotRow = i;
-                    pivotCol = j;
-                }
-            }
-        }
-        if (!(largest > kPivotTolerance))
-            break;
-        double* line = m[pivotRow];
-        const double inverse = 1.0 / line[pivotCol];
-        for (int j = 0; j < n + kCoordinateColumns; ++j)
-            line[j] *= inverse;
-        line[pivotCol] = 1.0;
-        for (int i = 0; i < n; ++i) {
-            if (i == pivotRow)
-                continue;
-            double* other = m[i];
-            const double factor = other[pivotCol];
-            if (factor == 0.0) // exact on purpose: nothing to eliminate
-                continue;
-            for (int j = 0; j < n + kCoordinateColumns; ++j)
-                other[j] -= factor * line[j];
-            other[pivotCol] = 0.0;
-        }
-        ws.rowUsed[static_cast<std::size_t>(pivotRow)] = 1;
-        ws.columnUsed[static_cast<std::size_t>(pivotCol)] = 1;
-        ws.pivotColumn[static_cast<std::size_t>(pivotRow)] = pivotCol;
+    const int pivots =
+        m.EliminateWithFullPivoting(kPivotTolerance, DenseMatrix::PivotRows::InPlace);
+    for (int step = 0; step < pivots; ++step) {
+        const int column = m.PivotColumn(step);
+        ws.columnUsed[static_cast<std::size_t>(column)] = 1;
+        ws.pivotColumn[static_cast<std::size_t>(m.PivotRow(step))] = column;
     }
 }
 
@@ -473,7 +441,7 @@ bool SolveCyclic(CurveWorkspace& ws, int n)
 
 } // namespace
 
-void SP_NurbsCurve::SolveVertices()
+bool SP_NurbsCurve::SolveVertices()
 {
     CurveWorkspace& ws = *m_workspace;
     const int n = static_cast<int>(m_pointCount);
@@ -493,15 +461,20 @@ void SP_NurbsCurve::SolveVertices()
     for (int r = 0; r < n; ++r)
         ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
 
-    if (!(tridiagonal && SolveTridiagonal(ws, n)) && !SolveDense(ws, n, false))
-        SolveRankDeficient(ws, n, m_knots, false);
+    if (!(tridiagonal && SolveTridiagonal(ws, n))) {
+        if (!ws.ReserveDense(n))
+            return false;
+        if (!SolveDense(ws, n, false))
+            SolveRankDeficient(ws, n, m_knots, false);
+    }
     for (int i = 0; i < n; ++i) {
         SetVertex(i, ws.solution[static_cast<std::size_t>(i)]);
         SetVertexWeight(i, 1.0);
     }
+    return true;
 }
 
-void SP_NurbsCurve::SolveLoopVertices()
+bool SP_NurbsCurve::SolveLoopVertices()
 {
     CurveWorkspace& ws = *m_workspace;
     const int n = static_cast<int>(m_pointCount);
@@ -528,6 +501,11 @@ void SP_NurbsCurve::SolveLoopVertices()
             cyclic = false;
         ws.right[static_cast<std::size_t>(r)] = m_points[static_cast<std::size_t>(r)].position;
     }
-    if (!(cyclic && SolveCyclic(ws, n)) && !SolveDense(ws, n, true))
+    if (cyclic && SolveCyclic(ws, n))
+        return true;
+    if (!ws.ReserveDense(n))
+        return false;
+    if (!SolveDense(ws, n, true))
         SolveRankDeficient(ws, n, u, true);
+    return true;
 }

@@ -93,6 +93,8 @@ public:
     void SetPreviewQuality(double quality) override;
 
     static constexpr int kPreviewCount = 1001; // polyline samples, t from point 0 to 1
+    static constexpr int kMarkerVertices = 5;  // per point marker: base corners c0..c3, tip c4
+    static constexpr int kHandled = 1;         // the mouse handlers' and UpdatePreview's answer
     static constexpr int kWholeObject = -1;    // Update index: bring everything up to date
     static constexpr double kCurveEnd = 1.0;   // curve parameter of the last record and the
                                                // end of the tables
@@ -103,18 +105,17 @@ public:
     static constexpr unsigned kObjectTypeFamily = 16;
     static constexpr const char* kClassWord = "QZ_Nurbs";
     // Positions of the parameters in m_params.
-    static constexpr int kNumPointsParam = 0;          // "Num Points"
-    static constexpr int kFlipParam = 1;               // "Flip Direction !"
-    static constexpr int kCurveColorParam = 2;         // "Curve Color"
-    static constexpr int kPointsColorParam = 3;        // "Points Color"
-    static constexpr int kDropParam = 4;               // "Drop to ground !"
-    static constexpr int kGroundOffsetParam = 5;       // "Ground Offset"
-    static constexpr int kSelectLowParam = 6;          // "Select Range Low"
-    static constexpr int kSelectHighParam = 7;         // "Select Range High"
-    static constexpr int kGroundReferenceParam = 8;    // "Ground Reference"
-    static constexpr std::uint32_t kMaxPoints = 64;    // insertion refuses a 65th point
-    static constexpr std::uint32_t kMinPoints = 4;     // deletion refuses to go below
-    static constexpr std::uint32_t kMinLoopPoints = 3; // a closed path needs 3 points
+    static constexpr int kNumPointsParam = 0;       // "Num Points"
+    static constexpr int kFlipParam = 1;            // "Flip Direction !"
+    static constexpr int kCurveColorParam = 2;      // "Curve Color"
+    static constexpr int kPointsColorParam = 3;     // "Points Color"
+    static constexpr int kDropParam = 4;            // "Drop to ground !"
+    static constexpr int kGroundOffsetParam = 5;    // "Ground Offset"
+    static constexpr int kSelectLowParam = 6;       // "Select Range Low"
+    static constexpr int kSelectHighParam = 7;      // "Select Range High"
+    static constexpr int kGroundReferenceParam = 8; // "Ground Reference"
+    static constexpr std::uint32_t kMaxPoints = 64; // insertion refuses a 65th point
+    static constexpr std::uint32_t kMinPoints = 4;  // deletion refuses to go below
 
 private:
     friend struct QZ_NurbsTestPeer;
@@ -127,14 +128,16 @@ private:
     void FlipDirection();
     // Replaces the curve by a new one made for points.size() points (object space), writes them
     // and rebuilds it; m_numPoints becomes the new count. False, and the object unchanged, when
-    // no curve could be made or its answers would not be finite. Sends no notification.
+    // no curve could be made or rebuilt (memory is short) or its answers would not be finite.
+    // Sends no notification.
     bool ReplacePointRow(const std::vector<Vec3d>& points);
     // True when the rebuilt curve answers every query with finite numbers inside the extent the
     // object accepts; every edit that installs or changes points asks it before keeping them.
     bool CurveAnswersFinite();
-    // Rebuilds the curve after points were written into it. When its answers would not be
-    // finite, writes previous (every user point before the edit, object space) back, rebuilds
-    // again and answers false: the edit is refused.
+    // Rebuilds the curve after points were written into it. When the rebuild fails (memory for
+    // the dense solve is short) or its answers would not be finite, writes previous (every user
+    // point before the edit, object space) back, rebuilds again and answers false: the edit is
+    // refused. The second rebuild needs no memory: the previous points were built before.
     bool RebuildOrRevert(const std::vector<Vec3d>& previous);
     // Steps of HandleUIMouseEvent: a keyB press over the curve or a point, the hover test of
     // what lies under the cursor, and one step of a point drag. camera may be null (no view).
@@ -146,6 +149,12 @@ private:
     void BuildFirstCurve();
     bool ResampleTo(std::uint32_t newCount);
     void KeepSelectionInside(FunContext* context);
+    // The preview polyline as drawn and boxed: before the first preview preparation, kPreviewCount
+    // points at the origin (one array shared by every object).
+    const Vec3d* PreviewPolyline() const;
+    // The other object's polyline, or none where it has none; without memory for it, none either
+    // (the copy shows the unprepared polyline until its next preview).
+    void CopyPreviewPolyline(const QZ_Nurbs& other);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
     std::uint32_t m_numPoints;                    // user points; mirrors "Num Points"
@@ -169,7 +178,9 @@ private:
     bool m_dropRequested;    // a drop to the ground is pending
     Color m_curveColor;      // cached "Curve Color"
     Color m_pointsColor;     // cached "Points Color"
-    Vec3d m_previewPoints[kPreviewCount];    // object space
-    std::unique_ptr<Vec3d[]> m_pointMarkers; // 5 per point: base corners c0..c3, tip c4
+    // kPreviewCount entries, object space; made by the first preview preparation that has the
+    // memory, so that an object never previewed (a loaded project's) holds none: 24 KB a path.
+    std::unique_ptr<Vec3d[]> m_previewPoints;
+    std::unique_ptr<Vec3d[]> m_pointMarkers; // kMarkerVertices per point
     std::uint32_t m_markerCount;             // points the marker buffer was built for
 };

@@ -1,6 +1,7 @@
 #include "QZ_Nurbs.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 // Writes user points 0 … count − 1 of source into target, unchanged (object space). Both go
@@ -13,6 +14,19 @@ void CopyPoints(const PreviewObject& source, PreviewObject& target, std::uint32_
         target.SetGlobalPoint(static_cast<int>(i), reader.GetGlobalPoint(static_cast<int>(i)));
 }
 } // namespace
+
+void QZ_Nurbs::CopyPreviewPolyline(const QZ_Nurbs& other)
+{
+    if (!other.m_previewPoints) {
+        m_previewPoints.reset();
+        return;
+    }
+    if (!m_previewPoints)
+        m_previewPoints.reset(new (std::nothrow) Vec3d[kPreviewCount]);
+    if (m_previewPoints)
+        std::copy(other.m_previewPoints.get(), other.m_previewPoints.get() + kPreviewCount,
+                  m_previewPoints.get());
+}
 
 // A copy holds its own curve, made for the other object's count and closed flag and built from
 // its points, and no marker buffer (the next preview makes one). Without memory for the curve
@@ -29,12 +43,13 @@ QZ_Nurbs::QZ_Nurbs(const QZ_Nurbs& other)
       m_dropRequested(other.m_dropRequested), m_curveColor(other.m_curveColor),
       m_pointsColor(other.m_pointsColor), m_markerCount(0)
 {
-    std::copy(other.m_previewPoints, other.m_previewPoints + kPreviewCount, m_previewPoints);
+    CopyPreviewPolyline(other);
     if (other.m_globalCurve) {
         m_globalCurve.reset(NewGlobalCurve());
         if (m_globalCurve) {
             CopyPoints(other, *this, m_numPoints);
-            m_globalCurve->Rebuild();
+            if (!m_globalCurve->Rebuild())
+                m_globalCurve.reset(); // short of memory, as when no curve could be made
         }
     }
 }
@@ -65,7 +80,7 @@ QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
     m_dropRequested = other.m_dropRequested;
     m_curveColor = other.m_curveColor;
     m_pointsColor = other.m_pointsColor;
-    std::copy(other.m_previewPoints, other.m_previewPoints + kPreviewCount, m_previewPoints);
+    CopyPreviewPolyline(other);
     m_pointMarkers.reset();
     m_markerCount = 0;
     m_globalCurve.reset();
@@ -73,7 +88,8 @@ QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
         m_globalCurve.reset(NewGlobalCurve());
         if (m_globalCurve) {
             CopyPoints(other, *this, m_numPoints);
-            m_globalCurve->Rebuild();
+            if (!m_globalCurve->Rebuild())
+                m_globalCurve.reset(); // short of memory, as when no curve could be made
         }
     }
     return *this;
@@ -101,7 +117,10 @@ Plugged* QZ_Nurbs::Clone(int a, int b)
             return nullptr;
         }
         CopyPoints(*this, *clone, m_numPoints);
-        clone->m_globalCurve->Rebuild();
+        if (!clone->m_globalCurve->Rebuild()) {
+            delete clone; // short of memory for the dense solve: the same refusal
+            return nullptr;
+        }
     }
     return clone;
 }

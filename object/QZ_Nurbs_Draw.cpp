@@ -6,8 +6,8 @@
 #include <cmath>
 
 namespace {
-constexpr int kMarkerVertices = 5; // per point: base corners c0..c3, then the tip c4
-constexpr int kTip = 4;
+constexpr int kMarkerVertices = QZ_Nurbs::kMarkerVertices;
+constexpr int kTip = kMarkerVertices - 1; // the last of a marker's vertices
 
 bool Finite(const Vec3d& v)
 {
@@ -92,7 +92,7 @@ void QZ_Nurbs::OnDefaultWireDraw(DrawingContext*)
     if (n == 0)
         return;
     SetColour(m_curveColor);
-    DrawPolyline(m_previewPoints, kPreviewCount);
+    DrawPolyline(PreviewPolyline(), kPreviewCount);
 
     const std::uint32_t markers = m_pointMarkers ? std::min(n, m_markerCount) : 0;
     for (std::uint32_t i = 0; i < markers; ++i) {
@@ -115,7 +115,7 @@ void QZ_Nurbs::OnDefaultTextureDraw(DrawingContext*)
     if (n == 0)
         return;
     SetColour(m_curveColor);
-    DrawPolyline(m_previewPoints, kPreviewCount);
+    DrawPolyline(PreviewPolyline(), kPreviewCount);
 
     const Param* low = GetParam(kSelectLowParam);
     const Param* high = GetParam(kSelectHighParam);

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-constexpr int kHandled = 1;
-}
-
 int QZ_Nurbs::MouseDown(Vec3d position, FunContext*, const Matrix& transform)
 {
     m_storedVector = Vec3d(0.0, 0.0, 0.0);

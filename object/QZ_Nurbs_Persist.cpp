@@ -130,8 +130,7 @@ int QZ_Nurbs::Load(VexaInputStream& s)
     for (std::uint32_t i = 0; i < block.count; ++i)
         SetGlobalPoint(static_cast<int>(i), block.points[i]);
     if (m_globalCurve) {
-        m_globalCurve->Rebuild();
-        if (!CurveAnswersFinite()) {
+        if (!m_globalCurve->Rebuild() || !CurveAnswersFinite()) {
             m_globalCurve.swap(curve);
             m_numPoints = oldCount;
             m_closed = oldClosed;

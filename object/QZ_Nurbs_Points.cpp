@@ -24,7 +24,7 @@ bool Within(const Vec3d& v, double reach)
 // The record layout is the path curve's own (m_closed is never set with fewer than 3 points).
 SP_NurbsCurve* QZ_Nurbs::NewGlobalCurve()
 {
-    return NewOrNull<SP_NurbsCurve>(3, PathCurveRecords(m_numPoints, m_closed), m_closed);
+    return NewOrNull<SP_NurbsCurve>(kCurveOrder, PathCurveRecords(m_numPoints, m_closed), m_closed);
 }
 
 void QZ_Nurbs::SetGlobalPoint(int index, const Vec3d& p)
@@ -66,8 +66,7 @@ bool QZ_Nurbs::CurveAnswersFinite()
 
 bool QZ_Nurbs::RebuildOrRevert(const std::vector<Vec3d>& previous)
 {
-    m_globalCurve->Rebuild();
-    if (CurveAnswersFinite())
+    if (m_globalCurve->Rebuild() && CurveAnswersFinite())
         return true;
     for (std::size_t i = 0; i < previous.size(); ++i)
         SetGlobalPoint(static_cast<int>(i), previous[i]);
@@ -87,8 +86,7 @@ bool QZ_Nurbs::ReplacePointRow(const std::vector<Vec3d>& points)
     m_globalCurve.swap(curve); // curve holds the old one until the new one is accepted
     for (std::size_t i = 0; i < points.size(); ++i)
         SetGlobalPoint(static_cast<int>(i), points[i]);
-    m_globalCurve->Rebuild();
-    if (!CurveAnswersFinite()) {
+    if (!m_globalCurve->Rebuild() || !CurveAnswersFinite()) {
         m_globalCurve.swap(curve);
         m_numPoints = oldCount;
         return false;
@@ -147,20 +145,18 @@ void QZ_Nurbs::DeleteActivePoint()
 }
 
 // With an odd count the middle point stays where it is. A loop then runs the other way from its
-// old last point.
+// old last point. A flip whose curve cannot be rebuilt (no memory for the dense solve) leaves the
+// points as they were; the button returns to 0 either way.
 void QZ_Nurbs::FlipDirection()
 {
     if (!m_globalCurve)
         return;
-    for (std::uint32_t i = 0; i < m_numPoints / 2; ++i) {
-        const int front = static_cast<int>(i);
-        const int back = static_cast<int>(m_numPoints - 1 - i);
-        const Vec3d a = GetGlobalPoint(back);
-        const Vec3d b = GetGlobalPoint(front);
-        SetGlobalPoint(back, b);
-        SetGlobalPoint(front, a);
-    }
-    m_globalCurve->Rebuild();
+    std::vector<Vec3d> previous(m_numPoints);
+    for (std::uint32_t k = 0; k < m_numPoints; ++k)
+        previous[k] = GetGlobalPoint(static_cast<int>(k));
+    for (std::uint32_t i = 0; i < m_numPoints; ++i)
+        SetGlobalPoint(static_cast<int>(i), previous[m_numPoints - 1 - i]);
+    RebuildOrRevert(previous);
 
     PrepareForParameterSetChanged();
     m_params[kFlipParam]->SetInt(0, &globalCore.currentContext);

@@ -2,16 +2,17 @@
 
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 namespace {
 constexpr int kPreviewSteps = QZ_Nurbs::kPreviewCount - 1; // equal parameter steps to t = 1
-constexpr int kMarkerVectors = 5;                          // base corners c0 .. c3, then the tip c4
 constexpr double kMarkerPixels = 5.0;        // marker scale s, in pixels of the view at the point
 constexpr double kBaseBehind = 1.5;          // base centre behind the point, multiples of s
 constexpr double kTipFromBase = 3.0;         // tip ahead of the base centre, multiples of s
 constexpr double kParallelTolerance = 1e-12; // sine of the angle below which the curve
                                              // direction counts as along the radial line
-constexpr int kHandled = 1;
+
+const Vec3d kUnpreparedPolyline[QZ_Nurbs::kPreviewCount] = {}; // all at the origin
 
 // The world axis least aligned with d (unit), for a frame where d × W has no direction.
 Vec3d LeastAlignedAxis(const Vec3d& d)
@@ -59,6 +60,12 @@ void QZ_Nurbs::PreparePreview(Camera* camera, FunContext*)
     if (camera == nullptr || m_numPoints == 0 || !m_globalCurve || m_globalCurve->VertexCount() < 2)
         return;
 
+    if (!m_previewPoints) {
+        m_previewPoints.reset(new (std::nothrow) Vec3d[kPreviewCount]);
+        if (!m_previewPoints)
+            return; // short of memory: no preview, as before it
+    }
+
     GlobalPointInfo first{};
     GetGlobalPointInfo(0, first);
     const double t0 = first.parameter;
@@ -70,7 +77,7 @@ void QZ_Nurbs::PreparePreview(Camera* camera, FunContext*)
     }
 
     const std::uint32_t n = m_numPoints;
-    m_pointMarkers.reset(new Vec3d[static_cast<std::size_t>(n) * kMarkerVectors]());
+    m_pointMarkers.reset(new Vec3d[static_cast<std::size_t>(n) * kMarkerVertices]());
     m_markerCount = n;
 
     for (std::uint32_t j = 0; j < n; ++j) {
@@ -89,13 +96,18 @@ void QZ_Nurbs::PreparePreview(Camera* camera, FunContext*)
         const Vec3d base = world - d * (kBaseBehind * s);
         const Vec3d baseCentre = m_inverseTransform * base;
 
-        Vec3d* marker = &m_pointMarkers[static_cast<std::size_t>(j) * kMarkerVectors];
+        Vec3d* marker = &m_pointMarkers[static_cast<std::size_t>(j) * kMarkerVertices];
         marker[0] = m_inverseTransform * (base + a * s);
         marker[1] = m_inverseTransform * (base + b * s);
         marker[2] = baseCentre * 2.0 - marker[0];
         marker[3] = baseCentre * 2.0 - marker[1];
         marker[4] = m_inverseTransform * (base + d * (kTipFromBase * s));
     }
+}
+
+const Vec3d* QZ_Nurbs::PreviewPolyline() const
+{
+    return m_previewPoints ? m_previewPoints.get() : kUnpreparedPolyline;
 }
 
 int QZ_Nurbs::UpdatePreview(Camera* camera, FunContext* context)

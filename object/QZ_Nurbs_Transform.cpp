@@ -28,8 +28,9 @@ void QZ_Nurbs::TransformEnd()
 // before the first one it is the single point (0, 0, 0). The markers are not included.
 BBox3d QZ_Nurbs::PrimBoundBox(FunContext*)
 {
-    BBox3d box(m_previewPoints[0], m_previewPoints[0]);
-    for (const Vec3d& p : m_previewPoints)
-        box.Include(p);
+    const Vec3d* polyline = PreviewPolyline();
+    BBox3d box(polyline[0], polyline[0]);
+    for (int i = 0; i < kPreviewCount; ++i)
+        box.Include(polyline[i]);
     return box;
 }

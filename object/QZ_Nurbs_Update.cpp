@@ -114,8 +114,7 @@ void QZ_Nurbs::BuildFirstCurve()
                        (1.0 / static_cast<double>(static_cast<std::uint32_t>(n - 1)));
     for (std::uint32_t i = 0; i < n; ++i)
         SetGlobalPoint(static_cast<int>(i), m_createStart + step * static_cast<double>(i));
-    m_globalCurve->Rebuild();
-    if (!CurveAnswersFinite())
+    if (!m_globalCurve->Rebuild() || !CurveAnswersFinite())
         m_globalCurve.reset();
 }
 

@@ -24,7 +24,7 @@
 // Reads the object's preview data.
 struct QZ_NurbsTestPeer
 {
-    static const Vec3d* PreviewPoints(QZ_Nurbs& o) { return o.m_previewPoints; }
+    static const Vec3d* PreviewPoints(QZ_Nurbs& o) { return o.PreviewPolyline(); }
     static const Vec3d* Markers(QZ_Nurbs& o) { return o.m_pointMarkers.get(); }
     static std::uint32_t MarkerCount(QZ_Nurbs& o) { return o.m_markerCount; }
 };

@@ -69,6 +69,32 @@ TEST(DenseMatrix, SingularMatrixFailsAtTheTolerance)
     EXPECT_TRUE(n.Invert(1e-10));
 }
 
+// The reduction of a consistent singular system (a repeated equation) with a right-hand side:
+// rows stay where they are, the tie between the equal rows goes to the first, and the
+// elimination stops with the repeated row left at zero and column 2 free. By hand: x0 = 1/2 +
+// x2 / 2 and x1 = 2 - x2 solve 2 x0 + x1 = 3 and x1 + x2 = 2.
+TEST(DenseMatrix, ReductionInPlaceLeavesTheFreeColumns)
+{
+    DenseMatrix m(3, 4);
+    const double values[3][4] = {{2, 1, 0, 3}, {2, 1, 0, 3}, {0, 1, 1, 2}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            m[i][j] = values[i][j];
+    ASSERT_EQ(m.EliminateWithFullPivoting(1e-8, DenseMatrix::PivotRows::InPlace), 2);
+    EXPECT_EQ(m.PivotRow(0), 0);
+    EXPECT_EQ(m.PivotColumn(0), 0);
+    EXPECT_EQ(m.PivotRow(1), 2);
+    EXPECT_EQ(m.PivotColumn(1), 1);
+    const int freeAndRight[] = {2, 3};
+    const double row0[] = {-0.5, 0.5};
+    const double row2[] = {1.0, 2.0};
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(m[0][freeAndRight[k]], row0[k], kRounding) << k;
+        EXPECT_NEAR(m[1][freeAndRight[k]], 0.0, kRounding) << k;
+        EXPECT_NEAR(m[2][freeAndRight[k]], row2[k], kRounding) << k;
+    }
+}
+
 TEST(DenseMatrix, ProductShapes)
 {
     DenseMatrix a(2, 3);

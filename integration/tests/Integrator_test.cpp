@@ -106,6 +106,47 @@ TEST(Integrator, FractionalPowerStopsAtSeventeenCallsOnBothTests)
     EXPECT_EQ(f.Calls(), 17);
 }
 
+// 1 / (1 + c x^2) on [0, 1] near the bounds of the first refinement's two tests:
+// 20 |I9 - I5| against sqrt(eps) eref and |R9 - 2 R5| / 16 against eps eref (eref half the sum
+// of |f| over the five points, the ends halved). Each case lies 14 to 52 % from the bound that
+// decides it, so a test whose factor were halved or doubled would stop a level sooner or later.
+// Exact value atan(sqrt(c)) / sqrt(c) by hand.
+TEST(Integrator, FirstRefinementStopsOnBothTestsNearTheirBounds)
+{
+    struct Case
+    {
+        double c;
+        double eps;
+        int calls;
+    };
+    const Case cases[] = {
+        {6.0, 5e-4, 9},  // at 0.85 of the first bound and 0.58 of the second: taken
+        {2.0, 5e-6, 17}, // at 1.14 times the first bound: refused
+        {1.0, 1e-6, 17}, // at 0.76 of the first bound, 2.1 times the second: refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c);
+        struct Bell : IntegratorFunction
+        {
+            double c = 0.0;
+            int calls = 0;
+            double Value(double x, void*) override
+            {
+                ++calls;
+                return 1.0 / (1.0 + c * x * x);
+            }
+        } f;
+        f.c = c.c;
+        Integrator integrator(&f);
+        double err = 0.0;
+        const double value = integrator.Integrate(nullptr, 0.0, 1.0, c.eps, &err);
+        const double exact = std::atan(std::sqrt(c.c)) / std::sqrt(c.c);
+        EXPECT_EQ(f.calls, c.calls);
+        EXPECT_GT(err, 0.0);
+        EXPECT_NEAR(value, exact, std::sqrt(c.eps) * exact);
+    }
+}
+
 TEST(Integrator, KinkAndPeakUseAllThirtyThreeCallsAndReportFailure)
 {
     struct Case

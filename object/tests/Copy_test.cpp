@@ -194,6 +194,18 @@ TEST(CurveCopy, AssignmentReplacesCurveAndDropsMarkers)
     ExpectSameCurve(*target, Wave(7), length);
 }
 
+// The polyline is made by a preview; taking on an object never previewed, the target has none
+// either: its box is the origin's, as the source's is.
+TEST(CurveCopy, AssignmentOfAnObjectNeverPreviewedDropsThePolyline)
+{
+    auto target = PreviewedObject(Wave(4), false);
+    ASSERT_NE(target->PrimBoundBox(nullptr).max, Vec3d());
+    auto source = MakePlacedObject(Wave(6));
+    *target = *source;
+    EXPECT_EQ(target->PrimBoundBox(nullptr).min, Vec3d());
+    EXPECT_EQ(target->PrimBoundBox(nullptr).max, Vec3d());
+}
+
 TEST(CurveCopy, ObjectWithoutCurveCopiesWithoutCurve)
 {
     QZ_Nurbs fresh;

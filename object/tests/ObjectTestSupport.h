@@ -29,7 +29,13 @@ struct QZ_NurbsTestPeer
     static Vec3d& CreateEnd(QZ_Nurbs& o) { return o.m_createEnd; }
     static const Color& CurveColor(QZ_Nurbs& o) { return o.m_curveColor; }
     static const Color& PointsColor(QZ_Nurbs& o) { return o.m_pointsColor; }
-    static Vec3d* PreviewPoints(QZ_Nurbs& o) { return o.m_previewPoints; }
+    // The polyline for writing: an object never previewed gets one at the origin, as it draws.
+    static Vec3d* PreviewPoints(QZ_Nurbs& o)
+    {
+        if (!o.m_previewPoints)
+            o.m_previewPoints.reset(new Vec3d[QZ_Nurbs::kPreviewCount]());
+        return o.m_previewPoints.get();
+    }
     static const Vec3d* Markers(QZ_Nurbs& o) { return o.m_pointMarkers.get(); }
     static std::uint32_t MarkerCount(QZ_Nurbs& o) { return o.m_markerCount; }
 
@@ -48,6 +54,14 @@ struct QZ_NurbsTestPeer
     static void AddNewPoint(QZ_Nurbs& o, const Vec3d& p) { o.AddNewPoint(p); }
     static void DeleteActivePoint(QZ_Nurbs& o) { o.DeleteActivePoint(); }
     static void FlipDirection(QZ_Nurbs& o) { o.FlipDirection(); }
+    static bool ReplacePointRow(QZ_Nurbs& o, const std::vector<Vec3d>& points)
+    {
+        return o.ReplacePointRow(points);
+    }
+    static bool RebuildOrRevert(QZ_Nurbs& o, const std::vector<Vec3d>& previous)
+    {
+        return o.RebuildOrRevert(previous);
+    }
 
     // Translates the host base transform directly (no override in between).
     static void MoveBy(QZ_Nurbs& o, const Vec3d& v) { o.Object::Translate(v, nullptr, nullptr); }
