@@ -3,12 +3,12 @@
 // refuses allocations on request, to show what a rebuild short of memory leaves.
 #include "CurveFixtures.h"
 #include "PathCurve.h"
+#include "ReplacedAllocation.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace {
@@ -51,47 +51,9 @@ public:
 };
 } // namespace
 
-void* operator new(std::size_t size)
-{
-    void* p = CountedAllocation(size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size)
-{
-    void* p = CountedAllocation(size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+void* TestAllocation(std::size_t size)
 {
     return CountedAllocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return CountedAllocation(size);
-}
-// The replacements pair malloc with free; GCC cannot see that they replace each other.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 namespace {

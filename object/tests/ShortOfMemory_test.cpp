@@ -3,12 +3,12 @@
 // reserve the dense solve's scratch in its first rebuild that needs it. Each such edit is refused
 // and leaves the object as it was.
 #include "ObjectTestSupport.h"
+#include "ReplacedAllocation.h"
 #include "VexaStream.h"
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <new>
 
 using namespace objtest;
 
@@ -40,47 +40,9 @@ public:
 };
 } // namespace
 
-void* operator new(std::size_t size)
-{
-    void* p = GuardedAllocation(size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size)
-{
-    void* p = GuardedAllocation(size);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+void* TestAllocation(std::size_t size)
 {
     return GuardedAllocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return GuardedAllocation(size);
-}
-// The replacements pair malloc with free; GCC cannot see that they replace each other.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 namespace {
