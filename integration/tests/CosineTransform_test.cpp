@@ -26,7 +26,7 @@ std::vector<double> DirectTransform(const std::vector<double>& a, int n)
 
 TEST(CosineTransform, MatchesTheDefiningSumsForEveryPowerOfTwo)
 {
-    for (int n : {2, 4, 8, 16, 32, 64, 256}) {
+    for (int n : {1, 2, 4, 8, 16, 32, 64, 256}) {
         SCOPED_TRACE(n);
         std::vector<double> a(static_cast<std::size_t>(n + 1));
         double size = 0.0;
@@ -40,6 +40,19 @@ TEST(CosineTransform, MatchesTheDefiningSumsForEveryPowerOfTwo)
             EXPECT_NEAR(a[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)],
                         kRounding * size)
                 << "k = " << k;
+    }
+}
+
+// Only powers of two are defined: other sizes leave the values as they were.
+TEST(CosineTransform, LeavesOtherSizesUnchanged)
+{
+    for (int n : {0, -2, 3, 6, 12}) {
+        SCOPED_TRACE(n);
+        std::vector<double> a = {0.5, -1.25, 2.0, 3.5,   -0.75, 1.0, 0.25,
+                                 4.0, -2.5,  1.5, 0.125, -3.0,  2.25};
+        const std::vector<double> before = a;
+        Integrator::CosineTransform(n, 0.5, 0.5, a.data());
+        EXPECT_EQ(a, before);
     }
 }
 

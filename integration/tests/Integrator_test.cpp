@@ -147,6 +147,27 @@ TEST(Integrator, FirstRefinementStopsOnBothTestsNearTheirBounds)
     }
 }
 
+// Integrands the first refinement takes exactly: a constant (the 9-point sums are exactly twice
+// the 5-point ones) and zero (both tests at their bound 0, which they accept). The error reported
+// on convergence is eps eref |b - a|, eref half the sum of |f| over the five points with the ends
+// halved: 4 for the constant 2 (1 + 2 + 2 + 1 + 2, halved).
+TEST(Integrator, ConstantsConvergeAtNinePointsAndReportTheAskedError)
+{
+    CountingFunction two([](double) { return 2.0; });
+    Integrator integrator(&two);
+    double err = 0.0;
+    EXPECT_DOUBLE_EQ(integrator.Integrate(nullptr, 0.0, 3.0, kAccuracy, &err), 6.0);
+    EXPECT_EQ(two.Calls(), 9);
+    EXPECT_EQ(err, kAccuracy * 4.0 * 3.0);
+
+    CountingFunction zero([](double) { return 0.0; });
+    Integrator nothing(&zero);
+    err = -1.0;
+    EXPECT_EQ(nothing.Integrate(nullptr, 0.0, 1.0, kAccuracy, &err), 0.0);
+    EXPECT_EQ(zero.Calls(), 9);
+    EXPECT_EQ(err, 0.0);
+}
+
 TEST(Integrator, KinkAndPeakUseAllThirtyThreeCallsAndReportFailure)
 {
     struct Case
