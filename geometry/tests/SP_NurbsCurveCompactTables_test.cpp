@@ -3,6 +3,7 @@
 // every entry and every query's answer must be the same doubles, bit for bit.
 
 #include "CurveFixtures.h"
+#include "CurveWorkspace.h"
 #include "FullSampleTables.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,18 @@ const std::vector<Vec3d> kKnotOnSample = {Vec3d(0, 0, 0), Vec3d(0.24130036630036
                                           Vec3d(0.49130036630036505, 0, 0), Vec3d(1, 0, 0)};
 constexpr std::uint32_t kSampleOnKnot = 1500;
 
+// The same chords turned into x, y and z in turn: a chord along an axis measures exactly its
+// coordinate difference, so the parameters, the knots and the knot on sample 1500 stay, and the
+// two spans' polynomials, no longer one straight line, round differently at the knot.
+std::vector<Vec3d> KnotOnSampleBent()
+{
+    const std::vector<Vec3d>& p = kKnotOnSample;
+    const double a = p[1].x - p[0].x;
+    const double b = p[2].x - p[1].x;
+    const double c = p[3].x - p[2].x;
+    return {Vec3d(0, 0, 0), Vec3d(a, 0, 0), Vec3d(a, b, 0), Vec3d(a, b, c)};
+}
+
 std::vector<Row> DifferentialRows()
 {
     std::vector<Row> rows = {
@@ -65,6 +78,7 @@ std::vector<Row> DifferentialRows()
           Vec3d(39.192, -38.260, 44.930), Vec3d(28.937, -28.641, 70.505)},
          false},
         {"knot on a sample 4", kKnotOnSample, false},
+        {"knot on a sample, bent 4", KnotOnSampleBent(), false},
         {"repeated points 6",
          {Vec3d(0, 0, 0), Vec3d(0, 0, 0), Vec3d(5, 1, 0), Vec3d(5, 1, 0), Vec3d(9, -3, 2),
           Vec3d(12, 0, 1)},
@@ -110,8 +124,17 @@ std::vector<double> QueryParameters(const SP_NurbsCurve& curve, std::uint64_t se
         t.push_back(k * step);
         t.push_back((k + 0.5) * step);
     }
-    for (int k = 0; k < curve.KnotCount(); ++k)
+    // Each knot, and midpoints of the steps whose samples, or whose bends' window ends, lie
+    // next to it: there a lookup must find the span a sample on the knot itself starts.
+    const int last = static_cast<int>(curve.SampleCount()) - 1;
+    for (int k = 0; k < curve.KnotCount(); ++k) {
         t.push_back(curve.KnotAt(k));
+        const int atKnot = static_cast<int>(curve.KnotAt(k) / step);
+        for (const int d : {-kBendHalfWindow - 2, -kBendHalfWindow - 1, -kBendHalfWindow, -2, -1, 0,
+                            1, kBendHalfWindow - 2, kBendHalfWindow - 1, kBendHalfWindow})
+            if (atKnot + d >= 0 && atKnot + d < last)
+                t.push_back((atKnot + d + 0.5) * step);
+    }
     for (const double edge :
          {0.0, 1.0, -1e-300, -0.5 * step, -2.0 * step, 1.0 - 0.5 * step, 1.0 + 1e-12, 7.0,
           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
@@ -192,9 +215,11 @@ TEST(SP_NurbsCurveCompactTables, EveryEntryAndAnswerEqualsTheFullTablesBitForBit
 
 TEST(SP_NurbsCurveCompactTables, TheKnotOnASampleRowHasItsKnotOnASample)
 {
-    SP_NurbsCurve curve(3, 4, false);
-    fixtures::Build(curve, kKnotOnSample);
-    EXPECT_TRUE(SameBits(curve.KnotAt(2), Peer::SampleParameter(curve, kSampleOnKnot)));
+    for (const std::vector<Vec3d>& row : {kKnotOnSample, KnotOnSampleBent()}) {
+        SP_NurbsCurve curve(3, 4, false);
+        fixtures::Build(curve, row);
+        EXPECT_TRUE(SameBits(curve.KnotAt(2), Peer::SampleParameter(curve, kSampleOnKnot)));
+    }
 }
 
 // A drag: the same curve rebuilt after a point moves must not answer from the first shape.
