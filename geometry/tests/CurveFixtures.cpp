@@ -9,21 +9,6 @@ namespace {
 
 constexpr double kDegrees = kPi / 180.0;
 constexpr double kSampleAccuracy = 1e-8; // asked of every step integration, as the curve does
-constexpr int kBendHalfWindow = 100;
-
-// splitmix64: the same numbers on every platform.
-struct Random
-{
-    std::uint64_t state;
-    double Uniform()
-    {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z = z ^ (z >> 31);
-        return static_cast<double>(z >> 11) / 9007199254740992.0;
-    }
-};
 
 // The speed of the curve at x, by its exact first derivative.
 class Speed : public IntegratorFunction
@@ -103,7 +88,7 @@ std::vector<Vec3d> PlanetRow(int n)
 
 std::vector<Vec3d> SmoothRandomRow(int n, std::uint64_t seed)
 {
-    Random random{seed};
+    Random random(seed);
     double amplitude[3][3];
     double frequency[3][3];
     double phase[3][3];
@@ -154,7 +139,7 @@ std::vector<Vec3d> PlanetRing(int n)
 
 std::vector<Vec3d> RandomLoop(int n, std::uint64_t seed)
 {
-    Random random{seed};
+    Random random(seed);
     std::vector<Vec3d> points;
     for (int i = 0; i < n; ++i) {
         // Jittered by less than half a step either way, so the angles keep their order.

@@ -67,6 +67,25 @@ namespace fixtures {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// splitmix64: the same numbers on every platform.
+class Random
+{
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    double Uniform() // in [0, 1)
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z = z ^ (z >> 31);
+        return static_cast<double>(z >> 11) / 9007199254740992.0;
+    }
+    double Uniform(double a, double b) { return a + (b - a) * Uniform(); }
+
+private:
+    std::uint64_t m_state;
+};
+
 // Radius 100, pitch 30 (rise per turn), a point every 30 degrees, about the z axis.
 std::vector<Vec3d> HelixRow(int n);
 // A 500 km great-circle arc on a sphere of radius 6,371,000 about the origin, heights varying by

@@ -29,22 +29,7 @@ struct Row
     bool closed;
 };
 
-// A seeded splitmix64, so that every run queries the same arguments.
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    double Uniform()
-    {
-        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
-    }
-
-private:
-    std::uint64_t m_state;
-};
+using fixtures::Random;
 
 // Rows of several families: the benchmark's shapes, smooth random curves of several sizes and
 // seeds, near-coincident points whose steps refine, a zigzag with sharp turns, repeated points

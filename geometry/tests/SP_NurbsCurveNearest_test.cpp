@@ -41,20 +41,11 @@ constexpr int kRowDivisor = 4;
 constexpr int kRowDivisor = 1;
 #endif
 
-// splitmix64: the same rows on every platform.
-class Random
+// The shared seeded numbers, with the counts and directions the row families draw.
+class RowRandom : public fixtures::Random
 {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    double Uniform()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z = z ^ (z >> 31);
-        return static_cast<double>(z >> 11) / 9007199254740992.0;
-    }
-    double Uniform(double a, double b) { return a + (b - a) * Uniform(); }
+    using fixtures::Random::Random;
     int Count(int low, int high) // low .. high, small counts more often
     {
         const double u = Uniform();
@@ -67,9 +58,6 @@ public:
         const double r = std::sqrt(1.0 - z * z);
         return Vec3d(r * std::cos(angle), r * std::sin(angle), z);
     }
-
-private:
-    std::uint64_t m_state;
 };
 
 // A unit vector normal to u.
@@ -83,7 +71,7 @@ Vec3d Normal(const Vec3d& u)
 // --- Families of rows ---------------------------------------------------------------------------
 
 // A walk of uneven steps that turns by up to 50 degrees per point, at a random scale and place.
-std::vector<Vec3d> SmoothWalk(Random& random, int n)
+std::vector<Vec3d> SmoothWalk(RowRandom& random, int n)
 {
     const double scale = std::pow(10.0, random.Uniform(-2.0, 3.0));
     Vec3d p = random.Direction() * (scale * random.Uniform(0.0, 20.0));
@@ -101,7 +89,7 @@ std::vector<Vec3d> SmoothWalk(Random& random, int n)
 }
 
 // A helix about a random axis: radius 1 to 1000, 10 to 90 degrees per point, any pitch.
-std::vector<Vec3d> Helix(Random& random, int n)
+std::vector<Vec3d> Helix(RowRandom& random, int n)
 {
     const double radius = std::pow(10.0, random.Uniform(0.0, 3.0));
     const double step = random.Uniform(10.0, 90.0) * kPi / 180.0;
@@ -119,7 +107,7 @@ std::vector<Vec3d> Helix(Random& random, int n)
 
 // A great-circle arc of 1 m to 5,000 km on the planet, with heights of up to 1e-4 of its length
 // and uneven spacing.
-std::vector<Vec3d> PlanetArc(Random& random, int n)
+std::vector<Vec3d> PlanetArc(RowRandom& random, int n)
 {
     const double length = std::pow(10.0, random.Uniform(0.0, std::log10(5.0e6)));
     const Vec3d start = random.Direction();
@@ -145,7 +133,7 @@ std::vector<Vec3d> PlanetArc(Random& random, int n)
 }
 
 // Out along a line, a turn of width 1e-4 to 0.3 of the length, and back beside the way out.
-std::vector<Vec3d> Hairpin(Random& random, int n)
+std::vector<Vec3d> Hairpin(RowRandom& random, int n)
 {
     const double length = std::pow(10.0, random.Uniform(0.0, 4.0));
     const double width = length * std::pow(10.0, random.Uniform(-4.0, std::log10(0.3)));
@@ -173,7 +161,7 @@ std::vector<Vec3d> Hairpin(Random& random, int n)
 }
 
 // A walk in which some neighbours lie 1e-9 to 1e-5 of the scale apart.
-std::vector<Vec3d> NearlyCoincident(Random& random, int n)
+std::vector<Vec3d> NearlyCoincident(RowRandom& random, int n)
 {
     std::vector<Vec3d> points = SmoothWalk(random, n);
     const double scale = (points.back() - points.front()).Length() + 1e-3;
@@ -185,7 +173,7 @@ std::vector<Vec3d> NearlyCoincident(Random& random, int n)
 }
 
 // A closed loop: a wobbly ellipse (its last point is joined to its first by the curve).
-std::vector<Vec3d> ClosedLoop(Random& random, int n)
+std::vector<Vec3d> ClosedLoop(RowRandom& random, int n)
 {
     const double a = std::pow(10.0, random.Uniform(-1.0, 3.0));
     const double b = a * random.Uniform(0.2, 1.0);
@@ -311,7 +299,7 @@ void Check(SP_NurbsCurve& curve, const Extent& extent, const Query& q, Tally& ta
 // The queries of one row: lines through curve points (true distance 0) anywhere, near both ends
 // of the path and of a random range, in the host's direction (towards the origin) or any; lines
 // and positions near the path; far positions.
-std::vector<Query> Queries(Random& random, SP_NurbsCurve& curve, double size)
+std::vector<Query> Queries(RowRandom& random, SP_NurbsCurve& curve, double size)
 {
     std::vector<Query> queries;
     const auto line = [&](const std::string& what, double t, bool hostDirection, bool ranged,
@@ -357,7 +345,7 @@ std::vector<Query> Queries(Random& random, SP_NurbsCurve& curve, double size)
 struct Family
 {
     const char* name;
-    std::vector<Vec3d> (*make)(Random&, int);
+    std::vector<Vec3d> (*make)(RowRandom&, int);
     bool closed;
     int rows;
     int minPoints;
@@ -389,7 +377,8 @@ class SearchAgainstBruteForce : public ::testing::TestWithParam<Family>
 TEST_P(SearchAgainstBruteForce, FindsTheNearestPointOfTheExactCurve)
 {
     const Family family = GetParam();
-    Random random(0x51AB5EEDull + static_cast<std::uint64_t>(family.rows * 977 + family.maxPoints));
+    RowRandom random(0x51AB5EEDull +
+                     static_cast<std::uint64_t>(family.rows * 977 + family.maxPoints));
     Tally tally;
     for (int row = 0; row < std::max(1, family.rows / kRowDivisor); ++row) {
         const int n = random.Count(family.minPoints, family.maxPoints);
@@ -506,7 +495,7 @@ TEST(SP_NurbsCurveNearest, LinesAlongTheAxesAndAlongAChord)
 // through the container; it must find the same minima.
 TEST(SP_NurbsCurveNearest, CurvesWithoutBuiltTablesAreSearchedAlike)
 {
-    Random random(0xC0FFEEull);
+    RowRandom random(0xC0FFEEull);
     for (int row = 0; row < std::max(1, 6 / kRowDivisor); ++row) {
         const int n = random.Count(4, 24);
         const std::vector<Vec3d> points = row % 2 == 0 ? SmoothWalk(random, n) : Hairpin(random, n);
@@ -530,7 +519,7 @@ namespace {
 // curve into groups) must be searched.
 TEST(SP_NurbsCurveNearest, EverySpanIsSearched)
 {
-    Random random(0x5EA4C4ull);
+    RowRandom random(0x5EA4C4ull);
     for (int n : {5, 64, 260}) {
         SCOPED_TRACE(n);
         const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(SmoothWalk(random, n), false);
