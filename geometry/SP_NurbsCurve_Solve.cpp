@@ -48,11 +48,23 @@ double Coordinate(const Vec3d& v, int c)
     return c == 0 ? v.x : (c == 1 ? v.y : v.z);
 }
 
-// The certificate of a band solve: sums are the n row sums of |inv(A)|, and the full-pivoting
-// inversion keeps every pivot above kPivotTolerance when n^1.5 ||inv(A)||_inf (with the margin)
-// stays below 1 / kPivotTolerance (see SolveTridiagonal).
-bool InverseCertified(const double* sums, int n)
+// The certificate of a band solve: the full-pivoting inversion keeps every pivot above
+// kPivotTolerance when n^1.5 ||inv(A)||_inf (with the margin) stays below 1 / kPivotTolerance
+// (see SolveTridiagonal). The row sums of |inv(A)| are summed column by column of the inverse:
+// unitColumn(column, x) overwrites x with column `column` of inv(A), by the band's own
+// substitution.
+template <class UnitColumn>
+bool InverseCertified(CurveWorkspace& ws, int n, const UnitColumn& unitColumn)
 {
+    double* sums = ws.rowSums.data();
+    double* x = ws.unit.data();
+    for (int r = 0; r < n; ++r)
+        sums[r] = 0.0;
+    for (int column = 0; column < n; ++column) {
+        unitColumn(column, x);
+        for (int r = 0; r < n; ++r)
+            sums[r] += std::fabs(x[r]);
+    }
     double norm = 0.0;
     for (int r = 0; r < n; ++r)
         norm = sums[r] > norm ? sums[r] : norm;
@@ -89,12 +101,8 @@ bool SolveTridiagonal(CurveWorkspace& ws, int n)
             return false;
     }
 
-    // Rows of |inv(A)| summed, column by column of the inverse.
-    double* sums = ws.rowSums.data();
-    double* x = ws.unit.data();
-    for (int r = 0; r < n; ++r)
-        sums[r] = 0.0;
-    for (int column = 0; column < n; ++column) {
+    // A unit column's forward substitution starts at its 1: the entries above it stay 0.
+    const auto unitColumn = [&](int column, double* x) {
         for (int r = 0; r < column; ++r)
             x[r] = 0.0;
         x[column] = 1.0;
@@ -103,10 +111,8 @@ bool SolveTridiagonal(CurveWorkspace& ws, int n)
         x[n - 1] = x[n - 1] / diagonal[n - 1];
         for (int r = n - 2; r >= 0; --r)
             x[r] = (x[r] - upper[r] * x[r + 1]) / diagonal[r];
-        for (int r = 0; r < n; ++r)
-            sums[r] += std::fabs(x[r]);
-    }
-    if (!InverseCertified(sums, n))
+    };
+    if (!InverseCertified(ws, n, unitColumn))
         return false;
 
     Vec3d* y = ws.solution.data();
@@ -405,18 +411,12 @@ bool SolveCyclic(CurveWorkspace& ws, int n)
     if (!(std::fabs(lastDiagonal) >= kMinBandPivot))
         return false;
 
-    double* sums = ws.rowSums.data();
-    double* x = ws.unit.data();
-    for (int r = 0; r < n; ++r)
-        sums[r] = 0.0;
-    for (int column = 0; column < n; ++column) {
+    const auto unitColumn = [&](int column, double* x) {
         for (int r = 0; r < n; ++r)
             x[r] = r == column ? 1.0 : 0.0;
         CyclicSubstitute(ws, n, x);
-        for (int r = 0; r < n; ++r)
-            sums[r] += std::fabs(x[r]);
-    }
-    if (!InverseCertified(sums, n))
+    };
+    if (!InverseCertified(ws, n, unitColumn))
         return false;
 
     Vec3d* y = ws.solution.data();
