@@ -4,6 +4,7 @@
 #include "BenchCases.h"
 #include "BruteForce.h"
 
+#include "CurveWorkspace.h"
 #include "FullSampleTables.h"
 #include "Integrator.h"
 #include "SP_NurbsCurve.h"
@@ -18,13 +19,12 @@
 
 namespace bench {
 namespace {
-constexpr double kDragNudge = 0.01;      // scene units a point moves between two rebuilds
-constexpr double kLengthAccuracy = 1e-8; // relative, as the curve asks of each sample step
-constexpr double kHoverStep = 0.0001;    // curve parameter: the hover walk's finest step
-constexpr int kPreviewCount = 1001;      // the preview polyline's samples, t from 0 to 1
-constexpr int kScenePaths = 32;          // paths of a scene whose animation asks each in turn
-constexpr double kNearFraction = 0.1;    // nearest-point positions lie within this many mean
-                                         // chords of the curve in every coordinate
+constexpr double kDragNudge = 0.01;   // scene units a point moves between two rebuilds
+constexpr double kHoverStep = 0.0001; // curve parameter: the hover walk's finest step
+constexpr int kPreviewCount = 1001;   // the preview polyline's samples, t from 0 to 1
+constexpr int kScenePaths = 32;       // paths of a scene whose animation asks each in turn
+constexpr double kNearFraction = 0.1; // nearest-point positions lie within this many mean
+                                      // chords of the curve in every coordinate
 
 // A curve built through the row's first n points: open, or the loop through them.
 std::unique_ptr<SP_NurbsCurve> BuiltCurve(Row row, int n, bool closed = false)
