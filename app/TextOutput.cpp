@@ -1,0 +1,55 @@
+#include "TextOutput.h"
+
+#include "CommandError.h"
+
+namespace {
+constexpr std::size_t kBufferBytes = 64 * 1024; // gathered before each write to the file
+} // namespace
+
+TextOutput::TextOutput(const std::string& path, std::ostream& out)
+    : m_file(path), m_out(out), m_toFile(!path.empty())
+{
+    m_buffer.reserve(kBufferBytes);
+    std::string error;
+    if (m_toFile && !m_file.Open(error))
+        Fail(error);
+}
+
+void TextOutput::Write(std::string_view text)
+{
+    if (m_buffer.size() + text.size() > kBufferBytes)
+        Flush();
+    if (text.size() > kBufferBytes) { // a piece larger than the buffer goes out on its own
+        if (!m_toFile) {
+            m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            return;
+        }
+        std::string error;
+        if (!m_file.Write(text.data(), text.size(), error))
+            Fail(error);
+        return;
+    }
+    m_buffer.append(text);
+}
+
+void TextOutput::Commit()
+{
+    Flush();
+    std::string error;
+    if (m_toFile && !m_file.Commit(error))
+        Fail(error);
+}
+
+void TextOutput::Flush()
+{
+    if (m_buffer.empty())
+        return;
+    if (m_toFile) {
+        std::string error;
+        if (!m_file.Write(m_buffer.data(), m_buffer.size(), error))
+            Fail(error);
+    } else {
+        m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    }
+    m_buffer.clear();
+}
