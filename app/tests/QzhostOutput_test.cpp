@@ -36,7 +36,8 @@ constexpr auto kIgnoredSignalGrace = std::chrono::milliseconds(100);
 struct Options
 {
     rlim_t fileSizeLimit = kNoLimit;
-    bool ignoreHangUp = false;  // started as under nohup
+    rlim_t addressSpaceLimit = kNoLimit; // bytes of virtual memory
+    bool ignoreHangUp = false;           // started as under nohup
     std::string standardOutput; // a file to write standard output to; empty: a capture file
 };
 
@@ -75,6 +76,10 @@ public:
         if (options.fileSizeLimit != kNoLimit) {
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.addressSpaceLimit != kNoLimit) {
+            const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -220,6 +225,39 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
         EXPECT_EQ(m_files.Listing(), listing);
         EXPECT_EQ(ReadWholeFile(m_files.Path("demo/demo.qzp")), "previous demo/demo.qzp");
         EXPECT_EQ(TestFolder::ListingOf(m_files.Path("frames")), "frame_0001.png\n");
+    }
+}
+
+// Long outputs are written as they are made: 100,000 samples as JSON (41 MB of text, several
+// times that as a tree of values) come out complete under a 64 MiB address space. Under tighter
+// limits the program either finishes or stops with the one line every command gives when memory
+// runs out, never by a signal, and the old file stays.
+TEST_F(QzhostOutput, LongOutputsFitInLittleMemoryAndRunningOutIsAFailure)
+{
+#ifdef QZ_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    constexpr rlim_t kMiB = 1024 * 1024;
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::vector<std::string> args = {"path",     project, "--count", "100000",
+                                           "--format", "json",  "-o",      "out.json"};
+    ASSERT_EQ(Q(args).status, 0);
+    const std::string expected = ReadWholeFile(m_files.Path("out.json"));
+    for (const rlim_t limit : {32 * kMiB, 48 * kMiB, 64 * kMiB}) {
+        SCOPED_TRACE(limit / kMiB);
+        m_files.Write("out.json", "previous");
+        Options options;
+        options.addressSpaceLimit = limit;
+        const Finished run = Q(args, options);
+        EXPECT_EQ(run.signal, 0);
+        if (limit == 64 * kMiB || run.status == 0) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(ReadWholeFile(m_files.Path("out.json")) == expected);
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "qzhost: out of memory\n");
+            EXPECT_EQ(ReadWholeFile(m_files.Path("out.json")), "previous");
+        }
     }
 }
 
