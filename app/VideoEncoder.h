@@ -6,8 +6,9 @@
 #include <vector>
 
 // An H.264 video (MP4) made by the ffmpeg program from raw frames: the frames go to its standard
-// input, it writes a temporary file that replaces the target when the video is complete. Width
-// and height must be even (the encoding's colour planes are half size).
+// input, the video it writes to its standard output goes through the program's checked writer
+// (OutputFile) into a temporary file beside the target, which replaces the target when the video
+// is complete. Width and height must be even (the encoding's colour planes are half size).
 class VideoEncoder
 {
 public:

@@ -185,13 +185,9 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
     m_files.Write("many.txt", ManyPoints(64));
     std::filesystem::create_directories(m_files.Root() / "demo");
     std::filesystem::create_directories(m_files.Root() / "frames");
-    std::vector<std::string> olds = {"out.png",
-                                     "out.qzp",
-                                     "out.csv",
-                                     "demo/demo.qzp",
-                                     "demo/wire.png",
-                                     "demo/textured.png",
-                                     "frames/frame_0001.png"};
+    std::vector<std::string> olds = {
+        "out.png",       "out.qzp",       "out.csv",           "flight.mp4",
+        "demo/demo.qzp", "demo/wire.png", "demo/textured.png", "frames/frame_0001.png"};
     for (const std::string& name : olds)
         m_files.Write(name, "previous " + name);
     const std::string listing = m_files.Listing();
@@ -200,7 +196,7 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
         std::vector<std::string> args;
         const char* file; // named in the message
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{"render", project, "--view", "wire", "-o", "out.png"}, "out.png"},
         {{"new", "--points", "many.txt", "-o", "out.qzp"}, "out.qzp"},
         {{"path", project, "--count", "100", "-o", "out.csv"}, "out.csv"},
@@ -210,6 +206,10 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
           "frames"},
          "frames/frame_0001.png"},
     };
+    if (QZ_VIDEO_BUILT) // the real encoder, whose bytes pass through the program's writer
+        cases.push_back({{"animate", project, "--duration", "1", "--fps", "10", "--size", "320x240",
+                          "--video", "flight.mp4"},
+                         "flight.mp4"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         Options limited;
@@ -278,6 +278,8 @@ TEST_F(QzhostOutput, FullDiskFailsTheWriteAndKeepsTheOldFile)
     const std::string old = "previous image";
     const std::string image = disk + "/k.png";
     std::ofstream(image) << old;
+    const std::string video = disk + "/flight.mp4";
+    std::ofstream(video) << "previous video";
     std::ofstream(disk + "/spare") << std::string(12 * 1024, 'x');
     FillUp(disk + "/filler");
     for (const bool freeSpare : {false, true}) {
@@ -291,11 +293,20 @@ TEST_F(QzhostOutput, FullDiskFailsTheWriteAndKeepsTheOldFile)
             << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(ReadWholeFile(image), old);
+        if (QZ_VIDEO_BUILT && !freeSpare) { // the encoder's bytes pass through the same writer
+            const Finished encoded = Q({"animate", project, "--duration", "1", "--fps", "10",
+                                        "--size", "320x240", "--video", video});
+            EXPECT_EQ(encoded.status, 1) << encoded.err;
+            EXPECT_NE(encoded.err.find("flight.mp4: cannot write: No space left on device"),
+                      std::string::npos)
+                << encoded.err;
+            EXPECT_EQ(ReadWholeFile(video), "previous video");
+        }
     }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(disk))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names.size(), 2u); // k.png and the filler, no temporary file
+    EXPECT_EQ(names.size(), 3u); // k.png, flight.mp4 and the filler, no temporary file
 }
 
 // Devices and FIFOs are written through, never replaced; a device's write errors are reported.

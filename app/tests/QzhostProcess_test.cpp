@@ -933,6 +933,52 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     EXPECT_EQ(stream["pix_fmt"], "yuv420p");
 }
 
+// Encoders that fail, or exit with success having written no video (what ffmpeg does when its
+// own writes fail): each is a failure naming the video, and the old video stays as it was with
+// no temporary file beside it.
+TEST_F(QzhostProcess, AnimateVideoFromAFailingEncoderKeepsTheOldVideo)
+{
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string bin = m_files.Path("fake-bin");
+    std::filesystem::create_directories(bin);
+    const std::string video = m_files.Write("flight.mp4", "previous video");
+    struct Case
+    {
+        const char* name;
+        const char* script; // the encoder's body, run by /bin/sh with the frames on its input
+        const char* said;   // in the message
+    };
+    const Case cases[] = {
+        {"fails", "exec 0</dev/null; echo 'Conversion failed!' >&2; exit 1", "Conversion failed!"},
+        {"writes nothing", "exec /bin/cat >/dev/null", "no playable video"},
+        {"writes a cut-off box", "printf '\\000\\000\\000\\034ftypiso5'; exec /bin/cat >/dev/null",
+         "no playable video"},
+        {"writes no movie header",
+         "printf '\\000\\000\\000\\010ftyp\\000\\000\\000\\010mdat'; exec /bin/cat "
+         ">/dev/null",
+         "no playable video"},
+    };
+    const std::string listing = m_files.Listing();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string encoder = bin + "/ffmpeg";
+        std::ofstream(encoder) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(encoder, std::filesystem::perms::owner_all);
+        const ProcessResult run = RunCaptured(QZHOST_PATH,
+                                              {"animate", project, "--duration", "1", "--fps", "4",
+                                               "--size", "32x32", "--video", video},
+                                              m_capture.Root().string(), {"PATH=" + bin});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("qzhost: " + video + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_EQ(ReadWholeFile(video), "previous video");
+        EXPECT_EQ(m_files.Listing(), listing);
+    }
+}
+
 TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)
 {
     if (!QZ_VIDEO_BUILT)
