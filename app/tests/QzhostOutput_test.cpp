@@ -447,6 +447,39 @@ TEST_F(QzhostOutput, TerminationSignalsRemoveTheTemporaryFiles)
     }
 }
 
+// A long flight (18,001 frames, numbered with 5 digits) is stopped once its first frame is in
+// the hidden folder: the signal removes
+// that folder with the frames made so far, and the folder keeps what it had.
+TEST_F(QzhostOutput, TerminationSignalsRemoveTheTemporaryFramesFolder)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string folder = m_files.Path("frames");
+    std::filesystem::create_directories(folder);
+    m_files.Write("frames/frame_0001.png", "previous frame");
+    const std::string listing = "frame_0001.png\n";
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        Child child({"animate", project, "--duration", "600", "--fps", "30", "--size", "320x240",
+                     "--frames", "frames"},
+                    m_files.Root().string(), m_capture.Root().string(), {});
+        bool framed = false;
+        for (int attempt = 0; attempt < kPollAttempts && !framed; ++attempt) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(".frames.tmp-", 0) == 0 &&
+                    std::filesystem::exists(entry.path() / "frame_00001.png"))
+                    framed = true;
+            if (!framed)
+                std::this_thread::sleep_for(kPollInterval);
+        }
+        ASSERT_TRUE(framed) << "no frame in a hidden folder: " << TestFolder::ListingOf(folder);
+        child.Signal(signalNumber);
+        const Finished run = child.Wait();
+        EXPECT_EQ(run.signal, signalNumber) << run.status << " " << run.err;
+        EXPECT_EQ(TestFolder::ListingOf(folder), listing);
+        EXPECT_EQ(ReadWholeFile(folder + "/frame_0001.png"), "previous frame");
+    }
+}
+
 // Standard output on a device that is always full: every command that prints fails with one
 // line, however short its report.
 TEST_F(QzhostOutput, UnwritableStandardOutputFailsTheCommand)

@@ -910,6 +910,31 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
     }
 }
 
+// Only names a run writes are replaced or removed: "frame_" with 4 to 9 digits. Other names
+// that look alike are a user's and keep their content.
+TEST_F(QzhostProcess, AnimateFramesTouchOnlyTheNamesItWrites)
+{
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string folder = m_files.Path("frames");
+    std::filesystem::create_directories(folder);
+    const char* kept[] = {"frame_01.png",         "frame_123.png",  "frame_0001.png.orig",
+                          "frame_0002.jpg",       "frame_0x10.png", "Frame_0003.png",
+                          "frame_0000000001.png", "frame_+001.png", "frame_0000.png"};
+    const char* removed[] = {"frame_0099.png", "frame_00002.png", "frame_000000003.png"};
+    for (const char* name : kept)
+        m_files.Write(std::string("frames/") + name, name);
+    for (const char* name : removed)
+        m_files.Write(std::string("frames/") + name, "from an earlier run");
+    const ProcessResult run = Q({"animate", project, "--duration", "1", "--fps", "2", "--size",
+                                 "32x32", "--frames", folder});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : kept)
+        EXPECT_EQ(ReadWholeFile(folder + "/" + name), name);
+    for (const char* name : removed)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame_0001.png"));
+}
+
 TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
 {
     if (!QZ_VIDEO_BUILT)

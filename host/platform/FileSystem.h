@@ -38,6 +38,14 @@ bool ReplaceWith(const std::string& temporaryPath, const std::string& target, in
 // Removes a temporary file that will not be used.
 void RemoveTemporary(const std::string& temporaryPath);
 
+// Creates a new, empty folder in parent named ".STEM.tmp-…" for files the program moves out
+// once complete. The folder and every file in it (one level: it holds files only) are removed if
+// the process is ended by a termination signal before RemoveTemporaryFolder.
+bool CreateTemporaryFolder(const std::string& parent, const std::string& stem,
+                           std::string& folderPath, int& errorNumber);
+// Removes the folder with the files left in it.
+void RemoveTemporaryFolder(const std::string& folderPath);
+
 // Opens an existing stream (device or FIFO) for writing without creating or truncating it.
 int OpenStream(const std::string& path, int& errorNumber);
 // The process's standard output, in binary mode; not to be closed.
@@ -49,9 +57,10 @@ bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumb
 bool SyncFile(int descriptor, int& errorNumber);
 bool CloseFile(int descriptor, int& errorNumber);
 
-// Termination signals (interrupt, terminate, hang-up) remove the temporary files that exist at
-// that moment, then end the process as the signal would have; a signal ignored at start stays
-// ignored. A write past the file-size limit fails with an error instead of ending the process.
+// Termination signals (interrupt, terminate, hang-up) remove the temporary files and folders
+// that exist at that moment, then end the process as the signal would have; a signal ignored at
+// start stays ignored. A write past the file-size limit fails with an error instead of ending the
+// process.
 void RemoveTemporariesOnSignals();
 
 std::string ErrorText(int errorNumber);

@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "TemporaryRegistry.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -16,39 +17,42 @@ namespace {
 constexpr int kNewFilePermissions = _S_IREAD | _S_IWRITE; // Windows keeps no other bits
 constexpr int kMaxTemporaries = 16; // temporary files alive at once (a command writes at most 3)
 constexpr std::size_t kMaxTemporaryPath = 32768; // wide characters with the final zero
-constexpr int kTemporaryNameAttempts = 100;      // names tried before the folder counts as full
-constexpr unsigned kLargestWrite = INT_MAX;      // _write counts in int
+constexpr int kMaxTemporaryFolders = 2;     // temporary folders alive at once (a flight makes one)
+constexpr int kTemporaryNameAttempts = 100; // names tried before the folder counts as full
+constexpr unsigned kLargestWrite = INT_MAX; // _write counts in int
 const int kCleanupSignals[] = {SIGINT, SIGTERM}; // the C runtime raises no hang-up signal
 
-// Temporary files that a termination signal removes; the same protocol as on POSIX: a slot's
-// path is complete before its flag is set, and the flag is cleared once the file is gone.
-wchar_t g_temporaryPaths[kMaxTemporaries][kMaxTemporaryPath];
-volatile std::sig_atomic_t g_temporaryUsed[kMaxTemporaries];
+platform::TemporaryRegistry<wchar_t, kMaxTemporaries, kMaxTemporaryPath> g_temporaries;
+platform::TemporaryRegistry<wchar_t, kMaxTemporaryFolders, kMaxTemporaryPath> g_temporaryFolders;
+
+// Removes the files of a folder, then the folder. The runtime calls a signal's handler on a
+// thread of its own, where the system's calls are safe.
+void EmptyAndRemoveFolder(const wchar_t* folder)
+{
+    std::wstring pattern(folder);
+    pattern += L"\\*";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                continue; // "." and "..": the folder holds files only
+            const std::wstring file = std::wstring(folder) + L"\\" + found.cFileName;
+            DeleteFileW(file.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder);
+}
 
 extern "C" void RemoveTemporariesAndResignal(int signalNumber)
 {
-    for (int i = 0; i < kMaxTemporaries; ++i)
-        if (g_temporaryUsed[i] != 0)
-            _wunlink(g_temporaryPaths[i]);
+    g_temporaries.ForEachUsed([](const wchar_t* path) { _wunlink(path); });
+    g_temporaryFolders.ForEachUsed(EmptyAndRemoveFolder);
     // The runtime resets the handler to the default before calling it: raising the signal again
     // ends the process as the signal would have.
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
-}
-
-int FreeSlot()
-{
-    for (int i = 0; i < kMaxTemporaries; ++i)
-        if (g_temporaryUsed[i] == 0)
-            return i;
-    return -1;
-}
-
-void Unregister(const std::wstring& temporaryPath)
-{
-    for (int i = 0; i < kMaxTemporaries; ++i)
-        if (g_temporaryUsed[i] != 0 && temporaryPath == g_temporaryPaths[i])
-            g_temporaryUsed[i] = 0;
 }
 
 // errno for the Windows error of a failed call, for messages through strerror.
@@ -144,17 +148,17 @@ int CreateTemporary(const std::string& target, std::string& temporaryPath, int& 
             errorNumber = ENAMETOOLONG;
             return -1;
         }
-        const int slot = FreeSlot();
+        const int slot = g_temporaries.FreeSlot();
         if (slot < 0) {
             errorNumber = EMFILE;
             return -1;
         }
-        std::memcpy(g_temporaryPaths[slot], name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+        std::memcpy(g_temporaries.Path(slot), name.c_str(), (name.size() + 1) * sizeof(wchar_t));
         const int descriptor =
             _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    kNewFilePermissions);
         if (descriptor >= 0) {
-            g_temporaryUsed[slot] = 1;
+            g_temporaries.Use(slot);
             temporaryPath = Utf8FromWide(name);
             return descriptor;
         }
@@ -177,7 +181,7 @@ bool ReplaceWith(const std::string& temporaryPath, const std::string& target, in
         errorNumber = ErrnoFromWindowsError(GetLastError());
         return false;
     }
-    Unregister(from);
+    g_temporaries.Forget(from);
     return true;
 }
 
@@ -185,7 +189,49 @@ void RemoveTemporary(const std::string& temporaryPath)
 {
     const std::wstring path = WideFromUtf8(temporaryPath);
     _wunlink(path.c_str());
-    Unregister(path);
+    g_temporaries.Forget(path);
+}
+
+// Exclusive creation under a counter-made name, as for temporary files.
+bool CreateTemporaryFolder(const std::string& parent, const std::string& stem,
+                           std::string& folderPath, int& errorNumber)
+{
+    static unsigned counter = 0;
+    const std::wstring prefix =
+        L"." + WideFromUtf8(stem) + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::wstring name =
+            (WidePath(parent) / (prefix + std::to_wstring(counter++))).wstring();
+        if (name.size() >= kMaxTemporaryPath) {
+            errorNumber = ENAMETOOLONG;
+            return false;
+        }
+        const int slot = g_temporaryFolders.FreeSlot();
+        if (slot < 0) {
+            errorNumber = EMFILE;
+            return false;
+        }
+        std::memcpy(g_temporaryFolders.Path(slot), name.c_str(),
+                    (name.size() + 1) * sizeof(wchar_t));
+        if (_wmkdir(name.c_str()) == 0) {
+            g_temporaryFolders.Use(slot);
+            folderPath = Utf8FromWide(name);
+            return true;
+        }
+        if (errno != EEXIST) {
+            errorNumber = errno;
+            return false;
+        }
+    }
+    errorNumber = EEXIST;
+    return false;
+}
+
+void RemoveTemporaryFolder(const std::string& folderPath)
+{
+    const std::wstring path = WideFromUtf8(folderPath);
+    EmptyAndRemoveFolder(path.c_str());
+    g_temporaryFolders.Forget(path);
 }
 
 int OpenStream(const std::string& path, int& errorNumber)
