@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include "CommandError.h"
+#include "FileSystem.h"
 #include "OutputFile.h"
 
 #include <cmath>
@@ -88,6 +89,17 @@ nlohmann::ordered_json VectorJson(const Vec3d& v)
 std::string JsonText(const nlohmann::ordered_json& document)
 {
     return document.dump(2) + "\n";
+}
+
+void RequireOutputApartFromInputs(const std::string& output, const std::vector<std::string>& inputs)
+{
+    if (output.empty() || OutputFile::IsStandardOutputPath(output) ||
+        platform::KindOf(output) != platform::PathKind::Regular)
+        return;
+    for (const std::string& input : inputs)
+        if (!input.empty() && platform::SameFile(output, input))
+            FailUsage(output + ": is the input file " + input +
+                      "; writing it would destroy the input (choose another output)");
 }
 
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out)

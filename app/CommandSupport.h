@@ -37,6 +37,11 @@ nlohmann::ordered_json VectorJson(const Vec3d& v);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
 // shortest form that reads back to the same value.
 std::string JsonText(const nlohmann::ordered_json& document);
+// Refuses (a usage error, exit 2) an output path that is the same regular file as any of the
+// inputs, however spelled (a link, "./"), before anything is read or written: the input stays.
+// "-", devices, FIFOs and new files are never an input's file.
+void RequireOutputApartFromInputs(const std::string& output,
+                                  const std::vector<std::string>& inputs);
 // Writes text to path through an OutputFile ("-" is standard output; throws naming the path), or
 // to out when path is empty.
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out);

@@ -166,6 +166,8 @@ void RenderFlight(const AnimateOptions& options, HostSession& session, const std
 void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
                 std::ostream& err)
 {
+    for (const std::string* output : {&options.keys, &options.video})
+        RequireOutputApartFromInputs(*output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);

@@ -48,6 +48,7 @@ void RequireDropped(PreviewObject& object, const std::vector<Vec3d>& before, dou
 // offset, drop.
 void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);

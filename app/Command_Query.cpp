@@ -196,6 +196,7 @@ void WriteSampleCsv(CsvWriter& csv, const CurveSample& c)
 // their count.
 void RunPath(const PathOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);

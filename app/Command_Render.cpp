@@ -20,6 +20,7 @@ Vec3d CameraUp(const CameraPlacement& placement)
 
 void RunRender(const RenderOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     Camera camera;

@@ -350,6 +350,11 @@ TEST_F(QzhostOutput, DevicesAndFifosAreWrittenThroughNotReplaced)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(isKind(sink, S_IFCHR));
     }
+    // A device is no input's file even when it is the input too (a terminal on both ends): the
+    // points are read from it and found missing, not refused as an output onto its input.
+    const Finished same = Q({"new", "--points", sink, "-o", sink});
+    EXPECT_EQ(same.status, 1) << same.err;
+    EXPECT_NE(same.err.find("holds 0 points"), std::string::npos) << same.err;
     const Finished failed = Q({"path", project, "--count", "5", "-o", full});
     EXPECT_EQ(failed.status, 1);
     EXPECT_NE(failed.err.find("full: cannot write: No space left on device"), std::string::npos)

@@ -882,6 +882,58 @@ TEST_F(QzhostProcess, AnimateRefusesAPathWithoutLength)
 
 // Small frames from a camera flying along a bending path: the path ahead shows in the view.
 // Frames of an earlier, longer run are removed; other files of the folder are kept.
+// An output that is an input's file under another spelling, or through a link, is refused before
+// anything is written: exit 2 naming it, the input byte for byte as it was.
+TEST_F(QzhostProcess, OutputOntoAnInputIsRefused)
+{
+    const std::string project = NewProject("victim", kStraightFour);
+    const std::string points = m_files.Path("victim.txt");
+    const std::string track = m_files.Write("victim.gpx", "<gpx><trk><trkseg>"
+                                                          "<trkpt lat=\"1\" lon=\"2\"/>"
+                                                          "<trkpt lat=\"1.1\" lon=\"2\"/>"
+                                                          "</trkseg></trk></gpx>");
+    std::filesystem::create_directories(m_files.Path("sub"));
+    std::vector<std::string> spellings = {m_files.Path("./victim"), m_files.Path("sub/../victim")};
+    std::error_code code;
+    std::filesystem::create_hard_link(project, m_files.Path("hard.qzp"), code);
+    std::filesystem::create_hard_link(points, m_files.Path("hard.txt"), code);
+    std::filesystem::create_hard_link(track, m_files.Path("hard.gpx"), code);
+    if (!code)
+        spellings.push_back(m_files.Path("hard"));
+    std::filesystem::create_symlink("victim.qzp", m_files.Path("link.qzp"), code);
+    std::filesystem::create_symlink("victim.txt", m_files.Path("link.txt"), code);
+    std::filesystem::create_symlink("victim.gpx", m_files.Path("link.gpx"), code);
+    if (!code)
+        spellings.push_back(m_files.Path("link"));
+    const std::string projectBytes = ReadWholeFile(project);
+    const std::string pointsBytes = ReadWholeFile(points);
+    const std::string trackBytes = ReadWholeFile(track);
+    for (const std::string& spelling : spellings) {
+        const std::string onProject = spelling + ".qzp";
+        std::vector<std::vector<std::string>> commands = {
+            {"new", "--points", points, "-o", spelling + ".txt"},
+            {"new", "--points", spelling + ".txt", "-o", points},
+            {"edit", project, "--flip", "-o", onProject},
+            {"render", project, "--view", "wire", "--size", "8x8", "-o", onProject},
+            {"path", project, "--count", "3", "-o", onProject},
+        };
+#ifdef QZ_TRACK_FIXTURES
+        commands.push_back({"export", project, "--format", "gpx", "--count", "3", "-o", onProject});
+        commands.push_back({"import", track, "-o", spelling + ".gpx"});
+#endif
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(args.front() + " onto " + args.back());
+            const ProcessResult run = Q(args);
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.err.rfind("qzhost: " + args.back() + ": is the input file", 0), 0u)
+                << run.err;
+            EXPECT_EQ(ReadWholeFile(project), projectBytes);
+            EXPECT_EQ(ReadWholeFile(points), pointsBytes);
+            EXPECT_EQ(ReadWholeFile(track), trackBytes);
+        }
+    }
+}
+
 TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
 {
     const std::string project = NewProject("bent", kBentFive);

@@ -19,6 +19,10 @@ enum class PathKind {
 
 PathKind KindOf(const std::string& path);
 
+// Whether both paths name one existing file: the same device and file number, so that links and
+// other spellings of a path (./name, folder/../name) count as the one file they lead to.
+bool SameFile(const std::string& first, const std::string& second);
+
 // The path that the chain of symbolic links starting at path ends at (path itself when it is
 // no link); relative link contents are taken from the link's own folder. False on a loop.
 bool FollowLinks(const std::string& path, std::string& target, int& errorNumber);

@@ -127,6 +127,14 @@ PathKind KindOf(const std::string& path)
     return PathKind::Other;
 }
 
+bool SameFile(const std::string& first, const std::string& second)
+{
+    struct stat a;
+    struct stat b;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool FollowLinks(const std::string& path, std::string& target, int& errorNumber)
 {
     std::string current = path;

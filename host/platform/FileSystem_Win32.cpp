@@ -118,6 +118,30 @@ PathKind KindOf(const std::string& path)
     return kind;
 }
 
+namespace {
+// The volume and file index of an existing path (a file, a folder or a device), or false.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& information)
+{
+    HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    return known;
+}
+} // namespace
+
+bool SameFile(const std::string& first, const std::string& second)
+{
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    return FileIdentity(first, a) && FileIdentity(second, b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 bool FollowLinks(const std::string& path, std::string& target, int&)
 {
     target = path; // Deliberate: the program makes no links on Windows and replaces what is there
