@@ -1,3 +1,4 @@
+#include "FileFaults.h"
 #include "FileSystem.h"
 #include "TemporaryRegistry.h"
 
@@ -202,6 +203,8 @@ int CreateTemporary(const std::string& target, std::string& temporaryPath, int& 
 
 bool ReplaceWith(const std::string& temporaryPath, const std::string& target, int& errorNumber)
 {
+    if (TakePlantedFailure(FileCall::Replace, errorNumber))
+        return false;
     if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         errorNumber = errno;
         return false;
@@ -264,6 +267,8 @@ int StandardOutput()
 
 bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber)
 {
+    if (TakePlantedFailure(FileCall::Write, errorNumber))
+        return false;
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = ::write(descriptor, bytes, size);
@@ -281,6 +286,8 @@ bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumb
 
 bool SyncFile(int descriptor, int& errorNumber)
 {
+    if (TakePlantedFailure(FileCall::Sync, errorNumber))
+        return false;
     if (::fsync(descriptor) == 0)
         return true;
     errorNumber = errno;
@@ -291,7 +298,7 @@ bool CloseFile(int descriptor, int& errorNumber)
 {
     // After an interrupted close the descriptor is gone all the same; only other errors count.
     if (::close(descriptor) == 0 || errno == EINTR)
-        return true;
+        return !TakePlantedFailure(FileCall::Close, errorNumber);
     errorNumber = errno;
     return false;
 }

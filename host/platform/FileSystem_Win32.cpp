@@ -1,3 +1,4 @@
+#include "FileFaults.h"
 #include "FileSystem.h"
 #include "TemporaryRegistry.h"
 #include "WideText.h"
@@ -199,6 +200,8 @@ int CreateTemporary(const std::string& target, std::string& temporaryPath, int& 
 // MOVEFILE_WRITE_THROUGH, returns once the move is on the disk (there is no folder to flush).
 bool ReplaceWith(const std::string& temporaryPath, const std::string& target, int& errorNumber)
 {
+    if (TakePlantedFailure(FileCall::Replace, errorNumber))
+        return false;
     const std::wstring from = WideFromUtf8(temporaryPath);
     if (!MoveFileExW(from.c_str(), WideFromUtf8(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -274,6 +277,8 @@ int StandardOutput()
 
 bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber)
 {
+    if (TakePlantedFailure(FileCall::Write, errorNumber))
+        return false;
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const unsigned count = size < kLargestWrite ? static_cast<unsigned>(size) : kLargestWrite;
@@ -290,6 +295,8 @@ bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumb
 
 bool SyncFile(int descriptor, int& errorNumber)
 {
+    if (TakePlantedFailure(FileCall::Sync, errorNumber))
+        return false;
     if (_commit(descriptor) == 0) // needs a descriptor open for writing
         return true;
     errorNumber = errno;
@@ -298,10 +305,11 @@ bool SyncFile(int descriptor, int& errorNumber)
 
 bool CloseFile(int descriptor, int& errorNumber)
 {
-    if (_close(descriptor) == 0)
-        return true;
-    errorNumber = errno;
-    return false;
+    if (_close(descriptor) != 0) {
+        errorNumber = errno;
+        return false;
+    }
+    return !TakePlantedFailure(FileCall::Close, errorNumber);
 }
 
 // Interrupt and terminate remove the temporary files; Windows has no file-size signal, and no
