@@ -261,6 +261,28 @@ TEST_F(QzhostOutput, LongOutputsFitInLittleMemoryAndRunningOutIsAFailure)
     }
 }
 
+// A track file whose size is known to be over the bound (a sparse file: 300 MB of size, no disk
+// taken) is refused at once, naming the bound, without reading 256 MB into a memory it does not
+// have.
+TEST_F(QzhostOutput, ATrackFileKnownToBeTooLargeIsRefusedBeforeReading)
+{
+#ifdef QZ_SANITIZED_BUILD
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+#ifndef QZ_TRACK_FIXTURES
+    GTEST_SKIP() << "this build imports no tracks";
+#endif
+    constexpr off_t kSparseBytes = 300 * 1024 * 1024;
+    const std::string track = m_files.Write("huge.gpx", "<gpx>");
+    ASSERT_EQ(::truncate(track.c_str(), kSparseBytes), 0) << std::strerror(errno);
+    Options options;
+    options.addressSpaceLimit = 128 * 1024 * 1024;
+    const Finished run = Q({"import", "huge.gpx", "-o", "huge.qzp"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "qzhost: huge.gpx: larger than 256 MB, refused\n");
+    EXPECT_FALSE(std::filesystem::exists(m_files.Path("huge.qzp")));
+}
+
 // A full disk, with nothing or 12 KiB left: the write fails with exit 1 and the old image stays.
 TEST_F(QzhostOutput, FullDiskFailsTheWriteAndKeepsTheOldFile)
 {

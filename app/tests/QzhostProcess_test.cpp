@@ -606,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
                "many.txt:65: more than 64 points"},
         BadRun{{"new", "--points", "{dir}/absent.txt", "-o", "{dir}/out.qzp"},
                1,
-               "absent.txt: cannot read"},
+               "absent.txt: cannot open"},
         BadRun{{"new", "--points", "{dir}/two.txt", "--closed", "-o", "{dir}/out.qzp"},
                2,
                "two.txt: a closed path needs at least 3 points"},

@@ -46,9 +46,10 @@ VEXA_API bool SaveProject(const std::string& path, const std::vector<Plugged*>& 
 VEXA_API bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
                                     std::vector<Plugged*>* objects, std::string* error);
 
-// LoadProjectFromStream over the file at path; messages start with the path. Only the
-// signature is read from a file that does not start with it; a regular file is read up to its
-// size, anything else up to kProjectMaxStreamBytes (more is refused). Running out of memory is
-// a failure like any other, naming the object being loaded.
+// LoadProjectFromStream over the file at path, read through the host's bounded whole-file read
+// (its messages start with the path). Only the signature is read from a file that does not
+// start with it; a regular file is read whole, anything else up to kProjectMaxStreamBytes (more
+// is refused). Running out of memory is a failure like any other, naming the object being
+// loaded.
 VEXA_API bool LoadProject(const std::string& path, std::vector<Plugged*>* objects,
                           std::string* error);

@@ -1,7 +1,7 @@
 #include "FileFaults.h"
 
 namespace {
-constexpr int kCallKinds = 4; // the values of FileCall
+constexpr int kCallKinds = 5; // the values of FileCall
 int g_planted[kCallKinds];    // the armed error of each kind, 0 for none
 } // namespace
 

@@ -5,11 +5,11 @@
 // system's do.
 namespace platform {
 
-enum class FileCall { Write, Sync, Close, Replace };
+enum class FileCall { Read, Write, Sync, Close, Replace };
 
 // The next call of that kind fails with errorNumber (an errno value) as the system's call would:
-// a write, sync or rename is not made; a close is made (so no descriptor leaks) but reports the
-// failure. One failure per arming; arming again before it is taken replaces it.
+// a read, write, sync or rename is not made; a close is made (so no descriptor leaks) but reports
+// the failure. One failure per arming; arming again before it is taken replaces it.
 void FailNextCall(FileCall call, int errorNumber);
 // Whether a failure was armed for call, which takes it; errorNumber is then its error.
 bool TakePlantedFailure(FileCall call, int& errorNumber);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The few file-system calls the host and its program make, one implementation per platform.
@@ -54,6 +55,14 @@ void RemoveTemporaryFolder(const std::string& folderPath);
 int OpenStream(const std::string& path, int& errorNumber);
 // The process's standard output, in binary mode; not to be closed.
 int StandardOutput();
+
+// Opens an existing file (or stream) for reading, in binary mode.
+int OpenForReading(const std::string& path, int& errorNumber);
+// The size in bytes of an open regular file; false for anything else (a FIFO, a device), whose
+// size is not known before it ends.
+bool RegularFileSize(int descriptor, std::uint64_t& size);
+// Reads at most size bytes, resuming after interruptions: the count read, 0 at the end, or -1.
+long long ReadSome(int descriptor, void* data, std::size_t size, int& errorNumber);
 
 // Writes every byte, resuming after interruptions and partial writes.
 bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber);

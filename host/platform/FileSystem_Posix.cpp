@@ -260,6 +260,38 @@ int OpenStream(const std::string& path, int& errorNumber)
     return descriptor;
 }
 
+int OpenForReading(const std::string& path, int& errorNumber)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        errorNumber = errno;
+    return descriptor;
+}
+
+bool RegularFileSize(int descriptor, std::uint64_t& size)
+{
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+long long ReadSome(int descriptor, void* data, std::size_t size, int& errorNumber)
+{
+    if (TakePlantedFailure(FileCall::Read, errorNumber))
+        return -1;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, data, size);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
+            errorNumber = errno;
+            return -1;
+        }
+    }
+}
+
 int StandardOutput()
 {
     return STDOUT_FILENO;

@@ -269,6 +269,34 @@ int OpenStream(const std::string& path, int& errorNumber)
     return descriptor;
 }
 
+int OpenForReading(const std::string& path, int& errorNumber)
+{
+    const int descriptor = _wopen(WideFromUtf8(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0)
+        errorNumber = errno;
+    return descriptor;
+}
+
+bool RegularFileSize(int descriptor, std::uint64_t& size)
+{
+    struct _stat64 info;
+    if (_fstat64(descriptor, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+long long ReadSome(int descriptor, void* data, std::size_t size, int& errorNumber)
+{
+    if (TakePlantedFailure(FileCall::Read, errorNumber))
+        return -1;
+    const unsigned count = size < kLargestWrite ? static_cast<unsigned>(size) : kLargestWrite;
+    const int got = _read(descriptor, data, count);
+    if (got < 0)
+        errorNumber = errno;
+    return got;
+}
+
 int StandardOutput()
 {
     _setmode(1, _O_BINARY); // no newline translation of the bytes written there

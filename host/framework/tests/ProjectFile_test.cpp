@@ -583,8 +583,8 @@ TEST_F(ProjectSaving, UnreadableFilesAreNamed)
     std::string error;
     const fs::path missing = m_folder / "none.vxp";
     EXPECT_FALSE(LoadProject(missing.string(), &loaded, &error));
-    EXPECT_EQ(error, missing.string() + ": no such file");
+    EXPECT_EQ(error, missing.string() + ": cannot open: No such file or directory");
     EXPECT_FALSE(LoadProject(m_folder.string(), &loaded, &error));
-    EXPECT_EQ(error, m_folder.string() + ": the path is a folder, not a project file");
+    EXPECT_EQ(error, m_folder.string() + ": is a folder, not a project file");
     EXPECT_TRUE(loaded.empty());
 }
