@@ -4,16 +4,13 @@
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "PathCurve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
-// Coordinates (scene units) up to which the curve of a path can be computed: its lengths square
-// differences of coordinates scaled by the spline's derivative factors (a few units), which
-// overflow a double above about 1.3e154.
-constexpr double kLargestCurveCoordinate = 1e153;
 // Relative to the drop height: a point this close to it from the planet centre is on the ground.
 constexpr double kOnGround = 1e-9;
 
@@ -74,7 +71,7 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
     if (options.drop) {
         const double height =
             globalCore.PlanetRadius() + RequireParam(object, "Ground Offset").GetDouble();
-        if (!(std::fabs(height) < kLargestCurveCoordinate))
+        if (!(std::fabs(height) < kMaxPathCoordinate))
             Fail(options.project + ": a drop to " + NumberText(height) +
                  " from the planet centre gives coordinates too large for the path's curve to "
                  "be computed");

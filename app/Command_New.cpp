@@ -28,11 +28,8 @@ std::vector<std::uint8_t> OneObjectProject(PreviewObject& templateObject, const 
     WritePathBlock(record, block);
 
     VexaMemoryOutputStream project;
-    project.WriteBytes(kProjectSignature, sizeof kProjectSignature);
-    project << kProjectFormatVersion;
-    project << 1u;
-    project << static_cast<unsigned>(record.Bytes().size());
-    project.WriteBytes(record.Bytes().data(), record.Bytes().size());
+    WriteProjectHeader(project, 1);
+    WriteProjectRecord(project, record.Bytes()); // 64 points: far below the largest record
     return project.Bytes();
 }
 } // namespace
@@ -45,7 +42,7 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
                               const std::string& sourceName)
 {
     PathBlock block;
-    block.count = static_cast<unsigned>(points.size());
+    block.count = static_cast<std::uint32_t>(points.size());
     block.closed = closed;
     block.points = points;
     std::vector<std::uint8_t> bytes;
@@ -65,10 +62,15 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
         Fail(sourceName + ": the path object refused these points; their coordinates are " +
              "too large for a curve through them to be computed");
 
+    // Checked through the host interface: the count the object adopted and every point as it
+    // answers it. The closed flag needs no check: the object keeps it for 3 points or more, and
+    // fewer are refused above.
     PreviewObject& object = *session.Objects().back();
-    PathBlock check;
-    if (!ReadPathBlock(object, check) || check.points != points || check.closed != closed ||
-        !object.Valid())
+    bool holdsPoints = object.Valid() && RequireParam(object, "Num Points").GetInt() ==
+                                             static_cast<int>(points.size());
+    for (std::size_t i = 0; holdsPoints && i < points.size(); ++i)
+        holdsPoints = object.GetGlobalPoint(static_cast<int>(i)) == points[i];
+    if (!holdsPoints)
         Fail(sourceName + ": the loaded path object does not hold the points");
     RequireFiniteCurve(object, session.Objects().size() - 1, sourceName);
     return object;

@@ -246,6 +246,24 @@ bool Refuse(std::string* error, const std::string& message)
     return false;
 }
 
+} // namespace
+
+void WriteProjectHeader(VexaOutputStream& s, unsigned recordCount)
+{
+    s.WriteBytes(kProjectSignature, kSignatureBytes);
+    s << kProjectFormatVersion << recordCount;
+}
+
+bool WriteProjectRecord(VexaOutputStream& s, const std::vector<std::uint8_t>& record)
+{
+    if (record.size() > kMaxRecordBytes)
+        return false;
+    s << static_cast<unsigned>(record.size());
+    s.WriteBytes(record.data(), record.size());
+    return true;
+}
+
+namespace {
 // Writes the project into s; fault says what failed (without a file name).
 bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std::string& fault)
 {
@@ -253,8 +271,7 @@ bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std
         fault = "too many objects for one project";
         return false;
     }
-    s.WriteBytes(kProjectSignature, kSignatureBytes);
-    s << kProjectFormatVersion << static_cast<unsigned>(objects.size());
+    WriteProjectHeader(s, static_cast<unsigned>(objects.size()));
     for (std::size_t k = 0; k < objects.size() && !s.Failed(); ++k) {
         const std::string where = ObjectText(k, objects.size());
         Plugged* object = objects[k];
@@ -283,12 +300,10 @@ bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std
             fault = who + ": the object could not write its data";
             return false;
         }
-        if (record.Bytes().size() > kMaxRecordBytes) {
+        if (!WriteProjectRecord(s, record.Bytes())) {
             fault = who + ": the object's record is larger than a project record can be";
             return false;
         }
-        s << static_cast<unsigned>(record.Bytes().size());
-        s.WriteBytes(record.Bytes().data(), record.Bytes().size());
     }
     if (s.Failed()) {
         fault = "writing failed after " + std::to_string(s.BytesWritten()) + " bytes";
