@@ -173,8 +173,12 @@ private:
     void InsertOrDeleteAtHit();
     void HoverTest(const Camera* camera, const VexaUIState& state);
     void DragStep(const Camera* camera, const VexaUIState& state);
-    // Steps of Update: the first curve along the creation drag, the resampling of the curve to
-    // a new count, and the clamping of the select range to the points.
+    // Steps of Update: what the change asks for, the caches, the curve work (the first curve
+    // along the creation drag, the resampling of the curve to a new count, a flip or a drop), and
+    // the clamping of the select range to the points.
+    bool ClassifyChange(int which, FunContext* context, std::uint32_t& wantedCount);
+    void RefreshCaches(int which, FunContext* context);
+    void RunCurveWork(std::uint32_t wantedCount, FunContext* context);
     void BuildFirstCurve();
     bool ResampleTo(std::uint32_t newCount);
     void KeepSelectionInside(FunContext* context);
