@@ -11,6 +11,12 @@
 #include <memory>
 
 namespace {
+struct NewOptions
+{
+    std::string pointsPath;
+    bool closed = false;
+    std::string output;
+};
 
 // A project of one object record, as the host's project file lays it out: the record holds the
 // class identifier, the current parameter version and values, the base data and the object's
@@ -76,6 +82,7 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
     return object;
 }
 
+namespace {
 void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
 {
     std::vector<Vec3d> points;
@@ -98,4 +105,24 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
     out << "wrote " << options.output << ": one " << (options.closed ? "closed" : "open")
         << " path of " << points.size() << " points, length " << NumberText(object.CurveLength())
         << "\n";
+}
+} // namespace
+
+void AddNewCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto made = std::make_shared<NewOptions>();
+    CLI::App* command =
+        app.add_subcommand("new", "a project with one path object through the points of a file");
+    command->add_option("--points", made->pointsPath, "text file, one \"x y z\" per line")
+        ->required()
+        ->type_name("FILE");
+    command->add_flag("--closed", made->closed,
+                      "make a closed path: a loop through every point and back to the first, "
+                      "3 points or more");
+    command->add_option("-o,--output", made->output, "project file to write")
+        ->required()
+        ->type_name("PROJECT");
+    command->callback([made, &setup] {
+        setup.run = [made, &setup](std::ostream& o) { RunNew(*made, setup.modulePath, o); };
+    });
 }

@@ -9,12 +9,7 @@
 // stored layout): what the constructor makes, what the host's panel shows and what an old stored
 // layout falls back to. The host finds them by name; the indices are QZ_Nurbs::k…Param.
 
-enum class PathParamKind
-{
-    Int,
-    Double,
-    Color
-};
+enum class PathParamKind { Int, Double, Color };
 
 // Host editor kinds the parameter panel understands.
 constexpr int kEditorIndex = 0;   // a point index
