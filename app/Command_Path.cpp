@@ -5,38 +5,17 @@
 #include "JsonWriter.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
-#include "PathCurve.h"
+#include "OutputFile.h"
 #include "TextOutput.h"
 
 #include <cmath>
-#include <memory>
-#include <sstream>
 
 namespace {
+constexpr int kMinPathCount = 2;                // the start and the end
+constexpr int kMaxPathCount = 100000;           // bounds the output
 constexpr std::size_t kMaxPathSamples = 100000; // bounds the output of path --step
 // Relative to the length: a last step sample this close to the end is the end sample itself.
 constexpr double kEndMerge = 1e-12;
-
-struct CurveSample
-{
-    double s = 0.0; // distance from the start, scene units
-    double t = 0.0; // curve parameter
-    Vec3d point;
-    Vec3d tangent;
-    Vec3d bend;
-};
-
-nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance)
-{
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    if (withDistance)
-        j["s"] = c.s;
-    j["t"] = c.t;
-    j["point"] = VectorJson(c.point);
-    j["tangent"] = VectorJson(c.tangent);
-    j["bend"] = VectorJson(c.bend);
-    return j;
-}
 } // namespace
 
 // The distances of the samples: count of them spread evenly over [0, length], or one every
@@ -73,52 +52,6 @@ std::vector<double> SampleDistances(const PathOptions& options, double length, b
     if (!loop && length - distances.back() > kEndMerge * length)
         distances.push_back(length);
     return distances;
-}
-
-void RunAt(const AtOptions& options, const std::string& modulePath, std::ostream& out)
-{
-    HostSession session;
-    OpenProjectOrFail(session, modulePath, options.project);
-    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
-    CurveSample c;
-    if (options.t) {
-        c.t = *options.t;
-        object.EvaluatePoint(c.t, c.point, c.tangent, c.bend);
-    } else {
-        const double length = object.CurveLength();
-        double s = *options.s;
-        if (IsLoop(object) && length > 0.0) {
-            if (s < 0.0 || s > length) {
-                // Lap after lap, either way round: the distance into the lap, where a lap ends
-                // at the length (as a flight along the loop counts it).
-                const double into = std::fmod(s, length);
-                s = into < 0.0 ? into + length : (into > 0.0 ? into : (s > 0.0 ? length : 0.0));
-                s = s < length ? s : length;
-            }
-        } else if (s < 0.0) {
-            // In the range of --s (a loop takes any distance), but not on this open path.
-            Fail(options.project + ": distance " + NumberText(s) +
-                 " is before the start of the path");
-        } else if (s > length) {
-            Fail(options.project + ": distance " + NumberText(s) +
-                 " is beyond the end of the path (length " + NumberText(length) + ")");
-        }
-        c.t = object.EvaluatePointAtMetricPosition(s, c.point, c.tangent, c.bend);
-    }
-    const nlohmann::ordered_json answer = SampleJson(c, false);
-    RequireFiniteNumbers(answer, options.project);
-    if (options.json) {
-        out << JsonText(answer);
-        return;
-    }
-    std::ostringstream text;
-    if (options.s)
-        text << "s " << NumberText(*options.s) << "\n";
-    text << "t " << NumberText(c.t) << "\n"
-         << "point " << VectorText(c.point) << "\n"
-         << "tangent " << VectorText(c.tangent) << "\n"
-         << "bend " << VectorText(c.bend) << "\n";
-    out << text.str();
 }
 
 namespace {
@@ -189,7 +122,6 @@ void WriteSampleCsv(CsvWriter& csv, const CurveSample& c)
     }
     csv.EndRow();
 }
-} // namespace
 
 // The samples are made twice, each time one at a time: once to check that every number is
 // finite before a byte is written, once to write them, so the memory taken does not grow with
@@ -236,65 +168,52 @@ void RunPath(const PathOptions& options, const std::string& modulePath, std::ost
     text.Commit();
 }
 
-namespace {
-// The point of the path's curve nearest to the position, on the curve built from the object's
-// stored points (the host's interface has no such query).
-void RunNearest(const ClosestOptions& options, PreviewObject& object, std::ostream& out)
+struct PathArguments
 {
-    PathBlock block;
-    if (!ReadPathBlock(object, block))
-        Fail(options.project + ": object " + std::to_string(options.object) +
-             " has no readable points");
-    const std::unique_ptr<SP_NurbsCurve> curve = BuildPathCurve(block.points, block.closed);
-    double t = 0.0;
-    Vec3d nearest;
-    if (!curve || !curve->NearestPoint(options.position, t, nearest))
-        Fail(options.project + ": object " + std::to_string(options.object) +
-             " has no curve to measure against");
-    const double distance = (nearest - options.position).Length();
-    nlohmann::ordered_json answer = {
-        {"found", true}, {"t", t}, {"point", VectorJson(nearest)}, {"distance", distance}};
-    RequireFiniteNumbers(answer, options.project);
-    if (options.json) {
-        out << JsonText(answer);
-        return;
-    }
-    std::ostringstream text;
-    text << "found yes\n"
-         << "t " << NumberText(t) << "\n"
-         << "point " << VectorText(nearest) << "\n"
-         << "distance " << NumberText(distance) << "\n";
-    out << text.str();
-}
+    PathOptions options;
+    int count = 0;              // --count, when given
+    double step = 0.0;          // --step, when given
+    std::string format = "csv"; // csv or json
+};
 } // namespace
 
-void RunClosest(const ClosestOptions& options, const std::string& modulePath, std::ostream& out)
+void AddPathCommand(CLI::App& app, const CommandSetup& setup)
 {
-    HostSession session;
-    OpenProjectOrFail(session, modulePath, options.project);
-    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
-    if (options.nearest) {
-        RunNearest(options, object, out);
-        return;
-    }
-    Vec3d closest;
-    double t = 0.0;
-    const bool found = object.GetClosestPoint(options.position, closest, t);
-    // Without an answer the query's outputs hold no point of the search, so none is printed.
-    nlohmann::ordered_json answer = {{"found", found}};
-    if (found) {
-        answer["t"] = t;
-        answer["point"] = VectorJson(closest);
-    }
-    RequireFiniteNumbers(answer, options.project);
-    if (options.json) {
-        out << JsonText(answer);
-        return;
-    }
-    std::ostringstream text;
-    text << "found " << (found ? "yes" : "no") << "\n";
-    if (found)
-        text << "t " << NumberText(t) << "\n"
-             << "point " << VectorText(closest) << "\n";
-    out << text.str();
+    auto path = std::make_shared<PathArguments>();
+    CLI::App* command =
+        app.add_subcommand("path", "samples at equal arc-length spacing from start to end");
+    AddProjectArgument(*command, path->options.project);
+    CLI::Option* countOption =
+        command
+            ->add_option("--count", path->count,
+                         "number of samples, start and end included (a closed path: one lap "
+                         "from point 0, which is not repeated), 2 to 100000")
+            ->type_name("N")
+            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
+    CLI::Option* stepOption =
+        command->add_option("--step", path->step, "spacing of the samples along the path, above 0")
+            ->type_name("DIST")
+            ->check(kFinite)
+            ->check(kAboveZero);
+    countOption->excludes(stepOption);
+    command->add_option("--format", path->format, "output format")
+        ->type_name("csv|json")
+        ->check(Quiet(CLI::IsMember({"csv", "json"})))
+        ->default_str("csv");
+    command->add_flag("--world", path->options.world, "world coordinates (default: the object's)");
+    AddObjectOption(*command, path->options.object);
+    command->add_option("-o,--output", path->options.output, "file to write instead of printing")
+        ->type_name("FILE");
+    command->callback([path, countOption, stepOption, &setup] {
+        if (countOption->count() == 0 && stepOption->count() == 0)
+            throw CLI::RequiredError("--count or --step");
+        if (countOption->count() > 0)
+            path->options.count = path->count;
+        else
+            path->options.step = path->step;
+        path->options.json = path->format == "json";
+        setup.run = [path, &setup](std::ostream& o) {
+            RunPath(path->options, setup.modulePath, o);
+        };
+    });
 }
