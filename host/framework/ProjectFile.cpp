@@ -1,6 +1,7 @@
 #include "ProjectFile.h"
 
 #include "FileSystem.h"
+#include "OutputFile.h"
 #include "WholeFileReader.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr std::size_t kRecordHeaderBytes = 3 * kFieldBytes;
 // The least a stored object can take: its length field and its record header.
 constexpr std::size_t kMinObjectBytes = kFieldBytes + kRecordHeaderBytes;
 constexpr std::uint64_t kMaxRecordBytes = 0xFFFFFFFFu; // the record length is a 4-byte unsigned
-constexpr std::size_t kWriteChunkBytes = 64 * 1024;    // file writes go out in pieces this size
 
 std::string ClassText(unsigned classId, const std::string& className)
 {
@@ -274,79 +274,22 @@ bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std
     return true;
 }
 
-// Output to an open file descriptor (not owned), remembering the system's reason for a failure.
-class DescriptorOutputStream final : public VexaOutputStream
-{
-public:
-    explicit DescriptorOutputStream(int descriptor) : m_descriptor(descriptor) {}
-    int ErrorNumber() const { return m_errorNumber; } // 0: no system error (a write limit)
-
-protected:
-    bool Put(const void* data, std::size_t size) override
-    {
-        return platform::WriteAll(m_descriptor, data, size, m_errorNumber);
-    }
-
-private:
-    int m_descriptor;
-    int m_errorNumber = 0;
-};
-
-// Writes bytes into a temporary file in the folder of path and renames it over path once it is
-// complete and flushed. On failure the temporary file is removed and path is not touched.
+// Writes bytes to path through the host's checked writer, which replaces the file only once the
+// new one is complete and flushed. A write limit (a full disk, for tests) fails the write after
+// that many bytes as a full disk would, with the writer's messages.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 std::size_t failAfterBytes, std::string& fault)
+                 std::size_t failAfterBytes, std::string& error)
 {
-    const std::string baseName = platform::NameOf(path);
-    if (baseName.empty() || baseName == "." || baseName == "..") {
-        fault = "the path names a folder, not a file";
+    OutputFile file(path);
+    if (!file.Open(error))
         return false;
+    if (bytes.size() > failAfterBytes) {
+        if (file.Write(bytes.data(), failAfterBytes, error))
+            error = path + ": cannot write: the write limit was reached; the previous file is "
+                           "unchanged";
+        return false; // the file, dropped uncommitted, removes its temporary
     }
-    if (platform::KindOf(path) == platform::PathKind::Folder) {
-        fault = "the path is a folder, not a project file";
-        return false;
-    }
-
-    std::string temporaryPath;
-    int errorNumber = 0;
-    const int descriptor = platform::CreateTemporary(path, temporaryPath, errorNumber);
-    if (descriptor < 0) {
-        fault = "cannot create a temporary file in the folder \"" + platform::FolderOf(path) +
-                "\": " + platform::ErrorText(errorNumber);
-        return false;
-    }
-
-    DescriptorOutputStream stream(descriptor);
-    stream.FailAfter(failAfterBytes);
-    for (std::size_t offset = 0; offset < bytes.size() && !stream.Failed();
-         offset += kWriteChunkBytes) {
-        const std::size_t size = std::min(kWriteChunkBytes, bytes.size() - offset);
-        stream.WriteBytes(bytes.data() + offset, size);
-    }
-    bool written = !stream.Failed();
-    if (!written) {
-        fault = "writing the new file failed after " + std::to_string(stream.BytesWritten()) +
-                " bytes: " +
-                (stream.ErrorNumber() != 0 ? platform::ErrorText(stream.ErrorNumber())
-                                           : std::string("the write limit was reached"));
-    } else if (!platform::SyncFile(descriptor, errorNumber)) {
-        fault = "flushing the new file to the disk failed: " + platform::ErrorText(errorNumber);
-        written = false;
-    }
-    if (!platform::CloseFile(descriptor, errorNumber) && written) {
-        fault = "closing the new file failed: " + platform::ErrorText(errorNumber);
-        written = false;
-    }
-    if (written && !platform::ReplaceWith(temporaryPath, path, errorNumber)) {
-        fault = "replacing the file failed: " + platform::ErrorText(errorNumber);
-        written = false;
-    }
-    if (!written) {
-        platform::RemoveTemporary(temporaryPath);
-        fault += "; the previous file is unchanged";
-        return false;
-    }
-    return true;
+    return file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
 }
 } // namespace
 
@@ -366,9 +309,10 @@ bool SaveProject(const std::string& path, const std::vector<Plugged*>& objects, 
     // save before the disk is touched.
     VexaMemoryOutputStream content;
     std::string fault;
-    if (!WriteProject(content, objects, fault) ||
-        !ReplaceFile(path, content.Bytes(), failAfterBytes, fault))
+    if (!WriteProject(content, objects, fault))
         return Refuse(error, path + ": " + fault);
+    if (!ReplaceFile(path, content.Bytes(), failAfterBytes, fault))
+        return Refuse(error, fault);
     return true;
 }
 
