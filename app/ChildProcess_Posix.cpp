@@ -211,12 +211,7 @@ bool ChildProcess::Finish(std::string& error)
         return false;
     }
     CloseIfOpen(m_input);
-    if (m_outputFailed) {
-        Stop();
-        error = "its output could not be written";
-        return false;
-    }
-    Drain(true);
+    Drain(true); // after a refused output, until the child has met the closed pipe and ended
     int status = 0;
     pid_t waited = -1;
     do {

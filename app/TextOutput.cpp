@@ -17,18 +17,10 @@ TextOutput::TextOutput(const std::string& path, std::ostream& out)
 
 void TextOutput::Write(std::string_view text)
 {
+    // The writers' pieces are a number or a name; a larger piece only grows the buffer to its
+    // own size for one write.
     if (m_buffer.size() + text.size() > kBufferBytes)
         Flush();
-    if (text.size() > kBufferBytes) { // a piece larger than the buffer goes out on its own
-        if (!m_toFile) {
-            m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return;
-        }
-        std::string error;
-        if (!m_file.Write(text.data(), text.size(), error))
-            Fail(error);
-        return;
-    }
     m_buffer.append(text);
 }
 

@@ -963,15 +963,16 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
 }
 
 // Only names a run writes are replaced or removed: "frame_" with 4 to 9 digits. Other names
-// that look alike are a user's and keep their content.
+// that look alike are a user's and keep their content. (No name differs from a frame's in case
+// alone: Windows folders take such a name as the frame's own.)
 TEST_F(QzhostProcess, AnimateFramesTouchOnlyTheNamesItWrites)
 {
     const std::string project = NewProject("bent", kBentFive);
     const std::string folder = m_files.Path("frames");
     std::filesystem::create_directories(folder);
-    const char* kept[] = {"frame_01.png",         "frame_123.png",  "frame_0001.png.orig",
-                          "frame_0002.jpg",       "frame_0x10.png", "Frame_0003.png",
-                          "frame_0000000001.png", "frame_+001.png", "frame_0000.png"};
+    const char* kept[] = {"frame_01.png",   "frame_123.png",  "frame_0001.png.orig",
+                          "frame_0002.jpg", "frame_0x10.png", "frame_0000000001.png",
+                          "frame_+001.png", "frame_0000.png"};
     const char* removed[] = {"frame_0099.png", "frame_00002.png", "frame_000000003.png"};
     for (const char* name : kept)
         m_files.Write(std::string("frames/") + name, name);
