@@ -21,39 +21,45 @@ constexpr int kMaxTemporaries = 16;   // temporary files alive at once (a comman
 constexpr int kMaxTemporaryFolders = 2; // temporary folders alive at once (a flight makes one)
 constexpr std::size_t kMaxTemporaryPath = 4096; // bytes with the final zero, as PATH_MAX
 constexpr std::size_t kFolderEntryBlock = 4096; // bytes of folder entries read at a time
-constexpr int kMaxFolderPasses = 64; // listings of a folder being emptied; each removes what it
-                                     // saw, so a second pass normally finds it empty
+constexpr int kMaxFolderPasses = 64; // listings of a folder being emptied, at most: a bound for a
+                                     // folder that something else keeps filling
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 platform::TemporaryRegistry<char, kMaxTemporaries, kMaxTemporaryPath> g_temporaries;
 platform::TemporaryRegistry<char, kMaxTemporaryFolders, kMaxTemporaryPath> g_temporaryFolders;
 
-// Removes the files of a folder, then the folder, with async-signal-safe calls only (no
-// readdir, which may allocate): the entries are read raw, and the listing is read again from
-// the start until a pass removes nothing, since removing entries while reading may skip some.
+// One pass over the listing of an open folder, read raw (readdir may allocate, which a signal's
+// handler must not): every entry but "." and ".." is unlinked. True when any was.
+bool RemoveListedEntries(int folder)
+{
+    alignas(8) char entries[kFolderEntryBlock];
+    bool removed = false;
+    ::lseek(folder, 0, SEEK_SET);
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (got <= 0)
+            return removed;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (::unlinkat(folder, name, 0) == 0)
+                removed = true;
+        }
+    }
+}
+
+// Removes the files of a folder, then the folder, with async-signal-safe calls only. POSIX leaves
+// open what a listing shows once entries go while it is read: one pass empties the folder on
+// ext4 and tmpfs (a test removes 3,000 files), and the listing is read again until a pass
+// removes nothing for file systems that skip.
 void EmptyAndRemoveFolder(const char* folder)
 {
     const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor >= 0) {
-        alignas(8) char entries[kFolderEntryBlock];
-        bool removed = true;
-        for (int pass = 0; pass < kMaxFolderPasses && removed; ++pass) {
-            removed = false;
-            ::lseek(descriptor, 0, SEEK_SET);
-            for (;;) {
-                const long got = ::syscall(SYS_getdents64, descriptor, entries, sizeof entries);
-                if (got <= 0)
-                    break;
-                for (long at = 0; at < got;) {
-                    const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-                    at += entry->d_reclen;
-                    const char* name = entry->d_name;
-                    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                        continue;
-                    if (::unlinkat(descriptor, name, 0) == 0)
-                        removed = true;
-                }
-            }
+        for (int pass = 0; pass < kMaxFolderPasses && RemoveListedEntries(descriptor); ++pass) {
         }
         ::close(descriptor);
     }
