@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 const char kStraightFour[] = "0 10 0\n10 10 0\n20 10 0\n30 10 0\n";
 const char kProjectSignature[] = "\x89VXP\r\n\x1A\n";
@@ -39,6 +41,7 @@ struct Options
     rlim_t addressSpaceLimit = kNoLimit; // bytes of virtual memory
     bool ignoreHangUp = false;           // started as under nohup
     std::string standardOutput; // a file to write standard output to; empty: a capture file
+    std::string searchPath;     // PATH for the program; empty: this process's
 };
 
 struct Finished
@@ -65,6 +68,16 @@ public:
         argv.push_back(nullptr);
         const std::string outPath =
             options.standardOutput.empty() ? m_outPath : options.standardOutput;
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (options.searchPath.empty() || std::string(*entry).rfind("PATH=", 0) != 0)
+                environment.push_back(*entry);
+        if (!options.searchPath.empty())
+            environment.push_back("PATH=" + options.searchPath);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid != 0)
             return;
@@ -86,7 +99,7 @@ public:
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
             ::chdir(folder.c_str()) != 0)
             ::_exit(127);
-        ::execv(QZHOST_PATH, argv.data());
+        ::execve(QZHOST_PATH, argv.data(), envp.data());
         ::_exit(127);
     }
     ~Child()
@@ -505,6 +518,51 @@ TEST_F(QzhostOutput, TerminationSignalsRemoveTheTemporaryFramesFolder)
         EXPECT_EQ(TestFolder::ListingOf(folder), listing);
         EXPECT_EQ(ReadWholeFile(folder + "/frame_0001.png"), "previous frame");
     }
+}
+
+// The encoder's bytes are written beside the video from the start, to the same hidden temporary
+// name as every output, which a termination signal removes; the old video stays. The encoder
+// here takes no frame (so the flight waits at its first one) and says where it is to be ended.
+TEST_F(QzhostOutput, TheVideoIsWrittenBesideItsTargetAndASignalRemovesIt)
+{
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string bin = m_files.Path("fake-bin");
+    std::filesystem::create_directories(bin);
+    const std::string encoderId = m_files.Path("encoder.pid");
+    std::ofstream(bin + "/ffmpeg")
+        << "#!/bin/sh\necho $$ > '" << encoderId << "'\nexec /bin/sleep 60\n";
+    std::filesystem::permissions(bin + "/ffmpeg", std::filesystem::perms::owner_all);
+    m_files.Write("flight.mp4", "previous video");
+    Options options;
+    options.searchPath = bin;
+    Child child({"animate", project, "--duration", "10", "--fps", "30", "--size", "320x240",
+                 "--video", "flight.mp4"},
+                m_files.Root().string(), m_capture.Root().string(), options);
+    int attempt = 0;
+    for (; attempt < kPollAttempts; ++attempt) {
+        if (m_files.Listing().find(".flight.mp4.tmp-") != std::string::npos &&
+            !ReadWholeFile(encoderId).empty())
+            break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    const long encoder = std::atol(ReadWholeFile(encoderId).c_str());
+    struct EndEncoder
+    {
+        long pid;
+        ~EndEncoder()
+        {
+            if (pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGKILL); // the fake encoder, by its own id
+        }
+    } endEncoder{encoder};
+    ASSERT_LT(attempt, kPollAttempts) << "no temporary beside the video: " << m_files.Listing();
+    child.Signal(SIGTERM);
+    const Finished run = child.Wait();
+    EXPECT_EQ(run.signal, SIGTERM) << run.status << " " << run.err;
+    EXPECT_EQ(m_files.Listing(), "encoder.pid\nfake-bin\nflight.mp4\nstraight.qzp\nstraight.txt\n");
+    EXPECT_EQ(ReadWholeFile(m_files.Path("flight.mp4")), "previous video");
 }
 
 // Standard output on a device that is always full: every command that prints fails with one
