@@ -97,7 +97,7 @@ void RequireOutputApartFromInputs(const std::string& output, const std::vector<s
         platform::KindOf(output) != platform::PathKind::Regular)
         return;
     for (const std::string& input : inputs)
-        if (!input.empty() && platform::SameFile(output, input))
+        if (platform::SameFile(output, input))
             FailUsage(output + ": is the input file " + input +
                       "; writing it would destroy the input (choose another output)");
 }
