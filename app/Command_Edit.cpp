@@ -1,6 +1,7 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OptionText.h"
@@ -26,6 +27,7 @@ struct EditOptions
     std::optional<int> selectHigh;
     bool drop = false;
     std::optional<double> offset;
+    std::vector<std::string> terrain; // elevation rasters: the ground of the drop
     std::string output;
 };
 
@@ -65,6 +67,7 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    const GroundRasters ground(options.terrain);
 
     if (options.numPoints) {
         SetIntParam(object, "Num Points", *options.numPoints);
@@ -93,6 +96,12 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
                  " from the planet centre gives coordinates too large for the path's curve to "
                  "be computed");
         const std::vector<Vec3d> before = WorldPoints(object);
+        // Over rasters "Ground Reference" evaluates the terrain where the drop asks, as the
+        // host's own drop onto its planet does; without them it keeps its stored value.
+        if (GroundRasters::Installed() != nullptr)
+            RequireParam(object, "Ground Reference").AttachFunction([](FunContext* at) {
+                return globalCore.PlanetHeight(at, 0);
+            });
         SetIntParam(object, "Drop to ground !", 1);
         RequireDropped(object, before, height, options.project);
     }
@@ -102,6 +111,7 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
             options.project + ": the edit leaves object " + std::to_string(options.object) +
             " without a finite length; its coordinates are too large for its curve to be computed");
 
+    ground.RequireReadable();
     std::string error;
     if (!session.SaveProject(options.output, error))
         Fail(error);
@@ -150,6 +160,7 @@ void AddEditCommand(CLI::App& app, const CommandSetup& setup)
                          "\"Ground Offset\": height above the ground for the drop")
             ->type_name("H")
             ->check(kFinite);
+    AddTerrainOption(*command, edit->options.terrain)->needs("--drop");
     AddObjectOption(*command, edit->options.object);
     command->add_option("-o,--output", edit->options.output, "project file to write")
         ->required()
