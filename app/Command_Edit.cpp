@@ -64,10 +64,11 @@ void RequireDropped(PreviewObject& object, const std::vector<Vec3d>& before, dou
 // offset, drop.
 void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    // Installed first: the objects loaded then evaluate "Ground Reference" on that ground.
+    const GroundRasters ground(options.terrain);
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
-    const GroundRasters ground(options.terrain);
 
     if (options.numPoints) {
         SetIntParam(object, "Num Points", *options.numPoints);
@@ -96,12 +97,6 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
                  " from the planet centre gives coordinates too large for the path's curve to "
                  "be computed");
         const std::vector<Vec3d> before = WorldPoints(object);
-        // Over rasters "Ground Reference" evaluates the terrain where the drop asks, as the
-        // host's own drop onto its planet does; without them it keeps its stored value.
-        if (GroundRasters::Installed() != nullptr)
-            RequireParam(object, "Ground Reference").AttachFunction([](FunContext* at) {
-                return globalCore.PlanetHeight(at, 0);
-            });
         SetIntParam(object, "Drop to ground !", 1);
         RequireDropped(object, before, height, options.project);
     }
