@@ -72,6 +72,9 @@ TEST(RasterTerrain, PlaneIsExactBetweenCellCentresAndTheSphereOutside)
         EXPECT_EQ(terrain.HeightAt(lat, lon), 0.0) << lat << " " << lon;
     // Between the edge and the first cell centres the edge cells hold: no run-out to 0.
     EXPECT_NEAR(terrain.HeightAt(9.5, 0.01), Plane(0.05, 9.5), 1e-9);
+    EXPECT_NEAR(terrain.HeightAt(9.5, 0.99), Plane(0.95, 9.5), 1e-9);
+    EXPECT_NEAR(terrain.HeightAt(9.99, 0.5), Plane(0.5, 9.95), 1e-9);
+    EXPECT_TRUE(terrain.ReadFault().empty()) << terrain.ReadFault();
 }
 
 TEST(RasterTerrain, ReadsHgtTilesAndAsciiGridsAsTheirFormatsLayThemOut)
