@@ -48,26 +48,6 @@ double Cone(double longitude, double latitude)
     return std::max(0.0, 3000.0 - 0.1 * std::hypot(east, north));
 }
 
-RasterSpec Geographic(double west, double north, int columns, int rows, double cell)
-{
-    RasterSpec spec;
-    spec.width = columns;
-    spec.height = rows;
-    spec.geoTransform = {west, cell, 0.0, north, 0.0, -cell};
-    return spec;
-}
-
-void WriteFormula(const std::string& path, const RasterSpec& spec,
-                  double (*formula)(double, double))
-{
-    WriteRaster(path, spec, [&](int c, int r) {
-        double longitude = 0.0;
-        double latitude = 0.0;
-        CellCentre(spec, c, r, longitude, latitude);
-        return formula(longitude, latitude);
-    });
-}
-
 class GroundRastersCommand : public ::testing::Test
 {
 protected:
@@ -112,8 +92,8 @@ TEST_F(GroundRastersCommand, DropPutsEverySelectedPointAtTheRasterHeightPlusTheO
 {
     // Two tiles that meet at 7.5 east: the drop reads across the seam as from one raster.
     const double cell = 0.01;
-    WriteFormula(Path("west.tif"), Geographic(7.0, 47.0, 50, 100, cell), Plane);
-    WriteFormula(Path("east.tif"), Geographic(7.5, 47.0, 50, 100, cell), Plane);
+    WriteFormula(Path("west.tif"), GeographicRaster(7.0, 47.0, 50, 100, cell), Plane);
+    WriteFormula(Path("east.tif"), GeographicRaster(7.5, 47.0, 50, 100, cell), Plane);
     const std::string project = PathProject({{46.2, 7.1, 5000.0},
                                              {46.4, 7.3, 5000.0},
                                              {46.5, 7.497, 5000.0},
@@ -141,7 +121,7 @@ TEST_F(GroundRastersCommand, DropPutsEverySelectedPointAtTheRasterHeightPlusTheO
 
 TEST_F(GroundRastersCommand, RenderShowsTheConeWhereTheCameraPutsIt)
 {
-    const RasterSpec spec = Geographic(6.8, 47.0, 280, 200, 0.005);
+    const RasterSpec spec = GeographicRaster(6.8, 47.0, 280, 200, 0.005);
     WriteFormula(Path("cone.tif"), spec, Cone);
     const std::string project = PathProject(
         {{46.0, 6.9, 100.0}, {46.1, 6.95, 100.0}, {46.2, 7.0, 100.0}, {46.3, 7.05, 100.0}});
@@ -183,7 +163,7 @@ TEST_F(GroundRastersCommand, RefusesRastersThatCannotBeGroundAndWritesNothing)
     const std::string project = PathProject(
         {{46.0, 6.9, 100.0}, {46.1, 6.95, 100.0}, {46.2, 7.0, 100.0}, {46.3, 7.05, 100.0}});
     m_files.Write("notes.tif", "not a raster\n");
-    RasterSpec unplaced = Geographic(7.0, 47.0, 4, 4, 0.1);
+    RasterSpec unplaced = GeographicRaster(7.0, 47.0, 4, 4, 0.1);
     unplaced.placed = false;
     WriteRaster(Path("unplaced.tif"), unplaced, [](int, int) { return 1.0; });
     for (const std::string name : {"notes.tif", "unplaced.tif", "missing.tif"}) {

@@ -17,24 +17,9 @@ double Plane(double longitude, double latitude)
     return 100.0 + 50.0 * longitude - 30.0 * latitude;
 }
 
-RasterSpec GeographicSpec(double west, double north, int cells, double cellDegrees)
+RasterSpec GeographicSquare(double west, double north, int cells, double cellDegrees)
 {
-    RasterSpec spec;
-    spec.width = cells;
-    spec.height = cells;
-    spec.geoTransform = {west, cellDegrees, 0.0, north, 0.0, -cellDegrees};
-    return spec;
-}
-
-void WriteFormula(const std::string& path, const RasterSpec& spec,
-                  const std::function<double(double, double)>& formula)
-{
-    WriteRaster(path, spec, [&](int c, int r) {
-        double longitude = 0.0;
-        double latitude = 0.0;
-        CellCentre(spec, c, r, longitude, latitude);
-        return formula(longitude, latitude);
-    });
+    return GeographicRaster(west, north, cells, cells, cellDegrees);
 }
 
 RasterTerrain Opened(const std::vector<std::string>& paths)
@@ -51,7 +36,7 @@ RasterTerrain Opened(const std::vector<std::string>& paths)
 TEST(RasterTerrain, PlaneIsExactBetweenCellCentresAndTheSphereOutside)
 {
     TestFolder folder;
-    const RasterSpec spec = GeographicSpec(0.0, 10.0, 10, 0.1);
+    const RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
     WriteFormula(folder.Path("plane.tif"), spec, Plane);
     RasterTerrain terrain;
     std::string error;
@@ -90,21 +75,8 @@ TEST(RasterTerrain, ReadsHgtTilesAndAsciiGridsAsTheirFormatsLayThemOut)
     const auto plane = [](double lon, double lat) {
         return 1000.0 + 700.0 * (lon - 7.0) + 300.0 * (lat - 46.0);
     };
-    const auto cellPlane = [&](int c, int r) {
-        double lon = 0.0;
-        double lat = 0.0;
-        CellCentre(tile, c, r, lon, lat);
-        return plane(lon, lat);
-    };
-    WriteRasterAs("SRTMHGT", folder.Path("N46E007.hgt"), tile, cellPlane);
-    RasterSpec grid = GeographicSpec(7.0, 47.0, 50, 0.02);
-    const auto gridPlane = [&](int c, int r) {
-        double lon = 0.0;
-        double lat = 0.0;
-        CellCentre(grid, c, r, lon, lat);
-        return plane(lon, lat);
-    };
-    WriteRasterAs("AAIGrid", folder.Path("grid.asc"), grid, gridPlane);
+    WriteFormula(folder.Path("N46E007.hgt"), tile, plane, "SRTMHGT");
+    WriteFormula(folder.Path("grid.asc"), GeographicSquare(7.0, 47.0, 50, 0.02), plane, "AAIGrid");
     // Whole metres in the tile: its heights are 16-bit integers.
     for (const auto& [name, tolerance] :
          {std::pair{std::string("N46E007.hgt"), 0.5}, {std::string("grid.asc"), 1e-6}}) {
@@ -118,7 +90,7 @@ TEST(RasterTerrain, ReadsHgtTilesAndAsciiGridsAsTheirFormatsLayThemOut)
 TEST(RasterTerrain, ConeFollowsItsFormulaWithinOneCellOfSlope)
 {
     TestFolder folder;
-    const RasterSpec spec = GeographicSpec(7.0, 47.0, 40, 0.025);
+    const RasterSpec spec = GeographicSquare(7.0, 47.0, 40, 0.025);
     const auto cone = [](double lon, double lat) {
         const double distance = std::hypot(lon - 7.5, lat - 46.5); // degrees
         return std::max(0.0, 3000.0 - 6000.0 * distance);          // 6000 m a degree
@@ -138,7 +110,7 @@ TEST(RasterTerrain, ConeFollowsItsFormulaWithinOneCellOfSlope)
 TEST(RasterTerrain, NoDataCellsAreTheSphere)
 {
     TestFolder folder;
-    RasterSpec spec = GeographicSpec(0.0, 10.0, 10, 0.1);
+    RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
     spec.noData = -32768.0;
     WriteRaster(folder.Path("holes.tif"), spec,
                 [](int c, int r) { return c == 4 && r == 4 ? -32768.0 : 500.0; });
@@ -151,9 +123,9 @@ TEST(RasterTerrain, NoDataCellsAreTheSphere)
 TEST(RasterTerrain, AdjacentTilesMeetWithoutAStep)
 {
     TestFolder folder;
-    WriteFormula(folder.Path("west.tif"), GeographicSpec(0.0, 10.0, 10, 0.1), Plane);
-    WriteFormula(folder.Path("east.tif"), GeographicSpec(1.0, 10.0, 10, 0.1), Plane);
-    WriteFormula(folder.Path("north.tif"), GeographicSpec(0.0, 11.0, 10, 0.1), Plane);
+    WriteFormula(folder.Path("west.tif"), GeographicSquare(0.0, 10.0, 10, 0.1), Plane);
+    WriteFormula(folder.Path("east.tif"), GeographicSquare(1.0, 10.0, 10, 0.1), Plane);
+    WriteFormula(folder.Path("north.tif"), GeographicSquare(0.0, 11.0, 10, 0.1), Plane);
     for (const auto& order : {std::vector<std::string>{"west.tif", "east.tif", "north.tif"},
                               {"north.tif", "east.tif", "west.tif"}}) {
         std::vector<std::string> paths;
@@ -182,7 +154,7 @@ TEST(RasterTerrain, ProjectedRasterGivesTheGeographicHeights)
     utm.height = 200;
     utm.geoTransform = {500000.0, 100.0, 0.0, 5110000.0, 0.0, -100.0}; // 100 m cells
     WriteFormula(folder.Path("utm.tif"), utm, hills);
-    const RasterSpec geographic = GeographicSpec(8.9, 46.2, 300, 0.001);
+    const RasterSpec geographic = GeographicSquare(8.9, 46.2, 300, 0.001);
     WriteFormula(folder.Path("geographic.tif"), geographic, hills);
     RasterTerrain projected = Opened({folder.Path("utm.tif")});
     RasterTerrain plain = Opened({folder.Path("geographic.tif")});
@@ -205,15 +177,15 @@ TEST(RasterTerrain, RefusesWhatCannotBeGroundWithTheFileAndTheReason)
 {
     TestFolder folder;
     std::ofstream(folder.Path("notes.tif")) << "not a raster\n";
-    RasterSpec unplaced = GeographicSpec(0.0, 10.0, 4, 0.1);
+    RasterSpec unplaced = GeographicSquare(0.0, 10.0, 4, 0.1);
     unplaced.placed = false;
     WriteRaster(folder.Path("unplaced.tif"), unplaced, [](int, int) { return 1.0; });
-    RasterSpec noSystem = GeographicSpec(0.0, 10.0, 4, 0.1);
+    RasterSpec noSystem = GeographicSquare(0.0, 10.0, 4, 0.1);
     noSystem.srs.clear();
     WriteRaster(folder.Path("nosystem.tif"), noSystem, [](int, int) { return 1.0; });
-    WriteRaster(folder.Path("beyond.tif"), GeographicSpec(179.0, 10.0, 20, 0.1),
+    WriteRaster(folder.Path("beyond.tif"), GeographicSquare(179.0, 10.0, 20, 0.1),
                 [](int, int) { return 1.0; });
-    RasterSpec oneBlock = GeographicSpec(0.0, 10.0, 2100, 0.0001);
+    RasterSpec oneBlock = GeographicSquare(0.0, 10.0, 2100, 0.0001);
     oneBlock.float32 = true;
     oneBlock.creationOptions = {"BLOCKYSIZE=2100", "COMPRESS=DEFLATE"};
     WriteRaster(folder.Path("oneblock.tif"), oneBlock, [](int, int) { return 0.0; });
@@ -241,7 +213,7 @@ TEST(RasterTerrain, LargeRasterIsReadByBlocksWithinTheCache)
 {
     TestFolder folder;
     // 40,000 x 40,000 cells (6.4 GB as doubles), written sparse: the file stays small.
-    RasterSpec large = GeographicSpec(0.0, 40.0, 40000, 0.001);
+    RasterSpec large = GeographicSquare(0.0, 40.0, 40000, 0.001);
     large.float32 = true;
     large.creationOptions = {"TILED=YES", "SPARSE_OK=TRUE", "BIGTIFF=YES"};
     large.noData = -32768.0;

@@ -94,3 +94,27 @@ void CellCentre(const RasterSpec& spec, int column, int row, double& longitude, 
     longitude = x;
     latitude = y;
 }
+
+RasterSpec GeographicRaster(double west, double north, int columns, int rows, double cell)
+{
+    RasterSpec spec;
+    spec.width = columns;
+    spec.height = rows;
+    spec.geoTransform = {west, cell, 0.0, north, 0.0, -cell};
+    return spec;
+}
+
+void WriteFormula(const std::string& path, const RasterSpec& spec,
+                  const std::function<double(double, double)>& formula, const std::string& driver)
+{
+    const auto atCentre = [&](int c, int r) {
+        double longitude = 0.0;
+        double latitude = 0.0;
+        CellCentre(spec, c, r, longitude, latitude);
+        return formula(longitude, latitude);
+    };
+    if (driver == "GTiff")
+        WriteRaster(path, spec, atCentre);
+    else
+        WriteRasterAs(driver, path, spec, atCentre);
+}

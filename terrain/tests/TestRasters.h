@@ -33,5 +33,15 @@ void WriteRaster(const std::string& path, const RasterSpec& spec,
 void WriteRasterAs(const std::string& driver, const std::string& path, const RasterSpec& spec,
                    const std::function<double(int, int)>& value);
 
+// A raster in latitude and longitude: columns x rows cells of cell degrees, its north-west corner
+// at north, west.
+RasterSpec GeographicRaster(double west, double north, int columns, int rows, double cell);
+
+// WriteRaster (or WriteRasterAs with a driver) of formula(longitude, latitude) at every cell's
+// centre.
+void WriteFormula(const std::string& path, const RasterSpec& spec,
+                  const std::function<double(double, double)>& formula,
+                  const std::string& driver = "GTiff");
+
 // The longitude and latitude (degrees, WGS 84) of the centre of cell (column, row).
 void CellCentre(const RasterSpec& spec, int column, int row, double& longitude, double& latitude);
