@@ -102,6 +102,14 @@ void RequireOutputApartFromInputs(const std::string& output, const std::vector<s
                       "; writing it would destroy the input (choose another output)");
 }
 
+std::vector<std::string> InputAndTerrain(const std::string& input,
+                                         const std::vector<std::string>& terrain)
+{
+    std::vector<std::string> inputs(terrain);
+    inputs.push_back(input);
+    return inputs;
+}
+
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out)
 {
     if (path.empty()) {

@@ -53,6 +53,9 @@ std::string JsonText(const nlohmann::ordered_json& document);
 // "-", devices, FIFOs and new files are never an input's file.
 void RequireOutputApartFromInputs(const std::string& output,
                                   const std::vector<std::string>& inputs);
+// The inputs of a command that reads one file and the elevation rasters of --terrain.
+std::vector<std::string> InputAndTerrain(const std::string& input,
+                                         const std::vector<std::string>& terrain);
 // Writes text to path through an OutputFile ("-" is standard output; throws naming the path), or
 // to out when path is empty.
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out);

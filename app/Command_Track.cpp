@@ -2,6 +2,7 @@
 
 #include "CommandError.h"
 #include "CommandSupport.h"
+#include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
@@ -111,7 +112,7 @@ void RunImportList(const std::string& track, std::ostream& out)
 
 void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out)
 {
-    RequireOutputApartFromInputs(options.output, {options.track});
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.track, options.terrain));
     const TrackDocument document = ReadTrackOrFail(options.track);
     if (options.line >= document.lines.size())
         Fail(options.track + ": no line " + std::to_string(options.line) + ", the file holds " +
@@ -135,10 +136,12 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
 
     HostSession session;
     LoadModuleOrFail(session, modulePath);
+    const GroundRasters ground(options.terrain);
     PreviewObject& object =
         MakePathObject(session, modulePath, result.points, options.closed, options.track);
     if (options.drop)
         DropAll(object, result.points.size());
+    ground.RequireReadable();
     std::string error;
     if (!session.SaveProject(options.output, error))
         Fail(error);

@@ -30,6 +30,13 @@ const char kPngSignature[] = "\x89PNG\r\n\x1A\n";
 constexpr std::size_t kSignatureBytes = 8;
 constexpr rlim_t kNoLimit = RLIM_INFINITY;
 constexpr rlim_t kSmallFileLimit = 1024; // bytes: above every old file here, below every output
+constexpr rlim_t kMiB = 1024 * 1024;
+// The address space a search for the least one a run needs starts from and stops at, and how
+// close it comes: the program with its libraries maps some tens of MiB before its first line.
+constexpr rlim_t kLeastAddressSpace = 8 * kMiB;
+constexpr rlim_t kMostAddressSpace = 4096 * kMiB;
+constexpr rlim_t kAddressSpaceStep = 2 * kMiB;
+const char kTinyTrack[] = "tiny.gpx";
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr int kPollAttempts = 20000; // 20 s at most before a test gives up on an awaited file
 // Time given to a signal the program should ignore: a handled one ends it within microseconds.
@@ -177,6 +184,19 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         return project;
     }
+    // The least address space (to kAddressSpaceStep) under which the program runs args to
+    // success: what its libraries and a small run take on this machine and in this build.
+    rlim_t AddressSpaceToRun(const std::vector<std::string>& args)
+    {
+        rlim_t failing = kLeastAddressSpace;
+        rlim_t passing = kMostAddressSpace;
+        while (passing - failing > kAddressSpaceStep) {
+            Options options;
+            options.addressSpaceLimit = failing + (passing - failing) / 2;
+            (Q(args, options).status == 0 ? passing : failing) = options.addressSpaceLimit;
+        }
+        return passing;
+    }
     static std::string ManyPoints(int count)
     {
         std::string text;
@@ -242,28 +262,28 @@ TEST_F(QzhostOutput, FileSizeLimitFailsTheWriteAndKeepsTheOldFiles)
 }
 
 // Long outputs are written as they are made: 100,000 samples as JSON (41 MB of text, several
-// times that as a tree of values) come out complete under a 64 MiB address space. Under tighter
-// limits the program either finishes or stops with the one line every command gives when memory
-// runs out, never by a signal, and the old file stays.
+// times that as a tree of values) come out complete with 32 MiB of address space above what the
+// program needs for two samples. With less it either finishes or stops with the one line every
+// command gives when memory runs out, never by a signal, and the old file stays.
 TEST_F(QzhostOutput, LongOutputsFitInLittleMemoryAndRunningOutIsAFailure)
 {
 #ifdef QZ_SANITIZED_BUILD
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
 #endif
-    constexpr rlim_t kMiB = 1024 * 1024;
     const std::string project = NewProject("straight", kStraightFour);
     const std::vector<std::string> args = {"path",     project, "--count", "100000",
                                            "--format", "json",  "-o",      "out.json"};
     ASSERT_EQ(Q(args).status, 0);
     const std::string expected = ReadWholeFile(m_files.Path("out.json"));
-    for (const rlim_t limit : {32 * kMiB, 48 * kMiB, 64 * kMiB}) {
-        SCOPED_TRACE(limit / kMiB);
+    const rlim_t base = AddressSpaceToRun({"path", project, "--count", "2"});
+    for (const rlim_t above : {8 * kMiB, 16 * kMiB, 32 * kMiB}) {
+        SCOPED_TRACE(above / kMiB);
         m_files.Write("out.json", "previous");
         Options options;
-        options.addressSpaceLimit = limit;
+        options.addressSpaceLimit = base + above;
         const Finished run = Q(args, options);
         EXPECT_EQ(run.signal, 0);
-        if (limit == 64 * kMiB || run.status == 0) {
+        if (above == 32 * kMiB || run.status == 0) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_TRUE(ReadWholeFile(m_files.Path("out.json")) == expected);
         } else {
@@ -275,8 +295,8 @@ TEST_F(QzhostOutput, LongOutputsFitInLittleMemoryAndRunningOutIsAFailure)
 }
 
 // A track file whose size is known to be over the bound (a sparse file: 300 MB of size, no disk
-// taken) is refused at once, naming the bound, without reading 256 MB into a memory it does not
-// have.
+// taken) is refused at once, naming the bound, without reading 256 MB into the 64 MiB it has
+// above what reading a small track takes.
 TEST_F(QzhostOutput, ATrackFileKnownToBeTooLargeIsRefusedBeforeReading)
 {
 #ifdef QZ_SANITIZED_BUILD
@@ -286,10 +306,12 @@ TEST_F(QzhostOutput, ATrackFileKnownToBeTooLargeIsRefusedBeforeReading)
     GTEST_SKIP() << "this build imports no tracks";
 #endif
     constexpr off_t kSparseBytes = 300 * 1024 * 1024;
+    m_files.Write(kTinyTrack, "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>"
+                              "<trkpt lat=\"1.1\" lon=\"2\"/></trkseg></trk></gpx>");
     const std::string track = m_files.Write("huge.gpx", "<gpx>");
     ASSERT_EQ(::truncate(track.c_str(), kSparseBytes), 0) << std::strerror(errno);
     Options options;
-    options.addressSpaceLimit = 128 * 1024 * 1024;
+    options.addressSpaceLimit = AddressSpaceToRun({"import", "--list", kTinyTrack}) + 64 * kMiB;
     const Finished run = Q({"import", "huge.gpx", "-o", "huge.qzp"}, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "qzhost: huge.gpx: larger than 256 MB, refused\n");

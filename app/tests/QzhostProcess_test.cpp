@@ -916,6 +916,7 @@ TEST_F(QzhostProcess, OutputOntoAnInputIsRefused)
             {"edit", project, "--flip", "-o", onProject},
             {"render", project, "--view", "wire", "--size", "8x8", "-o", onProject},
             {"path", project, "--count", "3", "-o", onProject},
+            {"render", project, "--view", "wire", "--terrain", points, "-o", spelling + ".txt"},
         };
 #ifdef QZ_TRACK_FIXTURES
         commands.push_back({"export", project, "--format", "gpx", "--count", "3", "-o", onProject});
