@@ -458,14 +458,39 @@ struct AnimateArguments
     std::string up = "radial"; // radial or rmf
     std::string sizeText;      // --size WxH, when given
     double speed = 0.0;        // --speed, when given
+    double clearance = 0.0;    // --clearance, when given
+    std::string lookAtText;    // --look-at LAT,LON,HEIGHT, when given
+    std::string chaseText;     // --chase BACK,UP, when given
 };
+
+const CLI::Validator kGlobePoint = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        double latitude = 0.0;
+        double longitude = 0.0;
+        double height = 0.0;
+        return ParseGlobePoint(text, latitude, longitude, height, why);
+    },
+    "");
+const CLI::Validator kChaseOffset = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        double back = 0.0;
+        double up = 0.0;
+        return ParseChaseOffset(text, back, up, why);
+    },
+    "");
 
 // What the animate options cannot check one by one: an output, the keys file's kind, a size
 // and a program for a video, and the number of frames.
 void CheckAnimateOutputs(const AnimateOptions& animate)
 {
-    if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty())
-        throw CLI::ValidationError("animate", "--keys, --frames or --video is required");
+    if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty() &&
+        animate.kmlTour.empty() && animate.czml.empty())
+        throw CLI::ValidationError("animate",
+                                   "--keys, --frames, --video, --kml-tour or --czml is required");
+    if (animate.lookAt && animate.chase)
+        throw CLI::ValidationError("--look-at", "cannot be combined with --chase");
+    if (std::llround(animate.duration * animate.fps) < 1)
+        throw CLI::ValidationError("--duration", "shorter than half a frame at this rate");
     if (!animate.keys.empty()) {
         if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
             !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
@@ -521,6 +546,29 @@ CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
         ->type_name("DIST")
         ->check(kFinite)
         ->check(kZeroOrMore);
+    command
+        .add_option("--smooth", options.smooth,
+                    "seconds over which the view's turns are smoothed, 0 for none")
+        ->type_name("SEC")
+        ->check(kFinite)
+        ->check(kZeroOrMore)
+        ->default_str("0.25");
+    command
+        .add_option("--clearance", animate.clearance,
+                    "keep the camera this far above the ground, lifting it smoothly (metres)")
+        ->type_name("METRES")
+        ->check(kFinite)
+        ->check(kZeroOrMore);
+    command
+        .add_option("--look-at", animate.lookAtText,
+                    "look at this point of interest (degrees, degrees, metres above the sphere)")
+        ->type_name("LAT,LON,HEIGHT")
+        ->check(kGlobePoint);
+    command
+        .add_option("--chase", animate.chaseText,
+                    "follow this far behind and above the path point, looking at it (metres)")
+        ->type_name("BACK,UP")
+        ->check(kChaseOffset);
     return speedOption;
 }
 
@@ -541,13 +589,25 @@ void AddAnimateCommand(CLI::App& app, const std::string& modulePath, std::ostrea
         ->type_name("DIR");
     command->add_option("--video", options.video, "H.264 video to write (needs ffmpeg)")
         ->type_name("FILE.mp4");
+    command->add_option("--kml-tour", options.kmlTour, "KML tour of the camera for virtual globes")
+        ->type_name("FILE.kml");
+    command->add_option("--czml", options.czml, "CZML document of the camera for web globes")
+        ->type_name("FILE.czml");
     CLI::Option* sizeOption =
         AddSizeOption(*command, animate->sizeText, "rendered size in pixels (default 640x360)");
-    command->callback([animate, speedOption, sizeOption, &modulePath, &err, &run] {
+    command->callback([animate, speedOption, sizeOption, command, &modulePath, &err, &run] {
         AnimateOptions& options = animate->options;
         options.rmf = animate->up == "rmf";
         if (speedOption->count() > 0)
             options.speed = animate->speed;
+        if (command->count("--clearance") > 0)
+            options.clearance = animate->clearance;
+        std::string why;
+        double a = 0.0, b = 0.0, c = 0.0;
+        if (!animate->lookAtText.empty() && ParseGlobePoint(animate->lookAtText, a, b, c, why))
+            options.lookAt = Vec3d(a, b, c);
+        options.chase = !animate->chaseText.empty() &&
+                        ParseChaseOffset(animate->chaseText, options.chaseBack, options.chaseUp, why);
         ReadSize(sizeOption, animate->sizeText, options.width, options.height);
         options.keysJson = !options.keys.empty() && EndsWith(options.keys, ".json");
         CheckAnimateOutputs(options);
