@@ -291,6 +291,8 @@ std::vector<GlobePoint> PathOnGlobe(const PathSampler& path)
                     tangent);
         points.push_back(PointOnGlobe(point));
     }
+    if (path.Closed()) // a loop's line ends on its first point exactly, so map tools show no gap
+        points.back() = points.front();
     return points;
 }
 
