@@ -454,4 +454,46 @@ TEST_F(QzhostFlight, KmlTourAndCzmlAgreeWithTheKeys)
                   kMetreRounding);
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true; // its shadow memory cannot live under an address limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The keys go out as a stream: 100,000 frames (30 MB of JSON, where a document built whole takes
+// about 300 MB) under a 40 MB address-space limit; a million frames with --clearance, which needs
+// a number a frame, run out of memory there and say so in the usual one line, exit 1, no file.
+TEST_F(QzhostFlight, KeysStreamInBoundedMemory)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "address limits and the address sanitizer do not mix";
+    const std::string project = NewProject("dip", DippingLine());
+    auto limited = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> shell{"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"",
+                                       QZHOST_PATH};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return RunCaptured("/bin/sh", shell, m_capture.Root().string(), {});
+    };
+    const std::string keys = m_files.Path("keys.json");
+    const ProcessResult streamed =
+        limited({"animate", project, "--duration", "3333.3", "--fps", "30", "--keys", keys});
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    const Json frames = Json::parse(ReadWholeFile(keys))["frames"];
+    EXPECT_EQ(frames.size(), 99999u);
+    EXPECT_DOUBLE_EQ(frames.back()["time"].get<double>(), 99998.0 / 30.0);
+
+    const std::string other = m_files.Path("other.json");
+    const ProcessResult refused = limited({"animate", project, "--duration", "33333", "--fps",
+                                          "30", "--clearance", "10", "--keys", other});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "qzhost: out of memory\n");
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
 } // namespace
