@@ -5,6 +5,7 @@
 #include "FlightExport.h"
 #include "FrameFolder.h"
 #include "GlobeAngles.h"
+#include "GroundHeight.h"
 #include "GroundLift.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
@@ -31,9 +32,7 @@ constexpr double kFlightFieldOfView = 60.0; // degrees, vertical
 constexpr double kNearShare = 1e-4;         // near clipping distance, relative to the length
 constexpr double kTargetShare = 1e-2;       // the camera's target ahead, relative to the length
 constexpr double kStartUpRadius = 0.5;      // share of the planet radius beyond which the
-                                            // rotation-minimising frame starts radially up and a
-                                            // camera is over the ground (nearer the centre it is
-                                            // a scene of its own, not a flight over the planet)
+                                            // rotation-minimising frame starts radially up
 constexpr int kProgressMinFrames = 20;      // fewer frames render without a progress bar
 constexpr double kMinRelativeLength = 1e-12; // of the points' distance from the origin: a shorter
                                              // path is rounding around coincident points
@@ -45,28 +44,12 @@ constexpr double kMaxTwistSpeed = 30.0 * kDegree;
 constexpr double kLiftAcceleration = 4.905;
 constexpr int kReportDigits = 6;  // significant digits of the figures in messages
 constexpr int kPathSamples = 256; // points of the path in the exported line, ends included
-// Relative to the planet radius (6 mm on the Earth): a camera this little below the ground is
-// on it, as the rounding of a point placed at height 0 leaves it.
-constexpr double kGroundRounding = 1e-9;
 
 // A flight of round(duration * fps) frames at times k / fps: a video of exactly the duration,
 // and a lap of a closed path never shows its first frame twice.
 int FrameCount(double duration, int fps)
 {
     return static_cast<int>(std::llround(duration * fps));
-}
-
-// Height of eye above the ground (the terrain where there is one, else the sphere), in scene
-// units; false when the eye is not over the planet at all (see kStartUpRadius).
-bool HeightAboveGround(const Vec3d& eye, double& height)
-{
-    const double radius = globalCore.PlanetRadius();
-    if (!(radius > 0.0) || eye.Length() < kStartUpRadius * radius)
-        return false;
-    FunContext context;
-    context.evalPosition = eye;
-    height = eye.Length() - radius - globalCore.PlanetHeight(&context, 0);
-    return true;
 }
 
 GlobePoint PointOnGlobe(const Vec3d& p)
