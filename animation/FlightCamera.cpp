@@ -103,8 +103,8 @@ CameraPose FlightCamera::Raw(double time) const
     const Vec3d forward = Unit(towards);
     // Up radial at the eye; looking nearly along the radial direction, the more of the path's up
     // the nearer, so passing over the target does not spin the view.
-    const Vec3d pathUp = OrthogonalUnit(path.up, forward, OrthogonalUnit(path.forward, forward,
-                                                                         path.right));
+    const Vec3d pathUp =
+        OrthogonalUnit(path.up, forward, OrthogonalUnit(path.forward, forward, path.right));
     const Vec3d across = radial - forward * radial.Dot(forward);
     const double weight = Smoothstep(across.Length() / kVerticalBand);
     Vec3d radialUp = across.Length() > 0.0 ? across / across.Length() : pathUp;

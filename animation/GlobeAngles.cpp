@@ -58,9 +58,8 @@ GlobeCamera GlobeAngles(const Frame& frame, double radius)
     if (level < kMinSine) {
         // Straight down, the top of the view points along the heading; straight up, away.
         const double sign = down > 0.0 ? 1.0 : -1.0;
-        c.heading =
-            Wrapped360(std::atan2(sign * frame.up.Dot(a.east), sign * frame.up.Dot(a.north)) /
-                       kDegree);
+        c.heading = Wrapped360(
+            std::atan2(sign * frame.up.Dot(a.east), sign * frame.up.Dot(a.north)) / kDegree);
         return c;
     }
     const double heading = std::atan2(f.Dot(a.east), f.Dot(a.north));

@@ -100,8 +100,8 @@ std::vector<double> GroundLift(const std::vector<double>& deficit, double step,
     // each mean only takes in values of the running maximum over the whole rise time.
     const double c = 0.5 * maxAcceleration * step * step;
     const double rise = std::sqrt(2.0 * deepest / maxAcceleration);
-    const std::size_t half = std::max<std::size_t>(1, static_cast<std::size_t>(
-                                                          std::ceil(0.5 * rise / step)));
+    const std::size_t half =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(0.5 * rise / step)));
     const std::vector<double> envelope = ParabolaEnvelope(deficit, c);
     std::vector<double> lift =
         RunningMean(RunningMean(RunningMaximum(envelope, 2 * half), half), half);

@@ -71,8 +71,8 @@ public:
 private:
     struct Entry
     {
-        Vec3d tangent; // unit
-        Vec3d up;      // unit, orthogonal to tangent
+        Vec3d tangent;     // unit
+        Vec3d up;          // unit, orthogonal to tangent
         bool held = false; // the twist limit held the up back from the radial up here
     };
 

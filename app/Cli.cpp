@@ -606,8 +606,9 @@ void AddAnimateCommand(CLI::App& app, const std::string& modulePath, std::ostrea
         double a = 0.0, b = 0.0, c = 0.0;
         if (!animate->lookAtText.empty() && ParseGlobePoint(animate->lookAtText, a, b, c, why))
             options.lookAt = Vec3d(a, b, c);
-        options.chase = !animate->chaseText.empty() &&
-                        ParseChaseOffset(animate->chaseText, options.chaseBack, options.chaseUp, why);
+        options.chase =
+            !animate->chaseText.empty() &&
+            ParseChaseOffset(animate->chaseText, options.chaseBack, options.chaseUp, why);
         ReadSize(sizeOption, animate->sizeText, options.width, options.height);
         options.keysJson = !options.keys.empty() && EndsWith(options.keys, ".json");
         CheckAnimateOutputs(options);

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
@@ -13,7 +14,6 @@
 #include "OutputFile.h"
 #include "PathFrames.h"
 #include "PathMotion.h"
-#include "ChildProcess.h"
 #include "ProgressBar.h"
 #include "SceneRender.h"
 #include "StreamOutput.h"
@@ -26,14 +26,14 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;     // radians
-constexpr double kEaseShare = 0.25;         // of the duration, for each eased end
-constexpr double kFlightFieldOfView = 60.0; // degrees, vertical
-constexpr double kNearShare = 1e-4;         // near clipping distance, relative to the length
-constexpr double kTargetShare = 1e-2;       // the camera's target ahead, relative to the length
-constexpr double kStartUpRadius = 0.5;      // share of the planet radius beyond which the
-                                            // rotation-minimising frame starts radially up
-constexpr int kProgressMinFrames = 20;      // fewer frames render without a progress bar
+constexpr double kDegree = kPi / 180.0;      // radians
+constexpr double kEaseShare = 0.25;          // of the duration, for each eased end
+constexpr double kFlightFieldOfView = 60.0;  // degrees, vertical
+constexpr double kNearShare = 1e-4;          // near clipping distance, relative to the length
+constexpr double kTargetShare = 1e-2;        // the camera's target ahead, relative to the length
+constexpr double kStartUpRadius = 0.5;       // share of the planet radius beyond which the
+                                             // rotation-minimising frame starts radially up
+constexpr int kProgressMinFrames = 20;       // fewer frames render without a progress bar
 constexpr double kMinRelativeLength = 1e-12; // of the points' distance from the origin: a shorter
                                              // path is rounding around coincident points
 // The default up turns about forward, beyond the path's own turn, at most this fast: radians
@@ -235,8 +235,8 @@ struct Underground
 
 // The lift that keeps every frame's eye at least clearance above the ground: the eyes are
 // found in a first pass, one number a frame.
-std::shared_ptr<std::vector<double>> ClearanceLift(const FlightCamera& camera, int frames,
-                                                   int fps, double clearance)
+std::shared_ptr<std::vector<double>> ClearanceLift(const FlightCamera& camera, int frames, int fps,
+                                                   double clearance)
 {
     std::vector<double> deficit(static_cast<std::size_t>(frames), 0.0);
     for (int k = 0; k < frames; ++k) {
@@ -244,8 +244,7 @@ std::shared_ptr<std::vector<double>> ClearanceLift(const FlightCamera& camera, i
         if (HeightAboveGround(camera.UnliftedEye(static_cast<double>(k) / fps), height))
             deficit[static_cast<std::size_t>(k)] = clearance - height;
     }
-    return std::make_shared<std::vector<double>>(
-        GroundLift(deficit, 1.0 / fps, kLiftAcceleration));
+    return std::make_shared<std::vector<double>>(GroundLift(deficit, 1.0 / fps, kLiftAcceleration));
 }
 
 // The pose's rotation, its sign following the previous one so that tools interpolating between
@@ -334,8 +333,8 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     motion.length = length;
     motion.duration = options.duration;
     // Ping-pong without a speed goes out and back in the duration.
-    motion.speed = options.speed ? *options.speed
-                                 : (options.pingPong ? 2.0 : 1.0) * length / options.duration;
+    motion.speed =
+        options.speed ? *options.speed : (options.pingPong ? 2.0 : 1.0) * length / options.duration;
     motion.easeIn = options.easeIn ? kEaseShare * options.duration : 0.0;
     motion.easeOut = options.easeOut ? kEaseShare * options.duration : 0.0;
     motion.closed = path.Closed();

@@ -66,8 +66,8 @@ void KmlTourWriter::Step(double duration, const GlobeCamera& c)
                 "</gx:duration><gx:flyToMode>smooth</gx:flyToMode><Camera><longitude>" +
                 NumberText(c.longitude) + "</longitude><latitude>" + NumberText(c.latitude) +
                 "</latitude><altitude>" + NumberText(c.height) + "</altitude><heading>" +
-                NumberText(c.heading) + "</heading><tilt>" + NumberText(c.tilt) +
-                "</tilt><roll>" + NumberText(c.roll) +
+                NumberText(c.heading) + "</heading><tilt>" + NumberText(c.tilt) + "</tilt><roll>" +
+                NumberText(c.roll) +
                 "</roll><altitudeMode>absolute</altitudeMode></Camera></gx:FlyTo>\n");
 }
 

@@ -124,8 +124,8 @@ bool ParseCameraText(const std::string& text, Vec3d& eye, Vec3d& target, double&
     return true;
 }
 
-bool ParseGlobePoint(const std::string& text, double& latitude, double& longitude,
-                     double& height, std::string& why)
+bool ParseGlobePoint(const std::string& text, double& latitude, double& longitude, double& height,
+                     std::string& why)
 {
     const std::vector<std::string> parts = Split(text, ',');
     double c[3];

@@ -82,7 +82,7 @@ void FlightPlayer::operator()(ViewerWindow& window)
         }
     }
     if (!m_playing && !scrubbed)
-        return; // the camera is the user's while the flight stands still
+        return;           // the camera is the user's while the flight stands still
     window.KeepDrawing(); // every frame while the flight moves, not only on input
 
     MotionOptions motion;

@@ -7,15 +7,14 @@
 #include <GL/gl.h>
 
 namespace {
-constexpr int kSamples = 512;       // equal steps along each path at which the height is asked
-constexpr float kMarkWidth = 4.0f;  // pixels
+constexpr int kSamples = 512;      // equal steps along each path at which the height is asked
+constexpr float kMarkWidth = 4.0f; // pixels
 constexpr float kMarkColour[3] = {1.0f, 0.85f, 0.0f}; // amber, apart from any curve colour
 
 bool BelowGround(const Vec3d& p)
 {
     double height = 0.0;
-    return HeightAboveGround(p, height) &&
-           height < -kGroundRounding * globalCore.PlanetRadius();
+    return HeightAboveGround(p, height) && height < -kGroundRounding * globalCore.PlanetRadius();
 }
 } // namespace
 

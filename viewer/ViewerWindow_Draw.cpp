@@ -106,8 +106,7 @@ void ViewerWindow::PlaceCamera(const Vec3d& eye, const Vec3d& target, double fov
     PlaceCamera(eye, target, up, fovY);
 }
 
-void ViewerWindow::PlaceCamera(const Vec3d& eye, const Vec3d& target, const Vec3d& up,
-                               double fovY)
+void ViewerWindow::PlaceCamera(const Vec3d& eye, const Vec3d& target, const Vec3d& up, double fovY)
 {
     m_orbit.Place(eye, target, up, fovY);
     UpdateCamera();

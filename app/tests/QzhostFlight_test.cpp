@@ -132,9 +132,8 @@ protected:
                            bool closed = false)
     {
         const std::string project = m_files.Path(name + ".qzp");
-        std::vector<std::string> args{"new", "--points",
-                                      m_files.Write(name + ".txt", PointsText(points)), "-o",
-                                      project};
+        std::vector<std::string> args{
+            "new", "--points", m_files.Write(name + ".txt", PointsText(points)), "-o", project};
         if (closed)
             args.push_back("--closed");
         const ProcessResult run = Q(args);
@@ -191,8 +190,7 @@ TEST_F(QzhostFlight, DefaultUpTurnsNoFasterThanThePathPlusTheLimit)
         double largest = 0.0;
         for (std::size_t k = 1; k < keys.size(); ++k) {
             const double turn = KeyTurn(keys[k - 1], keys[k]);
-            const double pathTurn =
-                Angle(AsVec(keys[k - 1]["forward"]), AsVec(keys[k]["forward"]));
+            const double pathTurn = Angle(AsVec(keys[k - 1]["forward"]), AsVec(keys[k]["forward"]));
             EXPECT_LE(turn, pathTurn + kTwistPerFrame * (1.0 + kLimitSlack)) << k;
             EXPECT_NEAR(keys[k]["angular_speed"].get<double>(), 30.0 * turn, 1e-5) << k;
             largest = std::max(largest, turn);
@@ -221,9 +219,8 @@ TEST_F(QzhostFlight, SmoothingBoundsTheChangeOfAngularSpeedWithoutLagging)
     paths.push_back({"demo", {}, false});
     for (const NamedPath& path : paths) {
         SCOPED_TRACE(path.name);
-        const std::string project = path.points.empty()
-                                        ? DemoProject()
-                                        : NewProject(path.name, path.points, path.closed);
+        const std::string project =
+            path.points.empty() ? DemoProject() : NewProject(path.name, path.points, path.closed);
         const std::vector<std::string> timing{"--duration", "10", "--fps", "30"};
         std::vector<std::string> smooth = timing;
         smooth.insert(smooth.end(), {"--smooth", "1"});
@@ -247,8 +244,8 @@ TEST_F(QzhostFlight, SmoothingBoundsTheChangeOfAngularSpeedWithoutLagging)
                                                    smoothed[k - 1]["angular_speed"].get<double>()));
             double within = 0.0;
             for (int j = -half; j <= half; ++j) {
-                const int i = std::clamp(static_cast<int>(k) + j, 0,
-                                         static_cast<int>(plain.size()) - 1);
+                const int i =
+                    std::clamp(static_cast<int>(k) + j, 0, static_cast<int>(plain.size()) - 1);
                 within = std::max(within, KeyTurn(plain[k], plain[static_cast<std::size_t>(i)]));
             }
             EXPECT_LE(KeyTurn(plain[k], smoothed[k]), within + 1e-6) << k;
@@ -322,7 +319,8 @@ TEST_F(QzhostFlight, LookAtAndChaseLookAtTheirTargets)
         EXPECT_EQ(eye.x, AsVec(path[k]["position"]).x);
         EXPECT_LT(Angle(AsVec(lookAt[k]["forward"]), target - eye), 1e-9);
         const Vec3d point = AsVec(path[k]["position"]);
-        const Vec3d behind = point - AsVec(path[k]["forward"]) * 400.0 + AsVec(path[k]["up"]) * 150.0;
+        const Vec3d behind =
+            point - AsVec(path[k]["forward"]) * 400.0 + AsVec(path[k]["up"]) * 150.0;
         EXPECT_LT((AsVec(chase[k]["position"]) - behind).Length(), kMetreRounding);
         EXPECT_LT(Angle(AsVec(chase[k]["forward"]), point - behind), 1e-9);
     }
@@ -341,8 +339,8 @@ TEST_F(QzhostFlight, FramesAreTheDurationTimesTheRate)
         const char* fps;
         std::size_t frames;
     };
-    for (const Timing t : {Timing{"10", "30", 300}, Timing{"0.1", "30", 3}, Timing{"1.05", "20", 21},
-                           Timing{"2.49", "2", 5}}) {
+    for (const Timing t : {Timing{"10", "30", 300}, Timing{"0.1", "30", 3},
+                           Timing{"1.05", "20", 21}, Timing{"2.49", "2", 5}}) {
         SCOPED_TRACE(t.duration);
         const Json keys = Keys(loop, {"--duration", t.duration, "--fps", t.fps});
         ASSERT_EQ(keys.size(), t.frames);
@@ -374,8 +372,8 @@ TEST_F(QzhostFlight, KmlTourAndCzmlAgreeWithTheKeys)
     const std::string project = NewProject("loop", HillLoop(), true);
     const std::string kmlPath = m_files.Path("tour.kml");
     const std::string czmlPath = m_files.Path("flight.czml");
-    const Json keys = Keys(project, {"--duration", "4", "--fps", "5", "--kml-tour", kmlPath,
-                                     "--czml", czmlPath});
+    const Json keys =
+        Keys(project, {"--duration", "4", "--fps", "5", "--kml-tour", kmlPath, "--czml", czmlPath});
     ASSERT_EQ(keys.size(), 20u);
 
     pugi::xml_document kml;
@@ -440,7 +438,8 @@ TEST_F(QzhostFlight, KmlTourAndCzmlAgreeWithTheKeys)
         const Vec3d axis(orientation[5 * i + 1], orientation[5 * i + 2], orientation[5 * i + 3]);
         const double w = orientation[5 * i + 4];
         EXPECT_NEAR(axis.Dot(axis) + w * w, 1.0, kUnitRounding);
-        // The body's x (forward) and z (up) turned by the quaternion: v + 2w (a x v) + 2a x (a x v).
+        // The body's x (forward) and z (up) turned by the quaternion: v + 2w (a x v) + 2a x (a x
+        // v).
         auto turn = [&](const Vec3d& v) {
             const Vec3d c = axis.Cross(v);
             return v + c * (2.0 * w) + axis.Cross(c) * 2.0;
@@ -449,9 +448,9 @@ TEST_F(QzhostFlight, KmlTourAndCzmlAgreeWithTheKeys)
         EXPECT_LT((turn(Vec3d(0, 0, 1)) - AsVec(keys[i]["up"])).Length(), 1e-12);
         // The globe position is the key's eye over the sphere.
         const Vec3d eye = AsVec(keys[i]["position"]);
-        EXPECT_LT((Globe(position[4 * i + 2], position[4 * i + 1], position[4 * i + 3]) - eye)
-                      .Length(),
-                  kMetreRounding);
+        EXPECT_LT(
+            (Globe(position[4 * i + 2], position[4 * i + 1], position[4 * i + 3]) - eye).Length(),
+            kMetreRounding);
     }
 }
 
@@ -476,8 +475,7 @@ TEST_F(QzhostFlight, KeysStreamInBoundedMemory)
         GTEST_SKIP() << "address limits and the address sanitizer do not mix";
     const std::string project = NewProject("dip", DippingLine());
     auto limited = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> shell{"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"",
-                                       QZHOST_PATH};
+        std::vector<std::string> shell{"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"", QZHOST_PATH};
         shell.insert(shell.end(), args.begin(), args.end());
         return RunCaptured("/bin/sh", shell, m_capture.Root().string(), {});
     };
@@ -490,8 +488,8 @@ TEST_F(QzhostFlight, KeysStreamInBoundedMemory)
     EXPECT_DOUBLE_EQ(frames.back()["time"].get<double>(), 99998.0 / 30.0);
 
     const std::string other = m_files.Path("other.json");
-    const ProcessResult refused = limited({"animate", project, "--duration", "33333", "--fps",
-                                          "30", "--clearance", "10", "--keys", other});
+    const ProcessResult refused = limited({"animate", project, "--duration", "33333", "--fps", "30",
+                                           "--clearance", "10", "--keys", other});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "qzhost: out of memory\n");
     EXPECT_FALSE(std::filesystem::exists(other));

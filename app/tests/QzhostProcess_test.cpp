@@ -900,9 +900,9 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expected = {"frame_0001.png", "frame_0002.png",
-                                               "frame_0003.png", "frame_0004.png",
-                                               "frame_0005.png", "frame_0006.png", "notes.txt"};
+    const std::vector<std::string> expected = {"frame_0001.png", "frame_0002.png", "frame_0003.png",
+                                               "frame_0004.png", "frame_0005.png", "frame_0006.png",
+                                               "notes.txt"};
     EXPECT_EQ(names, expected);
     for (int i = 1; i <= 6; ++i) {
         const Image image = ReadPng(folder + "/frame_000" + std::to_string(i) + ".png");
@@ -924,8 +924,7 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     const ProcessResult probe = RunCaptured(
         "ffprobe",
         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-         "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt,duration", "-of", "json",
-         video},
+         "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt,duration", "-of", "json", video},
         m_capture.Root().string(), {});
     ASSERT_EQ(probe.status, 0) << probe.err;
     const Json stream = Json::parse(probe.out)["streams"][0];

@@ -515,13 +515,13 @@ TEST_F(WindowScript, PartsOfAPathBelowTheGroundAreMarked)
         for (int i = 0; i < 8; ++i) {
             const double a = 0.18 * i / 7 * 3.14159265358979323846 / 180.0;
             const double r = 6371000.0 + heights[i] + lift;
-            points += std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) +
-                      " 0\n";
+            points +=
+                std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + " 0\n";
         }
-        const ProcessResult made = RunOnDisplay(
-            {QZHOST_PATH, "new", "--points", m_folder.Write("dip.txt", points), "-o",
-             m_folder.Path("dip.qzp")},
-            m_server.Display(), m_folder);
+        const ProcessResult made =
+            RunOnDisplay({QZHOST_PATH, "new", "--points", m_folder.Write("dip.txt", points), "-o",
+                          m_folder.Path("dip.qzp")},
+                         m_server.Display(), m_folder);
         ASSERT_EQ(made.status, 0) << made.err;
         const ProcessResult run =
             View("key f\nwait-frames 2\nscreenshot " + m_folder.Path("dip.png") + "\n",
