@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "CommandError.h"
+#include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FlightCamera.h"
@@ -9,6 +10,7 @@
 #include "GroundHeight.h"
 #include "GroundLift.h"
 #include "NumberText.h"
+#include "OptionText.h"
 #include "ObjectAccess.h"
 #include "ObjectPath.h"
 #include "OutputFile.h"
@@ -25,6 +27,40 @@
 #include <sstream>
 
 namespace {
+constexpr int kMinFps = 1;
+constexpr int kMaxFps = 240;
+constexpr double kMaxFlightFrames = 1000000.0; // duration * fps; bounds the keys and the renders
+
+struct AnimateOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    double duration = 0.0;       // seconds, > 0
+    int fps = 0;                 // 1 to 240
+    std::optional<double> speed; // scene units per second; default: the length in the duration
+                                 // (twice that for ping-pong: out and back)
+    bool easeIn = false;
+    bool easeOut = false;
+    bool pingPong = false;
+    bool rmf = false; // rotation-minimising up; radial otherwise
+    bool bank = false;
+    double lookAhead = 0.0;          // scene units, >= 0
+    double smooth = 0.25;            // seconds of orientation smoothing, >= 0; 0 for none
+    std::optional<double> clearance; // scene units the camera keeps above the ground
+    std::optional<Vec3d> lookAt;     // latitude, longitude (degrees), height above the sphere
+    bool chase = false;              // follow behind and above the path point, looking at it
+    double chaseBack = 0.0;          // scene units
+    double chaseUp = 0.0;            // scene units
+    std::string kmlTour;             // KML tour file, empty for none
+    std::string czml;                // CZML file, empty for none
+    std::string keys;                // keyframe file, empty for none
+    bool keysJson = false;           // .json; .csv otherwise
+    std::string framesFolder;        // rendered frames, empty for none
+    std::string video;               // MP4 file, empty for none
+    int width = 640;                 // pixels
+    int height = 360;                // pixels
+};
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;      // radians
 constexpr double kEaseShare = 0.25;          // of the duration, for each eased end
@@ -308,8 +344,6 @@ void ReportUnderground(const Underground& below, std::ostream& err)
          << below.deepestTime << " s); --clearance keeps it above\n";
     err << text.str();
 }
-} // namespace
-
 void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
                 std::ostream& err)
 {
@@ -446,4 +480,173 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     if (!options.video.empty() && !OutputFile::IsStandardOutputPath(options.video))
         out << "wrote " << options.video << ": " << total << " frames at " << options.fps
             << " fps, " << options.width << "x" << options.height << "\n";
+}
+
+struct AnimateArguments
+{
+    AnimateOptions options;
+    std::string up = "radial"; // radial or rmf
+    std::string sizeText;      // --size WxH, when given
+    double speed = 0.0;        // --speed, when given
+    double clearance = 0.0;    // --clearance, when given
+    std::string lookAtText;    // --look-at LAT,LON,HEIGHT, when given
+    std::string chaseText;     // --chase BACK,UP, when given
+};
+
+const CLI::Validator kGlobePoint = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        double latitude = 0.0;
+        double longitude = 0.0;
+        double height = 0.0;
+        return ParseGlobePoint(text, latitude, longitude, height, why);
+    },
+    "");
+const CLI::Validator kChaseOffset = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        double back = 0.0;
+        double up = 0.0;
+        return ParseChaseOffset(text, back, up, why);
+    },
+    "");
+
+// What the animate options cannot check one by one: an output, the keys file's kind, a size
+// and a program for a video, and the number of frames.
+void CheckAnimateOutputs(const AnimateOptions& animate)
+{
+    if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty() &&
+        animate.kmlTour.empty() && animate.czml.empty())
+        throw CLI::ValidationError("animate",
+                                   "--keys, --frames, --video, --kml-tour or --czml is required");
+    if (animate.lookAt && animate.chase)
+        throw CLI::ValidationError("--look-at", "cannot be combined with --chase");
+    if (std::llround(animate.duration * animate.fps) < 1)
+        throw CLI::ValidationError("--duration", "shorter than half a frame at this rate");
+    if (!animate.keys.empty()) {
+        if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
+            !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
+            throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
+    }
+    if (!animate.video.empty()) {
+        if (animate.width % 2 != 0 || animate.height % 2 != 0)
+            throw CLI::ValidationError("--size", "a video needs an even width and height");
+        std::string why;
+        if (!VideoAvailable(why))
+            throw CLI::ValidationError("--video", why);
+    }
+    if (animate.duration * animate.fps > kMaxFlightFrames)
+        throw CLI::ValidationError("--duration", "more than 1000000 frames at this rate");
+}
+
+// The flight's timing, motion and frame; the --speed option is returned for the callback.
+CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
+{
+    AnimateOptions& options = animate.options;
+    command.add_option("--duration", options.duration, "length of the flight in seconds")
+        ->required()
+        ->type_name("SEC")
+        ->check(kFinite)
+        ->check(kAboveZero);
+    command.add_option("--fps", options.fps, "frames per second, 1 to 240")
+        ->required()
+        ->type_name("N")
+        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
+    CLI::Option* speedOption =
+        command
+            .add_option("--speed", animate.speed,
+                        "scene units per second (default: the whole path in the duration)")
+            ->type_name("V")
+            ->check(kFinite)
+            ->check(kAboveZero);
+    command.add_flag("--ease-in", options.easeIn, "start from rest");
+    command.add_flag("--ease-out", options.easeOut, "come to rest at the end");
+    command.add_flag("--ping-pong", options.pingPong,
+                     "back and forth between the ends (default: an open path stops at "
+                     "its end, a closed one goes round lap after lap)");
+    command
+        .add_option("--up", animate.up,
+                    "up away from the planet centre, or carried "
+                    "along without twist")
+        ->type_name("radial|rmf")
+        ->check(Quiet(CLI::IsMember({"radial", "rmf"})))
+        ->default_str("radial");
+    command.add_flag("--bank", options.bank, "roll into turns");
+    command
+        .add_option("--look-ahead", options.lookAhead,
+                    "look at the path point this far ahead (scene units)")
+        ->type_name("DIST")
+        ->check(kFinite)
+        ->check(kZeroOrMore);
+    command
+        .add_option("--smooth", options.smooth,
+                    "seconds over which the view's turns are smoothed, 0 for none")
+        ->type_name("SEC")
+        ->check(kFinite)
+        ->check(kZeroOrMore)
+        ->default_str("0.25");
+    command
+        .add_option("--clearance", animate.clearance,
+                    "keep the camera this far above the ground, lifting it smoothly (metres)")
+        ->type_name("METRES")
+        ->check(kFinite)
+        ->check(kZeroOrMore);
+    command
+        .add_option("--look-at", animate.lookAtText,
+                    "look at this point of interest (degrees, degrees, metres above the sphere)")
+        ->type_name("LAT,LON,HEIGHT")
+        ->check(kGlobePoint);
+    command
+        .add_option("--chase", animate.chaseText,
+                    "follow this far behind and above the path point, looking at it (metres)")
+        ->type_name("BACK,UP")
+        ->check(kChaseOffset);
+    return speedOption;
+}
+} // namespace
+
+void AddAnimateCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto animate = std::make_shared<AnimateArguments>();
+    AnimateOptions& options = animate->options;
+    CLI::App* command = app.add_subcommand(
+        "animate", "a flight along a path: keyframes, rendered frames or a video");
+    AddProjectArgument(*command, options.project);
+    CLI::Option* speedOption = AddFlightOptions(*command, *animate);
+    AddObjectOption(*command, options.object);
+    command->add_option("--keys", options.keys, "keyframes to write, CSV or JSON")
+        ->type_name("FILE.csv|FILE.json");
+    command
+        ->add_option("--frames", options.framesFolder,
+                     "folder for the rendered frames frame_0001.png, ...")
+        ->type_name("DIR");
+    command->add_option("--video", options.video, "H.264 video to write (needs ffmpeg)")
+        ->type_name("FILE.mp4");
+    command->add_option("--kml-tour", options.kmlTour, "KML tour of the camera for virtual globes")
+        ->type_name("FILE.kml");
+    command->add_option("--czml", options.czml, "CZML document of the camera for web globes")
+        ->type_name("FILE.czml");
+    CLI::Option* sizeOption =
+        AddSizeOption(*command, animate->sizeText, "rendered size in pixels (default 640x360)");
+    command->callback([animate, speedOption, sizeOption, command, &setup] {
+        AnimateOptions& options = animate->options;
+        options.rmf = animate->up == "rmf";
+        if (speedOption->count() > 0)
+            options.speed = animate->speed;
+        if (command->count("--clearance") > 0)
+            options.clearance = animate->clearance;
+        // The texts are checked already; they are read into the options here.
+        std::string why;
+        double latitude = 0.0, longitude = 0.0, height = 0.0;
+        if (!animate->lookAtText.empty() &&
+            ParseGlobePoint(animate->lookAtText, latitude, longitude, height, why))
+            options.lookAt = Vec3d(latitude, longitude, height);
+        options.chase =
+            !animate->chaseText.empty() &&
+            ParseChaseOffset(animate->chaseText, options.chaseBack, options.chaseUp, why);
+        ReadSize(sizeOption, animate->sizeText, options.width, options.height);
+        options.keysJson = !options.keys.empty() && EndsWith(options.keys, ".json");
+        CheckAnimateOutputs(options);
+        setup.run = [animate, &setup](std::ostream& o) {
+            RunAnimate(animate->options, setup.modulePath, o, setup.err);
+        };
+    });
 }
