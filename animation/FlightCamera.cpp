@@ -9,9 +9,11 @@ constexpr int kSmoothSamples = 16; // orientation samples across the smoothing w
 constexpr std::size_t kGridKept = 2 * kSmoothSamples + 4; // samples cached: one window's worth
 constexpr double kMinTargetDistance = 1e-9; // relative to the eye's distance from the planet
                                             // centre: a closer target leaves the path's view
-// Sine of the angle between the view and the radial direction below which the radial up is
-// blended with the path's up, as the path frame does near the vertical.
-constexpr double kVerticalBand = 0.13917310096006544; // sin(8 degrees)
+// Sine of the angle between a targeted view and the radial direction below which the radial up
+// is turned in from the flight's direction: wide enough that passing right over a target rolls
+// the view over (half a turn) across about 40 degrees of the view's swing.
+constexpr double kTargetVerticalBand = 0.3420201433256687; // sin(20 degrees)
+constexpr double kHalfTurnSide = 1e-6; // radians: turns within this of -pi are taken as +pi
 
 double Smoothstep(double x)
 {
@@ -101,14 +103,26 @@ CameraPose FlightCamera::Raw(double time) const
     if (!(towards.Length() > kMinTargetDistance * std::max(distance, 1.0)))
         return pose; // at the target: the path's view
     const Vec3d forward = Unit(towards);
-    // Up radial at the eye; looking nearly along the radial direction, the more of the path's up
-    // the nearer, so passing over the target does not spin the view.
-    const Vec3d pathUp =
-        OrthogonalUnit(path.up, forward, OrthogonalUnit(path.forward, forward, path.right));
+    // Up radial at the eye. Looking nearly straight down (or up) the radial up turns fast about
+    // the view, by half a turn when the flight passes right over the target; there it is turned
+    // from the top of the view towards the flight (away from it, looking up), a turn that grows
+    // with the weight, always the same way round for a half turn, so the view rolls over once,
+    // spread across the band, instead of flipping.
+    const double facing = radial.Dot(forward) > 0.0 ? -1.0 : 1.0;
+    const Vec3d reference = OrthogonalUnit(path.forward * facing, forward,
+                                           OrthogonalUnit(path.up, forward, path.right));
     const Vec3d across = radial - forward * radial.Dot(forward);
-    const double weight = Smoothstep(across.Length() / kVerticalBand);
-    Vec3d radialUp = across.Length() > 0.0 ? across / across.Length() : pathUp;
-    const Vec3d up = OrthogonalUnit(radialUp * weight + pathUp * (1.0 - weight), forward, pathUp);
+    const double weight = Smoothstep(across.Length() / kTargetVerticalBand);
+    Vec3d up = reference;
+    if (across.Length() > 0.0) {
+        const Vec3d radialUp = across / across.Length();
+        double angle = std::atan2(reference.Cross(radialUp).Dot(forward), reference.Dot(radialUp));
+        if (angle < kHalfTurnSide - kPi)
+            angle += 2.0 * kPi; // near a half turn: always the positive way
+        up = OrthogonalUnit(reference * std::cos(weight * angle) +
+                                forward.Cross(reference) * std::sin(weight * angle),
+                            forward, reference);
+    }
     pose.frame.forward = forward;
     pose.frame.up = up;
     pose.frame.right = forward.Cross(up);

@@ -54,13 +54,6 @@ private:
     double m_length = 0.0;
 };
 
-// The angle (radians) of the rotation from frame a to frame b, from its trace.
-double FrameTurn(const Frame& a, const Frame& b)
-{
-    const double trace = a.forward.Dot(b.forward) + a.up.Dot(b.up) + a.right.Dot(b.right);
-    return std::acos(std::clamp(0.5 * (trace - 1.0), -1.0, 1.0));
-}
-
 // Hand-made cameras at latitude 0, longitude 90 (up +y, east -x, north +z), 100 m up.
 TEST(GlobeAngles, KnownViews)
 {
@@ -159,5 +152,69 @@ TEST(GroundLift, CoversEveryDeficitWithBoundedAcceleration)
         EXPECT_LE(largest, kAcceleration) << "scene units per second squared";
     }
     EXPECT_EQ(GroundLift({-1.0, 0.0, -3.0}, kStep, kAcceleration), std::vector<double>(3, 0.0));
+}
+// The lift by its definition, computed the plain way: the parabolas' envelope by a scan of every
+// pair of frames, the running maximum and the two running means by direct sums with the ends
+// continued, each over the radii the rise time gives.
+std::vector<double> PlainLift(const std::vector<double>& d, double step, double a)
+{
+    const int n = static_cast<int>(d.size());
+    double deepest = 0.0;
+    for (double v : d)
+        deepest = std::max(deepest, v);
+    if (!(deepest > 0.0))
+        return std::vector<double>(d.size(), 0.0);
+    const int half =
+        std::max(1, static_cast<int>(std::ceil(0.5 * std::sqrt(2.0 * deepest / a) / step)));
+    auto at = [n](const std::vector<double>& v, int i) {
+        return v[static_cast<std::size_t>(std::clamp(i, 0, n - 1))];
+    };
+    std::vector<double> envelope(d.size(), 0.0), maximum(d.size()), once(d.size()), twice(d.size());
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j) {
+            const double t = (k - j) * step;
+            envelope[static_cast<std::size_t>(k)] =
+                std::max(envelope[static_cast<std::size_t>(k)],
+                         d[static_cast<std::size_t>(j)] - 0.5 * a * t * t);
+        }
+    for (int k = 0; k < n; ++k) {
+        double m = 0.0;
+        for (int i = std::max(0, k - 2 * half); i <= std::min(n - 1, k + 2 * half); ++i)
+            m = std::max(m, envelope[static_cast<std::size_t>(i)]);
+        maximum[static_cast<std::size_t>(k)] = m;
+    }
+    for (std::vector<double>* out : {&once, &twice}) {
+        const std::vector<double>& in = out == &once ? maximum : once;
+        for (int k = 0; k < n; ++k) {
+            double sum = 0.0;
+            for (int i = k - half; i <= k + half; ++i)
+                sum += at(in, i);
+            (*out)[static_cast<std::size_t>(k)] = sum / (2 * half + 1);
+        }
+    }
+    return twice;
+}
+
+// The one-sweep envelope, the deque maximum and the prefix-sum means against the plain forms on
+// seeded rows: sparse spikes, close spikes whose parabolas cross in every order, large values.
+TEST(GroundLift, AgreesWithThePlainComputation)
+{
+    constexpr double kStep = 1.0 / 24.0;
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int row = 0; row < 30; ++row) {
+        SCOPED_TRACE(row);
+        const int n = 20 + static_cast<int>(300 * u(random));
+        const double scale = row % 3 == 2 ? 1e5 : 50.0;
+        const double share = row % 3 == 1 ? 0.3 : 0.03;
+        std::vector<double> deficit(static_cast<std::size_t>(n));
+        for (double& d : deficit)
+            d = u(random) < share ? scale * u(random) : -scale * u(random);
+        const double acceleration = 1.0 + 10.0 * u(random);
+        const std::vector<double> lift = GroundLift(deficit, kStep, acceleration);
+        const std::vector<double> plain = PlainLift(deficit, kStep, acceleration);
+        for (std::size_t k = 0; k < lift.size(); ++k)
+            EXPECT_NEAR(lift[k], std::max(plain[k], deficit[k]), 1e-9 * scale) << k;
+    }
 }
 } // namespace

@@ -185,18 +185,24 @@ TEST_F(QzhostFlight, DefaultUpTurnsNoFasterThanThePathPlusTheLimit)
     for (const NamedPath& path : paths) {
         SCOPED_TRACE(path.name);
         const std::string project = NewProject(path.name, path.points, path.closed);
-        const Json keys = Keys(project, {"--duration", "10", "--fps", "30", "--smooth", "0"});
-        ASSERT_EQ(keys.size(), 300u);
-        double largest = 0.0;
-        for (std::size_t k = 1; k < keys.size(); ++k) {
-            const double turn = KeyTurn(keys[k - 1], keys[k]);
-            const double pathTurn = Angle(AsVec(keys[k - 1]["forward"]), AsVec(keys[k]["forward"]));
-            EXPECT_LE(turn, pathTurn + kTwistPerFrame * (1.0 + kLimitSlack)) << k;
-            EXPECT_NEAR(keys[k]["angular_speed"].get<double>(), 30.0 * turn, 1e-5) << k;
-            largest = std::max(largest, turn);
-        }
-        if (std::string(path.name) == "climb") {
-            EXPECT_LT(largest, 3.0);
+        // The climb also with a look-ahead, which turns forward off the tangent there.
+        for (const char* ahead : {"0", "300"}) {
+            SCOPED_TRACE(ahead);
+            const Json keys = Keys(project, {"--duration", "10", "--fps", "30", "--smooth", "0",
+                                             "--look-ahead", ahead});
+            ASSERT_EQ(keys.size(), 300u);
+            double largest = 0.0;
+            for (std::size_t k = 1; k < keys.size(); ++k) {
+                const double turn = KeyTurn(keys[k - 1], keys[k]);
+                const double pathTurn =
+                    Angle(AsVec(keys[k - 1]["forward"]), AsVec(keys[k]["forward"]));
+                EXPECT_LE(turn, pathTurn + kTwistPerFrame * (1.0 + kLimitSlack)) << k;
+                EXPECT_NEAR(keys[k]["angular_speed"].get<double>(), 30.0 * turn, 1e-5) << k;
+                largest = std::max(largest, turn);
+            }
+            if (std::string(path.name) == "climb") {
+                EXPECT_LT(largest, 3.0);
+            }
         }
     }
     const Json demo = Keys(DemoProject(), {"--duration", "10", "--fps", "30", "--smooth", "0"});
@@ -324,6 +330,40 @@ TEST_F(QzhostFlight, LookAtAndChaseLookAtTheirTargets)
         EXPECT_LT((AsVec(chase[k]["position"]) - behind).Length(), kMetreRounding);
         EXPECT_LT(Angle(AsVec(chase[k]["forward"]), point - behind), 1e-9);
     }
+}
+
+// A straight flight 300 m up over a point of interest on the ground right below its middle: the
+// view passes through looking straight down and rolls over smoothly instead of flipping.
+TEST_F(QzhostFlight, LookAtPassesOverTheTargetWithoutSpinning)
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < 5; ++i)
+        points.push_back(Globe(0.0, -0.01 + 0.005 * i, 300.0));
+    const std::string project = NewProject("over", points);
+    const Json keys =
+        Keys(project, {"--duration", "10", "--fps", "30", "--smooth", "0", "--look-at", "0,0,0"});
+    double largest = 0.0;
+    double straightDown = 180.0;
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        largest = std::max(largest, KeyTurn(keys[k - 1], keys[k]));
+        straightDown = std::min(straightDown, keys[k]["tilt"].get<double>());
+    }
+    EXPECT_LT(straightDown, 1.0); // it does pass nearly over the target
+    // Degrees a frame: the roll-over spread across the band turns the view about 19 at most here
+    // (at 220 m/s, 300 m up); an up taken radially throughout turns 180 in one frame.
+    EXPECT_LT(largest, 25.0);
+}
+
+// A path laid on the ground, its points at height 0 and 100 m apart, sags under the sphere by a
+// fifth of a millimetre between them: on the ground, not below it, so no warning.
+TEST_F(QzhostFlight, APathOnTheGroundIsNotBelowIt)
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < 6; ++i)
+        points.push_back(Globe(30.0, 10.0 + 0.0009 * i, 0.0));
+    std::string err;
+    Keys(NewProject("ground", points), {"--duration", "2", "--fps", "30"}, &err);
+    EXPECT_EQ(err, "");
 }
 
 // round(duration x fps) frames at times k / fps: a video of exactly the duration; one lap of a
