@@ -104,13 +104,12 @@ CameraPose FlightCamera::Raw(double time) const
         return pose; // at the target: the path's view
     const Vec3d forward = Unit(towards);
     // Up radial at the eye. Looking nearly straight down (or up) the radial up turns fast about
-    // the view, by half a turn when the flight passes right over the target; there it is turned
-    // from the top of the view towards the flight (away from it, looking up), a turn that grows
-    // with the weight, always the same way round for a half turn, so the view rolls over once,
+    // the view, by half a turn when the flight passes right over (or under) the target; there it
+    // is turned from the flight's direction by a share of the angle to the radial up that grows
+    // with the weight, a half turn always the same way round, so the view rolls over once,
     // spread across the band, instead of flipping.
-    const double facing = radial.Dot(forward) > 0.0 ? -1.0 : 1.0;
-    const Vec3d reference = OrthogonalUnit(path.forward * facing, forward,
-                                           OrthogonalUnit(path.up, forward, path.right));
+    const Vec3d reference =
+        OrthogonalUnit(path.forward, forward, OrthogonalUnit(path.up, forward, path.right));
     const Vec3d across = radial - forward * radial.Dot(forward);
     const double weight = Smoothstep(across.Length() / kTargetVerticalBand);
     Vec3d up = reference;

@@ -44,9 +44,11 @@ public:
     bool Closed() const override { return m_closed; }
     void Sample(double s, Vec3d& point, Vec3d& tangent) const override
     {
+        ++samples;
         Vec3d bend;
         m_curve->ParameterAtLength(s, point, tangent, bend);
     }
+    mutable long long samples = 0; // calls of Sample, the cost of a camera
 
 private:
     std::unique_ptr<SP_NurbsCurve> m_curve;
@@ -215,6 +217,59 @@ TEST(GroundLift, AgreesWithThePlainComputation)
         const std::vector<double> plain = PlainLift(deficit, kStep, acceleration);
         for (std::size_t k = 0; k < lift.size(); ++k)
             EXPECT_NEAR(lift[k], std::max(plain[k], deficit[k]), 1e-9 * scale) << k;
+    }
+}
+// A bent path 1 km up at latitude and longitude 0, flown in 10 s.
+std::vector<Vec3d> BentPlanetPath()
+{
+    std::vector<Vec3d> points;
+    for (int i = 0; i < 6; ++i)
+        points.emplace_back(kPlanetRadius + 1000.0 + 30.0 * (i % 2), 400.0 * i,
+                            150.0 * std::sin(1.3 * i));
+    return points;
+}
+
+// The smoothed camera is a function of the time alone: asked in any order it gives the same
+// poses bit for bit as asked in order, and asked in order it makes each orientation sample of
+// the window once, so a smoothed flight costs less than twice an unsmoothed one (asking every
+// sample afresh would cost 17 times).
+TEST(FlightCamera, SmoothedPosesDependOnTheTimeAloneAndCostLittle)
+{
+    const CurvePath path(BentPlanetPath(), false);
+    const PathFrames frames(path, FrameOptions());
+    MotionOptions motion;
+    motion.length = path.Length();
+    motion.duration = 10.0;
+    motion.speed = path.Length() / 10.0;
+    const PathMotion timing(motion);
+    CameraOptions smooth;
+    smooth.smooth = 1.0;
+    constexpr int kFrames = 300;
+
+    const long long before = path.samples;
+    const FlightCamera unsmoothed(frames, timing, 10.0, CameraOptions());
+    for (int k = 0; k < kFrames; ++k)
+        unsmoothed.At(k / 30.0);
+    const long long plainCost = path.samples - before;
+
+    const FlightCamera inOrder(frames, timing, 10.0, smooth);
+    std::vector<CameraPose> poses;
+    const long long start = path.samples;
+    for (int k = 0; k < kFrames; ++k)
+        poses.push_back(inOrder.At(k / 30.0));
+    EXPECT_LT(path.samples - start, 2 * plainCost);
+
+    const FlightCamera shuffled(frames, timing, 10.0, smooth);
+    std::vector<int> order(kFrames);
+    for (int k = 0; k < kFrames; ++k)
+        order[static_cast<std::size_t>(k)] = k;
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    for (int k : order) {
+        const CameraPose pose = shuffled.At(k / 30.0);
+        const CameraPose& expected = poses[static_cast<std::size_t>(k)];
+        EXPECT_EQ(pose.frame.forward.x, expected.frame.forward.x) << k;
+        EXPECT_EQ(pose.frame.up.y, expected.frame.up.y) << k;
+        EXPECT_EQ(pose.frame.position.z, expected.frame.position.z) << k;
     }
 }
 } // namespace
