@@ -9,6 +9,7 @@
 #include "GlobeAngles.h"
 #include "GroundHeight.h"
 #include "GroundLift.h"
+#include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "ObjectPath.h"
@@ -59,6 +60,7 @@ struct AnimateOptions
     std::string video;               // MP4 file, empty for none
     int width = 640;                 // pixels
     int height = 360;                // pixels
+    std::vector<std::string> terrain; // elevation rasters: the ground flown over and drawn
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -350,6 +352,7 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    const GroundRasters ground(options.terrain);
     const double length = object.CurveLength();
     double size = 0.0;
     for (const Vec3d& p : WorldPoints(object))
@@ -443,6 +446,7 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
         previous = key;
     }
 
+    ground.RequireReadable();
     // Every output is finished before any replaces its file, so a failure leaves all as they were.
     if (kml || czml) {
         const std::vector<GlobePoint> line = PathOnGlobe(path);
@@ -626,6 +630,7 @@ void AddAnimateCommand(CLI::App& app, const CommandSetup& setup)
         ->type_name("FILE.czml");
     CLI::Option* sizeOption =
         AddSizeOption(*command, animate->sizeText, "rendered size in pixels (default 640x360)");
+    AddTerrainOption(*command, options.terrain);
     command->callback([animate, speedOption, sizeOption, command, &setup] {
         AnimateOptions& options = animate->options;
         options.rmf = animate->up == "rmf";
