@@ -45,21 +45,21 @@ struct AnimateOptions
     bool pingPong = false;
     bool rmf = false; // rotation-minimising up; radial otherwise
     bool bank = false;
-    double lookAhead = 0.0;          // scene units, >= 0
-    double smooth = 0.25;            // seconds of orientation smoothing, >= 0; 0 for none
-    std::optional<double> clearance; // scene units the camera keeps above the ground
-    std::optional<Vec3d> lookAt;     // latitude, longitude (degrees), height above the sphere
-    bool chase = false;              // follow behind and above the path point, looking at it
-    double chaseBack = 0.0;          // scene units
-    double chaseUp = 0.0;            // scene units
-    std::string kmlTour;             // KML tour file, empty for none
-    std::string czml;                // CZML file, empty for none
-    std::string keys;                // keyframe file, empty for none
-    bool keysJson = false;           // .json; .csv otherwise
-    std::string framesFolder;        // rendered frames, empty for none
-    std::string video;               // MP4 file, empty for none
-    int width = 640;                 // pixels
-    int height = 360;                // pixels
+    double lookAhead = 0.0;           // scene units, >= 0
+    double smooth = 0.25;             // seconds of orientation smoothing, >= 0; 0 for none
+    std::optional<double> clearance;  // scene units the camera keeps above the ground
+    std::optional<Vec3d> lookAt;      // latitude, longitude (degrees), height above the sphere
+    bool chase = false;               // follow behind and above the path point, looking at it
+    double chaseBack = 0.0;           // scene units
+    double chaseUp = 0.0;             // scene units
+    std::string kmlTour;              // KML tour file, empty for none
+    std::string czml;                 // CZML file, empty for none
+    std::string keys;                 // keyframe file, empty for none
+    bool keysJson = false;            // .json; .csv otherwise
+    std::string framesFolder;         // rendered frames, empty for none
+    std::string video;                // MP4 file, empty for none
+    int width = 640;                  // pixels
+    int height = 360;                 // pixels
     std::vector<std::string> terrain; // elevation rasters: the ground flown over and drawn
 };
 
