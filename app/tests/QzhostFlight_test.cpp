@@ -3,6 +3,9 @@
 // exports for globe tools parsed back against the keys.
 
 #include "CapturedRun.h"
+#if defined(QZ_TERRAIN_BUILT)
+#include "GroundRasters.h"
+#endif
 #include "TestFolder.h"
 #include "VexaTypes.h"
 
@@ -527,4 +530,35 @@ TEST_F(QzhostFlight, KeysStreamInBoundedMemory)
     EXPECT_EQ(frames.size(), 99999u);
     EXPECT_DOUBLE_EQ(frames.back()["time"].get<double>(), 99998.0 / 30.0);
 }
+#if defined(QZ_TERRAIN_BUILT)
+// The chase view of the alpine track over the made-up raster of the documents, 400 m above the
+// track: with --clearance 150 every frame's eye is at least 150 m above the raster's ground as
+// the raster itself gives it, where without the option some frames come closer.
+TEST_F(QzhostFlight, ClearanceKeepsAboveTheTerrain)
+{
+    const std::string raster = std::string(QZ_DOCS_FOLDER) + "/alpine-ground.tif";
+    const std::string project = m_files.Path("alpine.qzp");
+    const ProcessResult imported =
+        Q({"import", std::string(QZ_DOCS_FOLDER) + "/alpine-flight.gpx", "-o", project});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const std::vector<std::string> flight{"--duration", "8",        "--fps",     "10",
+                                          "--chase",    "1500,400", "--terrain", raster};
+    std::vector<std::string> lifted = flight;
+    lifted.insert(lifted.end(), {"--clearance", "150"});
+    const Json plain = Keys(project, flight);
+    const Json kept = Keys(project, lifted);
+    const GroundRasters ground({raster});
+    double closest = 1e9;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double under =
+            ground.HeightAt(kept[k]["latitude"].get<double>(), kept[k]["longitude"].get<double>());
+        EXPECT_GE(kept[k]["height"].get<double>() - under, 150.0 - kMetreRounding);
+        closest = std::min(closest, plain[k]["height"].get<double>() -
+                                        ground.HeightAt(plain[k]["latitude"].get<double>(),
+                                                        plain[k]["longitude"].get<double>()));
+    }
+    EXPECT_LT(closest, 150.0); // the lift was needed
+}
+#endif
 } // namespace
