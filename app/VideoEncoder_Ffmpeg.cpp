@@ -128,7 +128,14 @@ void VideoEncoder::Finish()
     }
     if (!e.OpensAsVideo())
         Fail(e.path + ": ffmpeg wrote no playable video; the previous file is unchanged");
-    if (!e.file.Commit(error))
+    if (!e.file.Finish(error))
+        Fail(error);
+}
+
+void VideoEncoder::Commit()
+{
+    std::string error;
+    if (!m_encoding->file.Commit(error))
         Fail(error);
 }
 

@@ -42,17 +42,20 @@ TEST(TextOutput, WritesEveryPieceInOrderToAFileOrAStream)
     EXPECT_EQ(unused.str(), "");
 }
 
-// A failure part way (the command throws before Commit) leaves the old file and no temporary;
-// a place that cannot be written fails at once, naming it.
+// A failure part way (the command throws before Commit, also once the file is finished) leaves
+// the old file and no temporary; a place that cannot be written fails at once, naming it.
 TEST(TextOutput, WithoutCommitTheOldFileStays)
 {
     TestFolder folder;
     const std::string path = folder.Write("out.csv", "old");
     std::ostringstream unused;
-    {
-        TextOutput output(path, unused);
+    for (const bool finished : {false, true}) { // finished: written and flushed, not in place
+        SCOPED_TRACE(finished);
+        TextOutput output(path);
         for (const std::string& piece : Pieces())
             output.Write(piece);
+        if (finished)
+            output.Finish();
     }
     EXPECT_EQ(ReadWholeFile(path), "old");
     EXPECT_EQ(folder.Listing(), "out.csv\n");
