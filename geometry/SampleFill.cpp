@@ -159,9 +159,9 @@ inline double SampleStepLength(const StepRule& rule, const CurveWorkspace& ws, i
 // The path the fills take: Automatic until a test forces one.
 std::atomic<int> g_forcedPath{static_cast<int>(SampleFillPath::Automatic)};
 
-// The vector path of an instruction set, null where this build has none or the processor (and
-// its operating system, which must save the wide registers) lacks the instructions.
-SampleRunFill RunFillOf(SampleFillPath path)
+} // namespace
+
+SampleRunFill SampleRunFillOf(SampleFillPath path)
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
@@ -181,13 +181,15 @@ SampleRunFill RunFillOf(SampleFillPath path)
 #endif
 }
 
+namespace {
+
 // The widest path this build and this processor have, found once.
 SampleFillPath WidestPath()
 {
     static const SampleFillPath widest = [] {
         for (const SampleFillPath path :
              {SampleFillPath::Avx512, SampleFillPath::Avx2, SampleFillPath::Sse2})
-            if (RunFillOf(path) != nullptr)
+            if (SampleRunFillOf(path) != nullptr)
                 return path;
         return SampleFillPath::Scalar;
     }();
@@ -219,7 +221,7 @@ SampleFillRule VectorRule(const StepRule& rule)
 bool SampleFillPathAvailable(SampleFillPath path)
 {
     return path == SampleFillPath::Automatic || path == SampleFillPath::Scalar ||
-           RunFillOf(path) != nullptr;
+           SampleRunFillOf(path) != nullptr;
 }
 
 bool ForceSampleFillPath(SampleFillPath path)
@@ -258,7 +260,7 @@ void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* le
                        SampleBlock* blocks)
 {
     const StepRule rule;
-    const SampleRunFill run = RunFillOf(ActiveSampleFillPath());
+    const SampleRunFill run = SampleRunFillOf(ActiveSampleFillPath());
     const SampleFillRule vectorRule = VectorRule(rule);
     double t = 0.0; // accumulated by addition, as the table's parameters are defined
     double previousSpeed = 0.0;
@@ -269,7 +271,9 @@ void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* le
             continue;
         const double end = span == ws.lastSpan ? DBL_MAX : s.end;
         while (i < count && t < end) {
-            if (run != nullptr && i > 0) {
+            // Never sample 0: its step would start at -h, before the first span, so no run
+            // takes it.
+            if (run != nullptr) {
                 i = run(vectorRule, s, span, h, i, count, end, t, previousSpeed, lengths, blocks);
                 if (!(i < count && t < end))
                     break;

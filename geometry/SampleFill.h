@@ -56,12 +56,15 @@ double SampleStepRefined(const PowerSpan& s, double a, double b, double fa, doub
 
 // A vector path: fills samples i, i + 1, .. of span s (index span) in runs of its width while a
 // whole run lies inside the span, before end and below count, with t the parameter of sample i and
-// previousSpeed the speed at sample i - 1 (i >= 1). Returns the next sample not filled, with t and
+// previousSpeed the speed at sample i - 1. Returns the next sample not filled, with t and
 // previousSpeed moved on to it.
 using SampleRunFill = int (*)(const SampleFillRule& rule, const PowerSpan& s, int span, double h,
                               int i, int count, double end, double& t, double& previousSpeed,
                               double* lengths, SampleBlock* blocks);
 
+// The vector path of an instruction set, null where this build has none or the processor (and
+// its operating system, which must save the wide registers) lacks the instructions.
+SampleRunFill SampleRunFillOf(SampleFillPath path);
 SampleRunFill SampleRunFillSse2(); // null where the build has no such path
 SampleRunFill SampleRunFillAvx2();
 SampleRunFill SampleRunFillAvx512();

@@ -2,6 +2,7 @@
 // the scalar steps, and the choice of a path.
 
 #include "CurveFixtures.h"
+#include "CurveWorkspace.h"
 #include "SampleFill.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,110 @@ TEST(SampleFillRuns, LeaveARunThatDoesNotLieWhollyInsideToTheScalarSteps)
     }
 }
 
+// One span over [0, 1] whose squared-speed polynomial need not be the square of its tangent: the
+// fill integrates the polynomial's root and takes each sample's speed from the tangent, so any
+// coefficients test the lanes' arithmetic. Families where the lanes could go astray: a polynomial
+// below zero (the fill takes its magnitude; the sign of a zero shows in its root), a double root
+// whose expanded form rounds below zero near it, a near-double root whose steps refine, smooth
+// spans, and uneven tangents that no span vouches for. The first three are filled both as spans
+// that refine the steps whose levels disagree and as spans that vouch for every step.
+PowerSpan RandomSpan(int family, fixtures::Random& random)
+{
+    PowerSpan s;
+    s.start = 0.0;
+    s.end = 1.0;
+    s.d1 = Vec3d(random.Uniform(-2, 2), random.Uniform(-2, 2), random.Uniform(-2, 2));
+    s.d2 = Vec3d(random.Uniform(-9, 9), random.Uniform(-9, 9), random.Uniform(-9, 9));
+    const double root = random.Uniform(0.1, 0.9);
+    const double scale = std::exp2(random.Uniform(-20, 20));
+    switch (family) {
+    case 0: // negative everywhere, down to -0 at one end
+        s.speed0 = -0.0;
+        s.speed1 = -scale;
+        s.speed2 = -scale * random.Uniform();
+        break;
+    case 1: // scale (u - root)^2, expanded
+        s.speed0 = scale * root * root;
+        s.speed1 = -2.0 * scale * root;
+        s.speed2 = scale;
+        break;
+    case 2: { // scale ((u - root)^2 + width^2), width a fraction of a sample step
+        const double width = std::exp2(random.Uniform(-40, -12));
+        s.speed0 = scale * (root * root + width * width);
+        s.speed1 = -2.0 * scale * root;
+        s.speed2 = scale;
+        break;
+    }
+    default: // the tangent's own square
+        s.speed0 = s.d1.Dot(s.d1);
+        s.speed1 = 2.0 * s.d1.Dot(s.d2);
+        s.speed2 = s.d2.Dot(s.d2);
+        break;
+    }
+    // The flag is the fill's input: a smooth span takes every 9-point value unrefined.
+    s.smoothSteps = family == 3 || (family < 3 && random.Uniform() < 0.5);
+    return s;
+}
+
+// The lengths of count samples a step h apart on the one span s, filled by the scalar path and by
+// every vector path the machine has, compared bit for bit.
+void ExpectEveryPathFillsAsTheScalarPath(const PowerSpan& s, double h, int count)
+{
+    struct RestoreAutomatic
+    {
+        ~RestoreAutomatic() { ForceSampleFillPath(SampleFillPath::Automatic); }
+    } restore;
+    CurveWorkspace ws(4, 4);
+    ws.spans.assign(1, s);
+    ws.firstSpan = 0;
+    ws.lastSpan = 0;
+    std::vector<double> expected(static_cast<std::size_t>(count));
+    std::vector<SampleBlock> blocks(static_cast<std::size_t>(count) / kSamplesPerBlock + 1);
+    ASSERT_TRUE(ForceSampleFillPath(SampleFillPath::Scalar));
+    FillSampleLengths(ws, h, count, expected.data(), blocks.data());
+    for (const VectorPath& p : kVectorPaths) {
+        if (!ForceSampleFillPath(p.path))
+            continue;
+        std::vector<double> lengths(static_cast<std::size_t>(count), -1.0);
+        FillSampleLengths(ws, h, count, lengths.data(), blocks.data());
+        for (std::size_t k = 0; k < lengths.size(); ++k)
+            ASSERT_TRUE(SameBits(lengths[k], expected[k]))
+                << "lanes " << p.lanes << ", sample " << k << ": " << lengths[k] << " against "
+                << expected[k];
+    }
+}
+
+TEST(SampleFillPaths, AgreeWithTheScalarFillOnRandomSpans)
+{
+    constexpr int kFamilies = 5;
+    constexpr int kSpansPerFamily = 8;
+    constexpr int kSamples = 4 * 1024; // a curve of 4 points
+    for (int family = 0; family < kFamilies; ++family) {
+        for (int n = 0; n < kSpansPerFamily; ++n) {
+            SCOPED_TRACE("family " + std::to_string(family) + ", span " + std::to_string(n));
+            fixtures::Random random(static_cast<std::uint64_t>(1000 * family + n));
+            ExpectEveryPathFillsAsTheScalarPath(RandomSpan(family, random), 1.0 / (kSamples - 1),
+                                                kSamples);
+        }
+    }
+}
+
+// A span of a 17-point curve (found by search) with a near-double root 0.57 sample steps off the
+// axis, where the step ending at sample 11193 fails the first refinement's first test alone: its
+// 5- and 9-point means disagree while its raw sums agree. Filled over the whole curve's samples.
+TEST(SampleFillPaths, RefineAStepThatOnlyTheFirstTestRefuses)
+{
+    PowerSpan s;
+    s.start = 0x1.36e7532de0d29p-1;
+    s.end = 0x1.5b777299e67dbp-1;
+    s.d1 = Vec3d(0x1.18457115a4af7p+8, 0x1.d86147a6be99ep-2, 0.0);
+    s.d2 = Vec3d(-0x1.ea55cfff00e2ap+12, -0x1.5154bb26886bcp+2, 0.0);
+    s.speed0 = 0x1.32d830afedb19p+16;
+    s.speed1 = -0x1.0c6982104a428p+22;
+    s.speed2 = 0x1.d5965c63fd627p+25;
+    ExpectEveryPathFillsAsTheScalarPath(s, 0x1.e1e8f821c442ep-15, 17 * 1024);
+}
+
 // A path is taken only where this build and this processor have it; no other value is a path.
 TEST(SampleFillPaths, AreForcedOnlyWhereTheMachineHasThem)
 {
@@ -164,7 +269,14 @@ TEST(SampleFillPaths, AreForcedOnlyWhereTheMachineHasThem)
         EXPECT_EQ(ActiveSampleFillPath(), available ? p.path : before);
     }
     ASSERT_TRUE(ForceSampleFillPath(SampleFillPath::Automatic));
-    EXPECT_NE(ActiveSampleFillPath(), SampleFillPath::Automatic);
+    // The widest the machine has, each path its own width's runs.
+    SampleFillPath widest = SampleFillPath::Scalar;
+    for (const VectorPath& p : kVectorPaths) {
+        EXPECT_EQ(SampleRunFillOf(p.path), SampleFillPathAvailable(p.path) ? p.run() : nullptr);
+        if (SampleFillPathAvailable(p.path))
+            widest = p.path;
+    }
+    EXPECT_EQ(ActiveSampleFillPath(), widest);
 }
 
 } // namespace
