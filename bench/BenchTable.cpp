@@ -21,18 +21,41 @@ const int kPointCounts[] = {4, 16, 64};
 constexpr int kTargetPoints = 64; // the targets are set for the largest curve
 
 // Cases by row and point count, in the order of the first table.
-const char* const kCases[] = {
-    "Rebuild",           "RebuildFull",       "LimitKernel",           "LengthAt",
-    "LengthAtFull",      "SampleAt",          "SampleAtFull",          "SampleAtScene",
-    "SampleAtSceneFull", "ParameterAtLength", "ParameterAtLengthFull", "HoverWalk",
-    "HoverWalkFull",     "PreviewSweep",      "PreviewSweepFull",      "ClosestPoint",
-    "NearestPoint",      "HoverHit",          "PreparePreview",        "Integrator",
-    "SaveObject",        "LoadObject",        "LoopRebuild",           "LoopParameterAtLength"};
+const char* const kCases[] = {"Rebuild",
+                              "RebuildFull",
+                              "LimitKernel",
+                              "LengthAt",
+                              "LengthAtFull",
+                              "SampleAt",
+                              "SampleAtFull",
+                              "SampleAtScene",
+                              "SampleAtSceneFull",
+                              "ParameterAtLength",
+                              "ParameterAtLengthFull",
+                              "HoverWalk",
+                              "HoverWalkFull",
+                              "PreviewSweep",
+                              "PreviewSweepFull",
+                              "ClosestPoint",
+                              "NearestPoint",
+                              "HoverHit",
+                              "PreparePreview",
+                              "Integrator",
+                              "SaveObject",
+                              "LoadObject",
+                              "LoopRebuild",
+                              "LoopParameterAtLength",
+                              "LimitKernelLengths",
+                              "RebuildScalar",
+                              "RebuildSse2",
+                              "RebuildAvx2"};
 // Cases timed against the same query on the full per-sample tables ("<case>Full").
 const char* const kAgainstFullTables[] = {"Rebuild",       "LengthAt",          "SampleAt",
                                           "SampleAtScene", "ParameterAtLength", "HoverWalk",
                                           "PreviewSweep"};
 constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
+// The rebuild, which keeps only lengths, against the lengths-only kernel with 4-wide roots.
+constexpr double kRebuildOverLengthsKernel = 1.10;
 constexpr double kMaxTableBytesPerSample = 9.0;
 constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
 // The closest-point targets: per row, at most this much on 4 points, on 64 points, as multiples
@@ -226,6 +249,21 @@ void PrintTargets(const std::map<std::string, Result>& results,
         std::snprintf(text, sizeof text, "%.2fx", ratio);
         targets.push_back({"Rebuild " + std::string(row) + " 64 / LimitKernel " + row + " 64",
                            ratio, ratio < 0.0 ? "-" : text, 1.3, "<= 1.30x"});
+        const double lengthsKernel = time(Key("LimitKernelLengths", row, kTargetPoints));
+        const double lengthsRatio =
+            rebuild > 0.0 && lengthsKernel > 0.0 ? rebuild / lengthsKernel : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", lengthsRatio);
+        targets.push_back(
+            {"Rebuild " + std::string(row) + " 64 / LimitKernelLengths " + row + " 64",
+             lengthsRatio, lengthsRatio < 0.0 ? "-" : text, kRebuildOverLengthsKernel, "<= 1.10x"});
+        // The SSE2 path (the one the 32-bit Windows build takes without AVX) against the scalar
+        // fill that build had before the vector paths.
+        const double scalar = time(Key("RebuildScalar", row, kTargetPoints));
+        const double sse2 = time(Key("RebuildSse2", row, kTargetPoints));
+        const double sse2Ratio = scalar > 0.0 && sse2 > 0.0 ? sse2 / scalar : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", sse2Ratio);
+        targets.push_back({"RebuildSse2 " + std::string(row) + " 64 / RebuildScalar " + row + " 64",
+                           sse2Ratio, sse2Ratio < 0.0 ? "-" : text, 1.0, "<= 1.00x"});
         // The loop does the open curve's work on one more span, and a cyclic solve.
         const double loop = time(Key("LoopRebuild", row, kTargetPoints));
         const double loopRatio = loop > 0.0 && kernel > 0.0 ? loop / kernel : -1.0;
