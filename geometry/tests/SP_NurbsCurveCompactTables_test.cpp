@@ -262,14 +262,17 @@ TEST(SP_NurbsCurveCompactTables, ARebuildAnswersForTheNewShape)
 // every size the curve can have, including those whose sums round to even.
 TEST(SP_NurbsCurveCompactTables, SampleParametersAreTheAccumulatedSums)
 {
+    // Each size twice: the second curve of a size takes the directory the first one worked out.
     for (unsigned records = 3; records <= 70; ++records) {
-        SCOPED_TRACE(records);
-        SP_NurbsCurve curve(3, records, false);
-        const double step = curve.SampleStep();
-        double t = 0.0;
-        for (std::uint32_t k = 0; k < curve.SampleCount(); ++k) {
-            ASSERT_TRUE(SameBits(Peer::SampleParameter(curve, k), t)) << k;
-            t += step;
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::to_string(records) + (closed ? " closed" : " open"));
+            SP_NurbsCurve curve(3, records, closed);
+            const double step = curve.SampleStep();
+            double t = 0.0;
+            for (std::uint32_t k = 0; k < curve.SampleCount(); ++k) {
+                ASSERT_TRUE(SameBits(Peer::SampleParameter(curve, k), t)) << k;
+                t += step;
+            }
         }
     }
 }
