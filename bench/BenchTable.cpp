@@ -49,10 +49,14 @@ const char* const kCases[] = {"Rebuild",
                               "RebuildScalar",
                               "RebuildSse2",
                               "RebuildAvx2"};
-// Cases timed against the same query on the full per-sample tables ("<case>Full").
-const char* const kAgainstFullTables[] = {"Rebuild",       "LengthAt",          "SampleAt",
-                                          "SampleAtScene", "ParameterAtLength", "HoverWalk",
-                                          "PreviewSweep"};
+// Cases timed against the same query on the full per-sample tables ("<case>Full"). The queries that
+// read points, tangents or bends evaluate them from the power form, which no lookup matches; they
+// are weighed against the peers and the limit kernel's tables instead (kAgainstPeers).
+const char* const kAgainstFullTables[] = {"Rebuild", "LengthAt"};
+// The queries answered by general curve libraries too ("<case>Peer<library>", 64 points).
+const char* const kAgainstPeers[] = {"SampleAt", "SampleAtScene", "PreviewSweep", "HoverWalk",
+                                     "ParameterAtLength"};
+const char* const kPeers[] = {"Sisl", "Occt", "EigenBoost"};
 constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
 // The rebuild, which keeps only lengths, against the lengths-only kernel with 4-wide roots.
 constexpr double kRebuildOverLengthsKernel = 1.10;
@@ -230,6 +234,42 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
                                    ", worst excess over the brute force / size",
                                miss, miss < 0.0 ? "-" : text, kRelativeMiss, "<= 1e-9"});
         }
+}
+
+// Per query and row (64 points): ours, the fastest peer, our time over the peer's, and over the
+// same query on the full per-sample tables, which are what the limit kernel writes.
+void PrintPeers(const std::map<std::string, Result>& results)
+{
+    const auto time = [&](const std::string& key) {
+        const auto found = results.find(key);
+        return found == results.end() || !found->second.error.empty() ? -1.0
+                                                                      : found->second.nanoseconds;
+    };
+    const auto ratio = [](double a, double b) {
+        char text[32];
+        std::snprintf(text, sizeof text, a / b < 0.1 ? "%.4fx" : "%.2fx", a / b);
+        return a > 0.0 && b > 0.0 ? std::string(text) : std::string("-");
+    };
+    std::printf("| query, 64 points | ours | best peer | ours / peer | ours / limit kernel's "
+                "tables |\n|---|---:|---|---:|---:|\n");
+    for (const char* query : kAgainstPeers)
+        for (const char* row : kRows) {
+            const double ours = time(Key(query, row, kTargetPoints));
+            const double tables = time(Key(std::string(query) + "Full", row, kTargetPoints));
+            double best = -1.0;
+            std::string bestName = "-";
+            for (const char* peer : kPeers) {
+                const double ns = time(Key(std::string(query) + "Peer" + peer, row, kTargetPoints));
+                if (ns > 0.0 && (best < 0.0 || ns < best)) {
+                    best = ns;
+                    bestName = peer;
+                }
+            }
+            std::printf("| %s %s | %s | %s %s | %s | %s |\n", query, row, Format(ours).c_str(),
+                        bestName.c_str(), best > 0.0 ? Format(best).c_str() : "",
+                        ratio(ours, best).c_str(), ratio(ours, tables).c_str());
+        }
+    std::printf("\n");
 }
 
 void PrintTargets(const std::map<std::string, Result>& results,
@@ -417,6 +457,7 @@ int main(int argc, char** argv)
                 context.value("num_cpus", 0), context.value("mhz_per_cpu", 0.0));
     PrintMedians(results);
     std::printf("\n");
+    PrintPeers(results);
     PrintTargets(results, instructions);
     if (!windowResults.empty()) {
         std::ifstream windowFile(windowResults);
