@@ -377,6 +377,13 @@ void PrintTargets(const std::map<std::string, Result>& results,
             targets.push_back({"LimitKernel " + std::string(row) + " 64, instructions (callgrind)",
                                kernel->second, text, -1.0, "reference"});
         }
+        const auto lengths = instructions.find(std::string("LimitKernelLengths/") + row);
+        if (lengths != instructions.end()) {
+            std::snprintf(text, sizeof text, "%.2f M", lengths->second / 1e6);
+            targets.push_back(
+                {"LimitKernelLengths " + std::string(row) + " 64, instructions (callgrind)",
+                 lengths->second, text, -1.0, "reference"});
+        }
     }
 
     std::printf("| target | measured | goal | result |\n|---|---:|---:|---|\n");
