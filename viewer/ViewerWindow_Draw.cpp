@@ -157,6 +157,7 @@ void ViewerWindow::DrawScene(int width, int height)
     view.textured = m_textured;
     view.uiState = UIState(0);
     DrawObjects(m_document.Objects(), paths, view);
+    DrawMarks(paths);
 
     PreviewObject* selected = m_document.SelectedObject();
     if (selected != nullptr && m_tool == Tool::Select) {

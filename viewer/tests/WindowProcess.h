@@ -40,14 +40,21 @@ inline int WaitBounded(pid_t pid, int millis)
     return -1;
 }
 
-// The environment of this process with DISPLAY replaced.
-inline std::vector<std::string> EnvironmentWith(const std::string& display)
+// The environment of this process with DISPLAY replaced and, given a folder, the user's
+// settings folder (XDG_CONFIG_HOME) there: a run never reads or writes the settings of the user
+// who runs the tests.
+inline std::vector<std::string> EnvironmentWith(const std::string& display,
+                                                const std::string& settings = "")
 {
     std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0)
-            variables.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string variable(*e);
+        if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            variables.push_back(variable);
+    }
     variables.push_back("DISPLAY=" + display);
+    if (!settings.empty())
+        variables.push_back("XDG_CONFIG_HOME=" + settings);
     return variables;
 }
 
@@ -138,7 +145,8 @@ inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const st
     ProcessResult result;
     const std::string outPath = folder.Path("run.out");
     const std::string errPath = folder.Path("run.err");
-    const pid_t pid = Spawn(args, EnvironmentWith(display), outPath, errPath);
+    const pid_t pid =
+        Spawn(args, EnvironmentWith(display, folder.Path("settings")), outPath, errPath);
     if (pid <= 0)
         return result;
     result.status = WaitBounded(pid, millis);

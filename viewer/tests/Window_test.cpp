@@ -269,11 +269,17 @@ TEST_F(WindowScript, PanelPointCountResamplesTheCurve)
         chords.push_back((after.paths[0][i + 1] - after.paths[0][i]).Length());
     const auto [shortest, longest] = std::minmax_element(chords.begin(), chords.end());
     EXPECT_LT(*longest / *shortest, 1.1);
-    // A value outside the parameter's range is refused with a message, as the panel would.
-    const ProcessResult refused = ViewProject("param \"Num Points\" 65\n");
-    EXPECT_EQ(refused.status, 0);
-    EXPECT_NE(refused.err.find("\"Num Points\" takes values from 4"), std::string::npos)
-        << refused.err;
+    // A value outside the parameter's range is clamped to it and the status line says so; one
+    // that is no number changes nothing and says why.
+    const ProcessResult clamped =
+        ViewProject("param \"Num Points\" 100\nsave-as " + m_folder.Path("clamped.qzp") +
+                    "\nparam \"Num Points\" 9x\n");
+    EXPECT_EQ(clamped.status, 0);
+    EXPECT_NE(clamped.out.find("Num Points: 100 is above 64; set to 64"), std::string::npos)
+        << clamped.out;
+    EXPECT_NE(clamped.err.find("Num Points: \"9x\" is not a number"), std::string::npos)
+        << clamped.err;
+    EXPECT_EQ(ReadProject(m_folder.Path("clamped.qzp")).paths.at(0).size(), 64u);
 }
 
 TEST_F(WindowScript, UndoAndRedoRestoreTheRecordsByteForByte)
@@ -362,12 +368,14 @@ int CurvePixels(const Image& image)
     return count;
 }
 
-// The flight section's play button below the parameters: once pressed, the camera follows the
-// path (the view changes while the path stays in it) and the button offers to pause.
+// The flight section's play button below the parameters (the panel scrolled to its end, where
+// the button's place is fixed): once pressed, the camera follows the path (the view changes
+// while the path stays in it) and the button offers to pause.
 TEST_F(WindowScript, PlayFliesTheCameraAlongTheSelectedPath)
 {
     const std::string script = "wait-frames 2\nscreenshot " + m_folder.Path("still.png") +
-                               "\nmove 33 561\nwait-frames 1\npress left\nwait-frames 1\n"
+                               "\nmove 150 300\nwait-frames 1\nscroll -30\nwait-frames 2\n"
+                               "move 33 492\nwait-frames 1\npress left\nwait-frames 1\n"
                                "release left\nwait-frames 30\nscreenshot " +
                                m_folder.Path("flying.png") + "\n";
     const ProcessResult run = ViewProject(script);
@@ -445,10 +453,11 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
     constexpr int kSaveWaitMillis = 60000; // bound on the wait for the saved file
     constexpr int kXdotoolMillis = 60000;  // bound on finding the window and sending the input
     const std::string original = ReadWholeFile(Project());
-    const pid_t window = Spawn(
-        {QZHOST_PATH, "view", Project(), "--size",
-         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--camera", CameraText()},
-        EnvironmentWith(m_server.Display()), m_folder.Path("view.out"), m_folder.Path("view.err"));
+    const pid_t window =
+        Spawn({QZHOST_PATH, "view", Project(), "--size",
+               std::to_string(kWidth) + "x" + std::to_string(kHeight), "--camera", CameraText()},
+              EnvironmentWith(m_server.Display(), m_folder.Path("settings")),
+              m_folder.Path("view.out"), m_folder.Path("view.err"));
     ASSERT_GT(window, 0);
 
     const Pixel onCurve = PixelOf(CurveBetween(Project(), 2));
