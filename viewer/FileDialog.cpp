@@ -100,6 +100,7 @@ bool FileDialog::Confirm(std::string& path)
     }
     if (m_mode == Mode::Save && m_replacing != resolved && fs::exists(resolved, error)) {
         m_replacing = resolved; // asked below the field; a second confirmation replaces it
+        m_appearing = true;     // the field keeps the keys, so that Enter is that confirmation
         return false;
     }
     path = resolved;
@@ -169,7 +170,8 @@ bool FileDialog::Draw(std::string& path)
         ImGui::SetTooltip("A file name in the folder above, or a whole path");
     if (!m_replacing.empty())
         ImGui::TextWrapped("%s exists: save again to replace it.", m_replacing.c_str());
-    const bool confirmed = ImGui::Button(m_mode == Mode::Open ? "Open" : "Save") || entered;
+    const char* confirm = m_mode == Mode::Open ? "Open" : m_replacing.empty() ? "Save" : "Replace";
+    const bool confirmed = ImGui::Button(confirm) || entered;
     ImGui::SameLine();
     if (ImGui::Button("Cancel"))
         m_visible = false;

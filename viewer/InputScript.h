@@ -11,7 +11,7 @@
 //
 //   move X Y                  cursor to (X, Y), window coordinates (may be fractional)
 //   press BUTTON, release BUTTON    left, right or middle
-//   key NAME, key-down NAME, key-up NAME    a tap, or one half of it: a letter, a digit,
+//   key NAME, key-down NAME, key-up NAME    a tap (down for one frame), or one half of it: a letter, a digit,
 //                             period, escape, delete, enter, tab, space, shift, ctrl, alt,
 //                             backspace, slash, f1
 //   type TEXT                 the characters of TEXT as typed (into the field that has focus);

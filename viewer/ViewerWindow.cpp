@@ -299,6 +299,16 @@ bool ViewerWindow::RunScript(const std::vector<ScriptLine>& lines, const std::st
             ClearStatus();
             OpenFile(line.text);
             break;
+        case ScriptLine::KeyTap: {
+            // A tap holds the key down for one frame: the panel sees keys only in frames.
+            ScriptLine half = line;
+            half.kind = ScriptLine::KeyDown;
+            DeliverScriptLine(half);
+            Frame();
+            half.kind = ScriptLine::KeyUp;
+            DeliverScriptLine(half);
+            break;
+        }
         default:
             DeliverScriptLine(line);
             break;

@@ -290,8 +290,10 @@ void ViewerWindow::DrawMarks(const Camera& paths)
     }
 
     if (m_drag == Drag::Create) {
-        // The new path is drawn over everything: it is being placed, the user must see it.
+        // The new path is drawn over everything, whatever the planes fitted to the other paths:
+        // it is being placed, the user must see it.
         glDisable(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_CLAMP);
         LoadCameraAround(paths, m_createStart);
         glColor3d(1.0, 0.0, 0.0);
         glLineWidth(2.0f);
