@@ -138,6 +138,49 @@ private:
     std::string m_log;
 };
 
+// Debian's openbox managing the display, as a user's desktop does (it takes Alt with the left
+// button to move windows); started once it says it manages the screen, stopped by the
+// destructor. Its settings come from the test's folder, none from the user's.
+class WindowManager
+{
+public:
+    WindowManager(const TestFolder& folder, const std::string& display)
+    {
+        const std::vector<std::string> env = EnvironmentWith(display, folder.Path("settings"));
+        m_pid = Spawn({"openbox", "--sm-disable"}, env, folder.Path("openbox.out"),
+                      folder.Path("openbox.err"));
+        m_log = folder.Path("openbox.err");
+        // The manager marks the root window with _NET_SUPPORTING_WM_CHECK once it runs.
+        for (int waited = 0; m_pid > 0 && waited < kServerStartMillis; waited += 100) {
+            const pid_t probe = Spawn({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env,
+                                      folder.Path("xprop.out"), folder.Path("xprop.err"));
+            if (probe > 0 && WaitBounded(probe, kServerStartMillis) == 0 &&
+                ReadWholeFile(folder.Path("xprop.out")).find("window id") != std::string::npos) {
+                m_running = true;
+                break;
+            }
+            usleep(100000);
+        }
+    }
+    ~WindowManager()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            WaitBounded(m_pid, kServerStartMillis);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const { return m_running; }
+    std::string Log() const { return ReadWholeFile(m_log); }
+
+private:
+    pid_t m_pid = -1;
+    bool m_running = false;
+    std::string m_log;
+};
+
 // Runs a program on the display and waits for it (bounded).
 inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const std::string& display,
                                   const TestFolder& folder, int millis = kProcessMillis)

@@ -2,6 +2,7 @@
 // go through the window's GLFW callbacks; the tests read back the saved project and the
 // screenshots and check them against the camera's own rays, computed here.
 
+#include "OrbitCamera.h"
 #include "WindowScript.h"
 
 namespace {
@@ -258,12 +259,17 @@ std::vector<std::string> PointerAt(const Pixel& p)
             std::to_string(static_cast<int>(std::lround(p.y)))};
 }
 
-// Real X input: xdotool finds the interactive window by its title, moves the pointer, presses
-// buttons and keys through the XTEST extension; the window saves on Ctrl+S and quits on Ctrl+Q.
-TEST_F(WindowScript, RealXInputReachesTheObject)
+// Real X input under a window manager: xdotool finds the interactive window by its title,
+// moves the pointer, presses buttons and keys through the XTEST extension; openbox manages the
+// window as on a desktop. A Ctrl-click inserts, a left drag moves point 1, a right drag orbits
+// and a left drag then moves point 0 where the orbited view shows it; Ctrl+S saves, Ctrl+Q quits.
+TEST_F(WindowScript, RealXInputUnderAWindowManager)
 {
-    constexpr int kSaveWaitMillis = 60000; // bound on the wait for the saved file
-    constexpr int kXdotoolMillis = 60000;  // bound on finding the window and sending the input
+    constexpr int kSaveWaitMillis = 60000;   // bound on the wait for the saved file
+    constexpr int kXdotoolMillis = 60000;    // bound on finding the window and sending the input
+    constexpr double kOrbitPerPixel = 0.005; // radians per pixel of a right drag, as the window
+    const WindowManager manager(m_folder, m_server.Display());
+    ASSERT_TRUE(manager.Running()) << "openbox did not start: " << manager.Log();
     const std::string original = ReadWholeFile(Project());
     const pid_t window =
         Spawn({QZHOST_PATH, "view", Project(), "--size",
@@ -275,14 +281,40 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
     const Pixel onCurve = PixelOf(CurveBetween(Project(), 2));
     const Pixel from = PixelOf(m_before.paths[0][1]);
     const Pixel to{from.x + 70.0, from.y - 40.0};
-    std::vector<std::string> input{"xdotool",           "search",      "--sync", "--name",
-                                   "path.qzp - qzhost", "windowfocus", "--sync", "%1"};
+    const Pixel orbitFrom{650.0, 520.0}; // the globe, away from the path
+    const Pixel orbitTo{560.0, 490.0};
+    // The view after the right drag, from the window's own orbit camera.
+    OrbitCamera orbit;
+    orbit.Place(kEye, kTarget, kTarget / kTarget.Length(), kFov);
+    orbit.Orbit((orbitTo.x - orbitFrom.x) * kOrbitPerPixel,
+                (orbitTo.y - orbitFrom.y) * kOrbitPerPixel);
+    const Camera orbited = orbit.ViewCamera(kWidth, kHeight);
+    Vec2d screen;
+    ASSERT_TRUE(orbited.WorldToScreen(m_before.paths[0][0], screen));
+    const Pixel second{std::round(screen.x * kWidth), std::round(screen.y * kHeight)};
+    ASSERT_GT(std::hypot(second.x - PixelOf(m_before.paths[0][0]).x,
+                         second.y - PixelOf(m_before.paths[0][0]).y),
+              20.0)
+        << "the orbit moves point 0 too little on the screen to tell the views apart";
+    const Pixel secondTo{second.x - 50.0, second.y + 30.0};
+
+    std::vector<std::string> input{"xdotool",           "search",         "--sync", "--name",
+                                   "path.qzp - qzhost", "windowactivate", "--sync", "%1"};
     for (const auto& step : {PointerAt(onCurve),
                              {"keydown", "ctrl", "click", "1", "keyup", "ctrl"},
                              PointerAt(from),
                              {"mousedown", "1"},
                              PointerAt(Pixel{0.5 * (from.x + to.x), 0.5 * (from.y + to.y)}),
                              PointerAt(to),
+                             {"mouseup", "1"},
+                             PointerAt(orbitFrom),
+                             {"mousedown", "3"},
+                             PointerAt(Pixel{0.5 * (orbitFrom.x + orbitTo.x), orbitFrom.y}),
+                             PointerAt(orbitTo),
+                             {"mouseup", "3"},
+                             PointerAt(second),
+                             {"mousedown", "1"},
+                             PointerAt(secondTo),
                              {"mouseup", "1", "key", "ctrl+s"}})
         input.insert(input.end(), step.begin(), step.end());
     const ProcessResult sent = RunOnDisplay(input, m_server.Display(), m_folder, kXdotoolMillis);
@@ -297,9 +329,9 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
         ended = waitpid(window, &status, WNOHANG) == window;
     }
     ASSERT_FALSE(ended) << "the window ended early: " << ReadWholeFile(m_folder.Path("view.err"));
-    RunOnDisplay(
-        {"xdotool", "search", "--name", "path.qzp - qzhost", "windowfocus", "%1", "key", "ctrl+q"},
-        m_server.Display(), m_folder);
+    RunOnDisplay({"xdotool", "search", "--name", "path.qzp - qzhost", "windowactivate", "--sync",
+                  "%1", "key", "ctrl+q"},
+                 m_server.Display(), m_folder);
     EXPECT_EQ(WaitBounded(window, kProcessMillis), 0) << ReadWholeFile(m_folder.Path("view.err"));
     ASSERT_NE(saved, original) << "nothing was saved: " << ReadWholeFile(m_folder.Path("view.err"));
 
@@ -311,5 +343,15 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
     const double eyeDistance = (m_before.paths[0][1] - kEye).Length();
     EXPECT_LT(OffRay(p, landed), kOnRay * eyeDistance);
     EXPECT_NEAR((p - kEye).Length(), eyeDistance, kOnRay * eyeDistance);
+    // Point 0 moved on the orbited view's ray through the release, at its distance from the
+    // orbited eye: the right drag orbited, and moved no point.
+    const Vec3d q = after.paths[0][0];
+    Vec3d origin;
+    Vec3d direction;
+    orbited.ScreenToRay(secondTo.x / kWidth, secondTo.y / kHeight, origin, direction);
+    const double orbitedDistance = (m_before.paths[0][0] - origin).Length();
+    const Vec3d d = q - origin;
+    EXPECT_LT((d - direction * d.Dot(direction)).Length(), kOnRay * orbitedDistance);
+    EXPECT_NEAR(d.Length(), orbitedDistance, kOnRay * orbitedDistance);
 }
 } // namespace
