@@ -140,6 +140,17 @@ void Vertex(const Vec3d& p, const Vec3d& origin)
     glVertex3d(p.x - origin.x, p.y - origin.y, p.z - origin.z);
 }
 
+// The user points of object in world space, counted by its "Num Points".
+std::vector<Vec3d> UserPoints(PreviewObject& object)
+{
+    const int index = FindParam(object, "Num Points");
+    const int count = index < 0 ? 0 : object.GetParam(index)->GetInt();
+    std::vector<Vec3d> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(ToWorld(object, object.GetGlobalPoint(i)));
+    return points;
+}
+
 // The point on the ground straight below (or above) p: the base sphere plus the terrain there.
 Vec3d GroundBelow(const Vec3d& p)
 {
@@ -250,7 +261,7 @@ void ViewerWindow::DrawMarks(const Camera& paths)
         for (PreviewObject* object : m_document.Objects()) {
             if (!object->Valid())
                 continue;
-            const std::vector<Vec3d> points = WorldPoints(*object);
+            const std::vector<Vec3d> points = UserPoints(*object);
             if (points.empty())
                 continue;
             const int index = FindParam(*object, "Points Color");
@@ -276,7 +287,7 @@ void ViewerWindow::DrawMarks(const Camera& paths)
         m_tool == Tool::Select) {
         const int low = selected->GetParam(lowIndex)->GetInt();
         const int high = selected->GetParam(highIndex)->GetInt();
-        const std::vector<Vec3d> points = WorldPoints(*selected);
+        const std::vector<Vec3d> points = UserPoints(*selected);
         if (!points.empty() && low >= 0 && low <= high) {
             LoadCameraAround(paths, points.front());
             glPointSize(static_cast<float>(kMarkPixels));
