@@ -24,6 +24,7 @@ constexpr float kObjectListHeight = 110.0f;
 constexpr int kEditorButton = 12; // host editor kind: a one-shot button that returns to 0
 constexpr int kEditorColor = 2;   // a colour swatch
 const ImVec4 kErrorColour(1.0f, 0.45f, 0.4f, 1.0f);
+constexpr float kStatusAlpha = 0.75f; // the status bar lets the globe show through a little
 
 // What each parameter of the path does, in the words of someone placing a path on the globe.
 struct ParameterHelp
@@ -309,14 +310,23 @@ void ViewerWindow::DrawPanel()
     }
     for (const PanelSection& section : m_panelSections)
         section(*this);
-
-    ImGui::Separator();
-    DrawStatus();
     ImGui::End();
+    DrawStatus();
 }
 
+// The status line: a bar along the bottom of the view, right of the panel, always in sight.
 void ViewerWindow::DrawStatus()
 {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float left = static_cast<float>(PanelRight());
+    ImGui::SetNextWindowPos(ImVec2(left, display.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+    ImGui::SetNextWindowSize(ImVec2(std::max(display.x - left - kPanelMargin, 1.0f), 0.0f),
+                             ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(kStatusAlpha);
+    ImGui::Begin("##status", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoNav | ImGuiWindowFlags_AlwaysAutoResize);
     if (!m_status.empty()) {
         if (m_statusError)
             ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
@@ -339,10 +349,11 @@ void ViewerWindow::DrawStatus()
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     ImGui::TextWrapped("%s", m_tool == Tool::NewPath
                                  ? "Drag across the globe to place a new path; Escape cancels."
-                                 : "Drag a point to move it; Shift keeps its height; Ctrl+click "
-                                   "adds a point on the curve or removes one; right drag "
-                                   "orbits. F1 lists every action.");
+                                 : "Drag a point to move it (Shift keeps its height); Ctrl+click "
+                                   "adds or removes a point; right drag orbits; F1 lists every "
+                                   "action.");
     ImGui::PopStyleColor();
+    ImGui::End();
 }
 
 void ViewerWindow::DrawObjectList()

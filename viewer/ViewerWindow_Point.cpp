@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 constexpr int kPress = 0; // host mouse event kinds
@@ -163,17 +164,19 @@ void ViewerWindow::DrawPointEditor(PreviewObject& object)
         double value;
         double low;
         double high;
+        const char* format; // shown to a centimetre or better; typed values are taken whole
         const char* help;
     };
     const double infinite = HUGE_VAL;
     const Field fields[] = {
-        {"Latitude (degrees)", latitude, -90.0, 90.0, "North positive; the height stays"},
-        {"Longitude (degrees)", longitude, -180.0, 180.0, "East positive; the height stays"},
-        {"Height above the ground (m)", height, -infinite, infinite,
+        {"Latitude (degrees)", latitude, -90.0, 90.0, "%.7f", "North positive; the height stays"},
+        {"Longitude (degrees)", longitude, -180.0, 180.0, "%.7f",
+         "East positive; the height stays"},
+        {"Height above the ground (m)", height, -infinite, infinite, "%.3f",
          "Straight up or down from where the point is"},
-        {"x (m)", p.x, -infinite, infinite, "World x, from the planet centre"},
-        {"y (m)", p.y, -infinite, infinite, "World y, from the planet centre"},
-        {"z (m)", p.z, -infinite, infinite, "World z, from the planet centre, north"},
+        {"x (m)", p.x, -infinite, infinite, "%.3f", "World x, from the planet centre"},
+        {"y (m)", p.y, -infinite, infinite, "%.3f", "World y, from the planet centre"},
+        {"z (m)", p.z, -infinite, infinite, "%.3f", "World z, from the planet centre, north"},
     };
     for (int f = 0; f < 6; ++f) {
         const Field& field = fields[f];
@@ -185,7 +188,9 @@ void ViewerWindow::DrawPointEditor(PreviewObject& object)
             ImGui::SetTooltip("%s", field.help);
         ImGui::TableSetColumnIndex(1);
         ImGui::PushID(f);
-        TextField("##coordinate", NumberText(field.value), [=](const std::string& text) {
+        char shown[64];
+        std::snprintf(shown, sizeof shown, field.format, field.value);
+        TextField("##coordinate", shown, [=](const std::string& text) {
             double value = 0.0;
             std::string clamped;
             std::string why;

@@ -13,10 +13,10 @@ const Pixel kNumPointsField{235.0, 364.0};
 const Pixel kGroundOffsetField{235.0, 479.0};
 // With the panel scrolled to its end: the header of the point editor, and once it is open
 // (scrolled to the end again) its fields.
-const Pixel kPointHeader{100.0, 447.0};
-const Pixel kPointIndexField{235.0, 287.0};
-const Pixel kLatitudeField{235.0, 310.0};
-const Pixel kHeightField{235.0, 367.0};
+const Pixel kPointHeader{100.0, 507.0};
+const Pixel kPointIndexField{235.0, 347.0};
+const Pixel kLatitudeField{235.0, 370.0};
+const Pixel kHeightField{235.0, 427.0};
 const std::string kScrollPanelToEnd = "move 150 300\nwait-frames 1\nscroll -30\nwait-frames 2\n";
 const Pixel kAway{700.0, 520.0}; // in the view, away from the path
 
@@ -119,7 +119,7 @@ TEST_F(WindowScript, EscapeCancelsTheDragAndTheNewPath)
 {
     const Pixel from = PixelOf(m_before.paths[0][1]);
     const Pixel a{450.0, 480.0};
-    const Pixel b{850.0, 540.0};
+    const Pixel b{850.0, 500.0};
     const std::string script =
         SaveLine(m_folder, "start.qzp") + MoveLine(from) + "wait-frames 2\npress left\n" +
         MoveLine(Pixel{from.x + 60.0, from.y + 30.0}) + "key escape\nrelease left\n" +

@@ -188,7 +188,7 @@ TEST_F(WindowScript, PlayFliesTheCameraAlongTheSelectedPath)
 {
     const std::string script = "wait-frames 2\nscreenshot " + m_folder.Path("still.png") +
                                "\nmove 150 300\nwait-frames 1\nscroll -30\nwait-frames 2\n"
-                               "move 33 492\nwait-frames 1\npress left\nwait-frames 1\n"
+                               "move 33 552\nwait-frames 1\npress left\nwait-frames 1\n"
                                "release left\nwait-frames 30\nscreenshot " +
                                m_folder.Path("flying.png") + "\n";
     const ProcessResult run = ViewProject(script);
@@ -268,6 +268,10 @@ TEST_F(WindowScript, RealXInputUnderAWindowManager)
     constexpr int kSaveWaitMillis = 60000;   // bound on the wait for the saved file
     constexpr int kXdotoolMillis = 60000;    // bound on finding the window and sending the input
     constexpr double kOrbitPerPixel = 0.005; // radians per pixel of a right drag, as the window
+    // Seconds after a press before the pointer moves on: the window manager holds the press
+    // (to focus and raise the window) and replays it, and motion in that time reaches it, not
+    // the window; a hand is never that fast.
+    const char* const kPressSettle = "0.3";
     const WindowManager manager(m_folder, m_server.Display());
     ASSERT_TRUE(manager.Running()) << "openbox did not start: " << manager.Log();
     const std::string original = ReadWholeFile(Project());
@@ -303,17 +307,17 @@ TEST_F(WindowScript, RealXInputUnderAWindowManager)
     for (const auto& step : {PointerAt(onCurve),
                              {"keydown", "ctrl", "click", "1", "keyup", "ctrl"},
                              PointerAt(from),
-                             {"mousedown", "1"},
+                             {"mousedown", "1", "sleep", kPressSettle},
                              PointerAt(Pixel{0.5 * (from.x + to.x), 0.5 * (from.y + to.y)}),
                              PointerAt(to),
                              {"mouseup", "1"},
                              PointerAt(orbitFrom),
-                             {"mousedown", "3"},
+                             {"mousedown", "3", "sleep", kPressSettle},
                              PointerAt(Pixel{0.5 * (orbitFrom.x + orbitTo.x), orbitFrom.y}),
                              PointerAt(orbitTo),
                              {"mouseup", "3"},
                              PointerAt(second),
-                             {"mousedown", "1"},
+                             {"mousedown", "1", "sleep", kPressSettle},
                              PointerAt(secondTo),
                              {"mouseup", "1", "key", "ctrl+s"}})
         input.insert(input.end(), step.begin(), step.end());
@@ -351,7 +355,8 @@ TEST_F(WindowScript, RealXInputUnderAWindowManager)
     orbited.ScreenToRay(secondTo.x / kWidth, secondTo.y / kHeight, origin, direction);
     const double orbitedDistance = (m_before.paths[0][0] - origin).Length();
     const Vec3d d = q - origin;
-    EXPECT_LT((d - direction * d.Dot(direction)).Length(), kOnRay * orbitedDistance);
+    EXPECT_LT((d - direction * d.Dot(direction)).Length(), kOnRay * orbitedDistance)
+        << "point 0 moved by " << (q - m_before.paths[0][0]).Length() << " m";
     EXPECT_NEAR(d.Length(), orbitedDistance, kOnRay * orbitedDistance);
 }
 } // namespace
