@@ -11,9 +11,9 @@
 //
 //   move X Y                  cursor to (X, Y), window coordinates (may be fractional)
 //   press BUTTON, release BUTTON    left, right or middle
-//   key NAME, key-down NAME, key-up NAME    a tap (down for one frame), or one half of it: a letter, a digit,
-//                             period, escape, delete, enter, tab, space, shift, ctrl, alt,
-//                             backspace, slash, f1
+//   key NAME, key-down NAME, key-up NAME    a tap (the key down for one frame), or one half
+//                             of it: a letter, a digit, period, escape, delete, enter, tab,
+//                             space, shift, ctrl, alt, backspace, slash, f1
 //   type TEXT                 the characters of TEXT as typed (into the field that has focus);
 //                             quoted when it holds spaces
 //   scroll DY                 wheel steps, positive away from the user
