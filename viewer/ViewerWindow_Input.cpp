@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include "ObjectAccess.h"
+#include "SelectRange.h"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -209,15 +210,14 @@ void ViewerWindow::AfterInsertOrDelete(const std::vector<Vec3d>& before)
     const int highIndex = FindParam(*object, "Select Range High");
     if (lowIndex < 0 || highIndex < 0)
         return;
+    const int last = static_cast<int>(after.size()) - 1;
     const int low = object->GetParam(lowIndex)->GetInt();
     const int high = object->GetParam(highIndex)->GetInt();
-    if (low < 0 || high < low)
-        return;
-    // Every point of the range that is left stays in it; the one removed leaves a gap.
-    const int newLow = low > k ? low - 1 : low;
-    const int newHigh = high > k || (high == k && low < k) ? high - 1 : high;
-    const int last = static_cast<int>(after.size()) - 1;
-    SetSelectRange(*object, std::min(newLow, last), std::min(newHigh, last));
+    int newLow = low;
+    int newHigh = high;
+    RangeAfterDeletion(low, high, k, last + 1, newLow, newHigh);
+    if (newLow != low || newHigh != high)
+        SetSelectRange(*object, newLow, newHigh);
     m_pointIndex = std::min(k, last);
 }
 
