@@ -67,6 +67,7 @@ void FileDialog::Show(Mode mode, const std::string& startPath)
 {
     m_mode = mode;
     m_visible = true;
+    ++m_shown;
     m_appearing = true;
     m_replacing.clear();
     std::error_code error;
@@ -163,7 +164,13 @@ bool FileDialog::Draw(std::string& path)
     }
     ImGui::SetNextItemWidth(-1.0f);
     const std::string before = m_name;
-    const bool entered = ImGui::InputText("##file", &m_name, ImGuiInputTextFlags_EnterReturnsTrue);
+    // A field of its own each time the dialog opens: the panel keeps a field's text and cursor
+    // while it has the keys, and the dialog may close while the field still had them.
+    ImGui::PushID(m_shown);
+    const bool entered =
+        ImGui::InputText("##file", &m_name,
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    ImGui::PopID();
     if (m_name != before)
         m_replacing.clear();
     if (ImGui::IsItemHovered())

@@ -43,6 +43,7 @@ private:
     bool Confirm(std::string& path); // the typed name: a folder is entered, a file is chosen
 
     bool m_visible = false;
+    int m_shown = 0; // times the dialog was opened
     bool m_appearing = false;
     bool m_allFiles = false;
     Mode m_mode = Mode::Open;

@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -288,12 +289,13 @@ void ViewerWindow::DrawMarks(const Camera& paths)
         const int low = selected->GetParam(lowIndex)->GetInt();
         const int high = selected->GetParam(highIndex)->GetInt();
         const std::vector<Vec3d> points = UserPoints(*selected);
-        if (!points.empty() && low >= 0 && low <= high) {
+        if (!points.empty()) {
             LoadCameraAround(paths, points.front());
             glPointSize(static_cast<float>(kMarkPixels));
             glColor3d(1.0, 0.85, 0.1);
             glBegin(GL_POINTS);
-            for (int i = low; i <= high && i < static_cast<int>(points.size()); ++i)
+            // Signed, ends included, as the module reads the range; -1 (none yet) marks none.
+            for (int i = std::max(low, 0); i <= high && i < static_cast<int>(points.size()); ++i)
                 Vertex(points[static_cast<std::size_t>(i)], points.front());
             glEnd();
             RestoreCamera();

@@ -137,6 +137,7 @@ TEST_F(OnePath, TheUnsavedMarkStaysWhenTheSavedSceneLeftTheHistory)
     TestFolder folder("qzdoc_");
     std::string error;
     ASSERT_TRUE(m_document.Save(folder.Path("a.qzp"), error)) << error;
+    ASSERT_TRUE(m_document.Open(folder.Path("a.qzp"), error)) << error; // no step below it
     for (int i = 0; i < 300; ++i) // more than the 250 steps kept
         m_document.Edit(0, [i](PreviewObject& o) { SetIntParam(o, "Num Points", 5 + i % 2); });
     while (m_document.CanUndo()) {

@@ -17,6 +17,7 @@ const Pixel kPointHeader{100.0, 507.0};
 const Pixel kPointIndexField{235.0, 347.0};
 const Pixel kLatitudeField{235.0, 370.0};
 const Pixel kHeightField{235.0, 427.0};
+const Pixel kYField{235.0, 483.0};
 const std::string kScrollPanelToEnd = "move 150 300\nwait-frames 1\nscroll -30\nwait-frames 2\n";
 const Pixel kAway{700.0, 520.0}; // in the view, away from the path
 
@@ -56,26 +57,34 @@ double Longitude(const Vec3d& p)
     return std::atan2(p.y, p.x) * 180.0 / M_PI;
 }
 
-// Leaving a field by Tab or by a click in the view keeps what was typed, one history step each;
+// Leaving a field by Tab or by a press in the view keeps what was typed, one history step each,
+// the field's before the press's own (a drag that the press starts is a step of its own);
 // Escape gives the field its value back; a count out of range is clamped and said.
 TEST_F(WindowScript, TypedValuesAreKeptWhenTheFieldIsLeft)
 {
+    const Pixel from = PixelOf(m_before.paths[0][1]);
+    const std::string undo = "key-down ctrl\nkey z\nkey-up ctrl\n";
     const std::string script =
         Click(kGroundOffsetField) + "type 777\nkey tab\nwait-frames 1\n" +
         SaveLine(m_folder, "tab.qzp") + Click(kGroundOffsetField) + "type 555\nwait-frames 1\n" +
-        Click(kAway) + SaveLine(m_folder, "click.qzp") + Click(kGroundOffsetField) +
-        "type 999\nkey escape\nwait-frames 1\n" + SaveLine(m_folder, "escape.qzp") +
-        "key-down ctrl\nkey z\nkey-up ctrl\n" + SaveLine(m_folder, "undone.qzp") +
-        Click(kNumPointsField) + "type 100\nkey enter\nwait-frames 1\n" +
+        MoveLine(from) + "wait-frames 1\npress left\n" + MoveLine(Pixel{from.x + 50, from.y}) +
+        "release left\n" + SaveLine(m_folder, "drag.qzp") + Click(kGroundOffsetField) +
+        "type 999\nkey escape\nwait-frames 1\n" + SaveLine(m_folder, "escape.qzp") + undo +
+        SaveLine(m_folder, "undo1.qzp") + undo + SaveLine(m_folder, "undo2.qzp") +
+        Click(kGroundOffsetField) + "type 321\n" + Click(kNumPointsField) +
+        SaveLine(m_folder, "above.qzp") + "type 100\nkey enter\nwait-frames 1\n" +
         SaveLine(m_folder, "count.qzp");
     const ProcessResult run = ViewProject(script);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ParameterOf(m_folder.Path("tab.qzp"), "Ground Offset"), 777.0);
-    EXPECT_EQ(ParameterOf(m_folder.Path("click.qzp"), "Ground Offset"), 555.0);
+    EXPECT_EQ(ParameterOf(m_folder.Path("drag.qzp"), "Ground Offset"), 555.0);
+    EXPECT_NE(ReadProject(m_folder.Path("drag.qzp")).paths.at(0), m_before.paths[0]);
     EXPECT_EQ(ParameterOf(m_folder.Path("escape.qzp"), "Ground Offset"), 555.0);
-    EXPECT_EQ(ParameterOf(m_folder.Path("undone.qzp"), "Ground Offset"), 777.0);
-    // The click that left the field reached the view as well: no point moved.
-    EXPECT_EQ(ReadProject(m_folder.Path("click.qzp")).paths.at(0), m_before.paths[0]);
+    EXPECT_EQ(ParameterOf(m_folder.Path("undo1.qzp"), "Ground Offset"), 555.0);
+    EXPECT_EQ(ReadProject(m_folder.Path("undo1.qzp")).paths.at(0), m_before.paths[0]);
+    EXPECT_EQ(ParameterOf(m_folder.Path("undo2.qzp"), "Ground Offset"), 777.0);
+    // Leaving a field for one above it (which the panel meets first) keeps the typed value too.
+    EXPECT_EQ(ParameterOf(m_folder.Path("above.qzp"), "Ground Offset"), 321.0);
     EXPECT_EQ(ReadProject(m_folder.Path("count.qzp")).paths.at(0).size(), 64u);
     EXPECT_NE(run.out.find("Num Points: 100 is above 64; set to 64"), std::string::npos) << run.out;
 }
@@ -87,14 +96,18 @@ TEST_F(WindowScript, TypedPositionMovesThePointAsOneEdit)
     const int index = 2;
     const std::string script =
         kScrollPanelToEnd + Click(kPointHeader) + kScrollPanelToEnd + Click(kPointIndexField) +
-        "type 2\nkey enter\nwait-frames 1\n" + Click(kHeightField) +
-        "type 5000\nkey enter\nwait-frames 1\n" + SaveLine(m_folder, "height.qzp") +
-        Click(kLatitudeField) + "type 0.5\nkey tab\nwait-frames 1\nkey escape\n" +
-        SaveLine(m_folder, "latitude.qzp") + "key-down ctrl\nkey z\nkey-up ctrl\n" +
-        SaveLine(m_folder, "undone.qzp");
+        "type 2\nkey enter\nwait-frames 1\n" + Click(kLatitudeField) +
+        "type 5\nkey escape\nwait-frames 1\n" + SaveLine(m_folder, "escaped.qzp") +
+        Click(kHeightField) + "type 5000\nkey enter\nwait-frames 1\n" +
+        SaveLine(m_folder, "height.qzp") + Click(kLatitudeField) +
+        "type 0.5\nkey tab\nwait-frames 1\nkey escape\n" + SaveLine(m_folder, "latitude.qzp") +
+        Click(kHeightField) + "type 77\nkey escape\nwait-frames 1\n" +
+        "key-down ctrl\nkey z\nkey-up ctrl\n" + SaveLine(m_folder, "undone.qzp");
     const ProcessResult run = ViewProject(script);
     ASSERT_EQ(run.status, 0) << run.err;
     const Vec3d before = m_before.paths[0][index];
+    // Escape in a field that shows its value rounded (this latitude) moves nothing.
+    EXPECT_EQ(ReadProject(m_folder.Path("escaped.qzp")).paths.at(0), m_before.paths[0]);
     const Saved height = ReadProject(m_folder.Path("height.qzp"));
     ASSERT_TRUE(height.loaded) << height.error;
     const Vec3d raised = height.paths.at(0).at(index);
@@ -109,8 +122,38 @@ TEST_F(WindowScript, TypedPositionMovesThePointAsOneEdit)
     EXPECT_NEAR(moved.Length(), kRadius + 5000.0, kMoveRounding * 10.0);
     for (int i : {0, 1, 3})
         EXPECT_EQ(latitude.paths[0][i], m_before.paths[0][i]) << "point " << i;
+    // Escape in the height field moved nothing: the undo takes back the latitude.
+    // Escape in the height field moved nothing either: the undo takes back the latitude.
     EXPECT_EQ(ReadWholeFile(m_folder.Path("undone.qzp")),
               ReadWholeFile(m_folder.Path("height.qzp")));
+}
+
+// A point that another one hides where the typed move's first view shows it: the module's drag
+// would take the other point, so the move is made from another side. Point 1 lies halfway between
+// point 0 and that first view's eye (beside the move's middle, away from the planet, at twice the
+// move's length), found by hand for the move of point 0 by 40 km along y.
+TEST_F(WindowScript, TypedPositionReachesAPointHiddenBehindAnother)
+{
+    const ProcessResult made =
+        RunOnDisplay({QZHOST_PATH, "new", "--points",
+                      m_folder.Write("hidden.txt", "6372000 -150000 0\n6412000 -140000 0\n"
+                                                   "6372000 50000 -40000\n6372000 150000 0\n"),
+                      "-o", m_folder.Path("hidden.qzp")},
+                     m_server.Display(), m_folder);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Saved before = ReadProject(m_folder.Path("hidden.qzp"));
+    ASSERT_TRUE(before.loaded) << before.error;
+    const ProcessResult run =
+        View(kScrollPanelToEnd + Click(kPointHeader) + kScrollPanelToEnd + Click(kYField) +
+                 "type -110000\nkey enter\nwait-frames 1\n" + SaveLine(m_folder, "moved.qzp"),
+             {m_folder.Path("hidden.qzp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Saved moved = ReadProject(m_folder.Path("moved.qzp"));
+    ASSERT_TRUE(moved.loaded) << moved.error;
+    const Vec3d p = moved.paths.at(0).at(0);
+    EXPECT_LT((p - Vec3d(6372000.0, -110000.0, 0.0)).Length(), kMoveRounding) << run.err;
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(moved.paths[0][i], before.paths[0][i]) << "point " << i;
 }
 
 // Escape during a drag puts the point back with no history step; during a creation drag (which
@@ -279,6 +322,10 @@ TEST_F(WindowScript, SaveAsDialogTakesATypedNameAndAsksBeforeReplacing)
 // The panel's width as the user drags its edge, kept for the next run.
 TEST_F(WindowScript, PanelWidthIsRemembered)
 {
+    const ProcessResult plain = ViewProject("wait-frames 2\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("settings/qzhost/view.conf")))
+        << "a run that left the width as it was wrote the settings";
     const ProcessResult run =
         ViewProject("move 338 300\nwait-frames 1\npress left\nwait-frames 1\nmove 398 300\n"
                     "wait-frames 1\nmove 438 300\nwait-frames 1\nrelease left\nwait-frames 1\n");
