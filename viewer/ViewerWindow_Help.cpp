@@ -2,6 +2,7 @@
 
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "PathPoints.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -141,28 +142,6 @@ void Vertex(const Vec3d& p, const Vec3d& origin)
     glVertex3d(p.x - origin.x, p.y - origin.y, p.z - origin.z);
 }
 
-// The user points of object in world space, counted by its "Num Points".
-std::vector<Vec3d> UserPoints(PreviewObject& object)
-{
-    const int index = FindParam(object, "Num Points");
-    const int count = index < 0 ? 0 : object.GetParam(index)->GetInt();
-    std::vector<Vec3d> points;
-    for (int i = 0; i < count; ++i)
-        points.push_back(ToWorld(object, object.GetGlobalPoint(i)));
-    return points;
-}
-
-// The point on the ground straight below (or above) p: the base sphere plus the terrain there.
-Vec3d GroundBelow(const Vec3d& p)
-{
-    const double length = p.Length();
-    if (!(length > 0.0))
-        return p;
-    FunContext context = globalCore.currentContext;
-    context.evalPosition = p;
-    const double ground = globalCore.PlanetRadius() + globalCore.PlanetHeight(&context, 0);
-    return p * (ground / length);
-}
 } // namespace
 
 void ViewerWindow::DrawHelp()

@@ -3,6 +3,7 @@
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OptionText.h"
+#include "PathPoints.h"
 #include "SceneRender.h"
 #include "ViewerText.h"
 
@@ -109,14 +110,6 @@ bool ParseColour(const std::string& text, Color& colour)
     return true;
 }
 
-// The distance above the ground of world point p: above the planet's base sphere, less the
-// terrain's height there (metres).
-double HeightAboveGround(const Vec3d& p)
-{
-    FunContext context = globalCore.currentContext;
-    context.evalPosition = p;
-    return p.Length() - globalCore.PlanetRadius() - globalCore.PlanetHeight(&context, 0);
-}
 } // namespace
 
 double ViewerWindow::PanelRight() const

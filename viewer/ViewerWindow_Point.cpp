@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "PathPoints.h"
 #include "SceneRender.h"
 #include "ViewerText.h"
 
@@ -28,12 +29,6 @@ constexpr double kPlacedRounding = 1e-9; // relative to the target's distance fr
 constexpr double kHidingShare = 1e-9;    // of the eye distance: a point on the surface is seen
 constexpr float kLabelShare = 0.45f;     // of the panel's width, the labels' column
 
-int PointCount(const PreviewObject& object)
-{
-    const int index = FindParam(object, "Num Points");
-    return index < 0 ? 0 : object.GetParam(index)->GetInt();
-}
-
 // True when the planet's sphere lies between eye and p.
 bool PlanetHides(const Vec3d& eye, const Vec3d& p, double radius)
 {
@@ -48,13 +43,6 @@ bool PlanetHides(const Vec3d& eye, const Vec3d& p, double radius)
         return false;
     const double t = t0 - std::sqrt(excess); // the near crossing of the sphere
     return t > 0.0 && t < distance * (1.0 - kHidingShare);
-}
-
-double HeightAboveGround(const Vec3d& p)
-{
-    FunContext context = globalCore.currentContext;
-    context.evalPosition = p;
-    return p.Length() - globalCore.PlanetRadius() - globalCore.PlanetHeight(&context, 0);
 }
 
 // A unit vector perpendicular to the unit vector axis, turned by quarter turns from the one

@@ -34,17 +34,17 @@ std::string SaveLine(const TestFolder& folder, const std::string& name)
     return "save-as " + folder.Path(name) + "\n";
 }
 
-// The value of a number parameter of the first object of a project.
-double ParameterOf(const std::string& path, const std::string& name)
+// The value of a number parameter of an object of a project (the first by default).
+double ParameterOf(const std::string& path, const std::string& name, std::size_t object = 0)
 {
     HostSession session;
     std::string error;
     if (!session.LoadModule(QZ_MODULE_PATH, error) || !session.LoadProject(path, error) ||
-        session.Objects().empty()) {
+        session.Objects().size() <= object) {
         ADD_FAILURE() << path << ": " << error;
         return 0.0;
     }
-    const Param& param = RequireParam(*session.Objects().front(), name);
+    const Param& param = RequireParam(*session.Objects()[object], name);
     return param.Type() == ParamType::Int ? param.GetInt() : param.GetDouble();
 }
 
@@ -87,6 +87,21 @@ TEST_F(WindowScript, TypedValuesAreKeptWhenTheFieldIsLeft)
     EXPECT_EQ(ParameterOf(m_folder.Path("above.qzp"), "Ground Offset"), 321.0);
     EXPECT_EQ(ReadProject(m_folder.Path("count.qzp")).paths.at(0).size(), 64u);
     EXPECT_NE(run.out.find("Num Points: 100 is above 64; set to 64"), std::string::npos) << run.out;
+}
+
+// A click on another path in the list leaves the field as well: the value goes to the path it
+// was typed for.
+TEST_F(WindowScript, ValueTypedForOnePathStaysWithIt)
+{
+    const Pixel duplicate{50.0, 334.0};
+    const Pixel firstInList{60.0, 185.0};
+    const ProcessResult run =
+        ViewProject(Click(duplicate) + Click(kGroundOffsetField) + "type 42\n" +
+                    Click(firstInList) + SaveLine(m_folder, "two.qzp"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(ReadProject(m_folder.Path("two.qzp")).paths.size(), 2u);
+    EXPECT_EQ(ParameterOf(m_folder.Path("two.qzp"), "Ground Offset", 0), 0.0);
+    EXPECT_EQ(ParameterOf(m_folder.Path("two.qzp"), "Ground Offset", 1), 42.0);
 }
 
 // A typed height moves the point straight up; a typed latitude moves it along its meridian at
