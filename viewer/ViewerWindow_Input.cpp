@@ -335,8 +335,15 @@ void ViewerWindow::OnKey(int key, int action, int mods)
         m_alt = down;
         return;
     }
+    // Escape closes a dialog even while its name field has the keys.
+    if (action == GLFW_PRESS && key == GLFW_KEY_ESCAPE &&
+        (m_fileDialog.Visible() || m_question != Question::None)) {
+        ClearStatus();
+        EscapeCloses();
+        return;
+    }
     if (action != GLFW_PRESS || ImGui::GetIO().WantTextInput)
-        return; // typing into a field: the field has the keys, Escape included
+        return; // typing into a panel field: the field has the keys, Escape included
     ClearStatus();
     if (key == GLFW_KEY_ESCAPE) {
         if (m_drag == Drag::Edit || m_drag == Drag::Create)

@@ -320,11 +320,14 @@ TEST_F(WindowScript, SaveAsDialogTakesATypedNameAndAsksBeforeReplacing)
     ProcessResult run = ViewProject(saveAs + "type typed\nkey enter\nwait-frames 1\n" +
                                     "param \"Num Points\" 6\n" + saveAs +
                                     "type typed\nkey enter\nwait-frames 1\nkey escape\n"
-                                    "wait-frames 1\nparam \"Num Points\" 7\n");
+                                    "wait-frames 1\nkey delete\n" +
+                                    SaveLine(m_folder, "none.qzp"));
     ASSERT_EQ(run.status, 0) << run.err;
     const Saved typed = ReadProject(m_folder.Path("typed.qzp"));
     ASSERT_TRUE(typed.loaded) << typed.error;
     EXPECT_EQ(typed.paths.at(0).size(), 4u); // the second save waited for its confirmation
+    // Escape closed the dialog although its name field had the keys: Delete reached the scene.
+    EXPECT_TRUE(ReadProject(m_folder.Path("none.qzp")).paths.empty());
 
     run = View("param \"Num Points\" 8\n" + saveAs +
                    "type typed\nkey enter\nwait-frames 1\n"
@@ -351,7 +354,9 @@ TEST_F(WindowScript, PanelWidthIsRemembered)
     const ProcessResult again = ViewProject("wait-frames 2\nscreenshot " + shot + "\n");
     ASSERT_EQ(again.status, 0) << again.err;
     // The panel's dark grey, not the globe's blue, where the default panel would end.
-    const unsigned char* p = ReadPng(shot).At(400, 300);
+    const Image wide = ReadPng(shot);
+    ASSERT_EQ(wide.width, kWidth);
+    const unsigned char* p = wide.At(400, 300);
     EXPECT_LT(p[2], 60) << "the panel is not as wide as it was left";
 }
 } // namespace
