@@ -319,7 +319,7 @@ TEST_F(WindowScript, SaveAsDialogTakesATypedNameAndAsksBeforeReplacing)
                                "wait-frames 2\n";
     ProcessResult run = ViewProject(saveAs + "type typed\nkey enter\nwait-frames 1\n" +
                                     "param \"Num Points\" 6\n" + saveAs +
-                                    "type typed\nkey enter\nwait-frames 1\nkey escape\n"
+                                    "type typed\nkey enter\nwait-frames 3\nkey escape\n"
                                     "wait-frames 1\nkey delete\n" +
                                     SaveLine(m_folder, "none.qzp"));
     ASSERT_EQ(run.status, 0) << run.err;
