@@ -291,6 +291,54 @@ TEST_F(WindowScript, WireViewMarksTheSelectedRange)
     EXPECT_EQ(MarkPixels(image, PixelOf(m_before.paths[0][3])), 0);
 }
 
+// A message stays in the status bar until the next action: a press in the view where nothing
+// is clears it.
+TEST_F(WindowScript, StatusLineIsClearedByTheNextAction)
+{
+    const auto shot = [&](const char* name) {
+        return "wait-frames 1\nscreenshot " + m_folder.Path(name) + "\n";
+    };
+    const ProcessResult run =
+        ViewProject("move 700 80\n" + shot("plain.png") + "key-down ctrl\nkey z\nkey-up ctrl\n" +
+                    shot("message.png") + "press left\nrelease left\n" + shot("cleared.png"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("nothing to undo"), std::string::npos) << run.out;
+    const Image plain = ReadPng(m_folder.Path("plain.png"));
+    const int x = (kWidth + static_cast<int>(kPanelRight)) / 2;
+    const int y = kHeight - 30; // the bar along the bottom of the view
+    EXPECT_GT(ChangedPixels(plain, ReadPng(m_folder.Path("message.png")), x, y, 25), 50);
+    EXPECT_EQ(ChangedPixels(plain, ReadPng(m_folder.Path("cleared.png")), x, y, 25), 0);
+}
+
+// Drop lines from points 50 km up to the ground below them in the textured view; G hides them.
+TEST_F(WindowScript, DropLinesReachTheGround)
+{
+    const ProcessResult made =
+        RunOnDisplay({QZHOST_PATH, "new", "--points",
+                      m_folder.Write("high.txt", "6421000 -150000 0\n6421000 -50000 40000\n"
+                                                 "6421000 50000 -40000\n6421000 150000 0\n"),
+                      "-o", m_folder.Path("high.qzp")},
+                     m_server.Display(), m_folder);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProcessResult run =
+        View("move 700 80\nwait-frames 1\nscreenshot " + m_folder.Path("lines.png") +
+                 "\nkey g\nwait-frames 1\nscreenshot " + m_folder.Path("none.png") + "\n",
+             {m_folder.Path("high.qzp")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image lines = ReadPng(m_folder.Path("lines.png"));
+    const Image none = ReadPng(m_folder.Path("none.png"));
+    // Halfway down each line, between the point and the ground straight below it.
+    const Saved high = ReadProject(m_folder.Path("high.qzp"));
+    ASSERT_TRUE(high.loaded) << high.error;
+    for (const Vec3d& p : high.paths.at(0)) {
+        const Pixel middle = PixelOf(p * ((kRadius + 25000.0) / p.Length()));
+        SCOPED_TRACE(middle.x);
+        EXPECT_GT(
+            ChangedPixels(lines, none, static_cast<int>(middle.x), static_cast<int>(middle.y), 2),
+            0);
+    }
+}
+
 // F1 and ? show the list of actions over the view; Escape closes it again.
 TEST_F(WindowScript, HelpOverlayOpensAndCloses)
 {
