@@ -356,9 +356,13 @@ void ViewerWindow::DrawObjectList()
     ImGui::BeginChild("objects", ImVec2(0.0f, kObjectListHeight), true);
     for (std::size_t i = 0; i < objects.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(objects[i]->Name().c_str(),
-                              static_cast<int>(i) == m_document.Selected()))
+        const std::string& name = objects[i]->Name();
+        if (ImGui::Selectable(name.c_str(), static_cast<int>(i) == m_document.Selected()))
             m_document.Select(static_cast<int>(i));
+        // A name wider than the list is cut there; the whole of it shows on hovering.
+        if (ImGui::IsItemHovered() &&
+            ImGui::CalcTextSize(name.c_str()).x > ImGui::GetItemRectSize().x)
+            ImGui::SetTooltip("%s", name.c_str());
         ImGui::PopID();
     }
     ImGui::EndChild();
