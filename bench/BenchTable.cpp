@@ -423,6 +423,22 @@ void PrintWindowTargets(const json& document)
                     : ns <= kFrameGoal ? "pass"
                                        : "miss");
     }
+    // The drag's latency at 1598 x 960: the median and 90th percentile of one run's moves (the
+    // median of those over the repetitions).
+    for (const json& entry : document.value("benchmarks", json::array())) {
+        const std::string aggregate = entry.value("aggregate_name", std::string());
+        if (entry.value("run_name", std::string()).rfind("BM_DragLatency", 0) != 0 ||
+            !(aggregate.empty() || aggregate == "median") || !entry.contains("p90_ms"))
+            continue;
+        for (const auto& [counter, what] : {std::pair<const char*, const char*>{"p50_ms", "median"},
+                                            {"p90_ms", "90th percentile"}}) {
+            const double ns = entry.value(counter, -1.0) * 1e6;
+            std::printf(
+                "| Window 1598x960: drag move to redrawn frame, %s | %s | <= 16 ms | %s |\n", what,
+                Format(ns).c_str(), ns <= kFrameGoal ? "pass" : "miss");
+        }
+        break;
+    }
 }
 } // namespace
 
