@@ -151,9 +151,12 @@ private:
     }
     // The search of ClosestPoint and NearestPoint over t in [tmin, tmax], for the distance that
     // Metric (a type of SP_NurbsCurve_Closest.cpp) measures.
+    // size: the diagonal of the records' box (PointsBox), to which the search's stop is relative.
     template <class Metric>
-    void SearchNearest(const Metric& metric, double tmin, double tmax, double& t,
+    void SearchNearest(const Metric& metric, double size, double tmin, double tmax, double& t,
                        Vec3d& point) const;
+    // The box of the records' positions, scene units.
+    void PointsBox(Vec3d& low, Vec3d& high) const;
     // Point and first derivative at t from the power form of the last rebuild (exact to rounding).
     void EvaluatePowerForm(double t, Vec3d& point, Vec3d& d1, int& span) const;
 

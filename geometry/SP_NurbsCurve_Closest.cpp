@@ -37,13 +37,59 @@ constexpr double kRootUlps = 4.0;
 // to the last place of its parameter in about 60 steps, Newton's quadratic convergence in a few.
 constexpr int kMaxRootSteps = 100;
 
+// a * b = high + low exactly (Dekker's product, without fused multiply-adds: the curve's sources
+// are compiled without contraction). Factors beyond about 1e300 overflow the split and give no
+// number.
+void ExactProduct(double a, double b, double& high, double& low)
+{
+    constexpr double kSplitter = 134217729.0; // 2^27 + 1: halves a double's 53 bits
+    const auto split = [](double x, double& head, double& tail) {
+        const double c = kSplitter * x;
+        head = c - (c - x);
+        tail = x - head;
+    };
+    double ah;
+    double al;
+    double bh;
+    double bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    high = a * b;
+    low = ((ah * bh - high) + ah * bl + al * bh) + al * bl;
+}
+
+// The point of the line {origin + u direction} nearest to target, exact to the rounding of its
+// own coordinates: the product u direction is taken without rounding, and only u is rounded,
+// which moves the point along the line, not off it. From a far origin the sum with the product's
+// high part cancels without rounding (the two lie within a factor of two of each other); from a
+// near one it rounds at the foot's own scale. A line asked from far away so keeps its place
+// beside the curve to the curve's own rounding, where origin + u direction rounded would carry the
+// rounding of the far origin. From an origin beyond about 1e300 the foot has no number; the
+// search then keeps the start of its range, as it would measuring from there.
+Vec3d LineFoot(const Vec3d& origin, const Vec3d& direction, const Vec3d& target)
+{
+    const double u = (target - origin).Dot(direction) / direction.LengthSquared();
+    double foot[3];
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const double d[3] = {direction.x, direction.y, direction.z};
+    for (int c = 0; c < 3; ++c) {
+        double product;
+        double productError;
+        ExactProduct(u, d[c], product, productError);
+        foot[c] = (o[c] + product) + productError;
+    }
+    return Vec3d(foot[0], foot[1], foot[2]);
+}
+
 // Distances to the line {origin + u direction}, as distances in the plane normal to it: Offset
 // gives a point's offset from the line in that plane's basis (e1, e2), Along a vector's part in
-// it. The third coordinate is 0.
+// it. The third coordinate is 0. Offsets are measured from the line's point nearest to near (a
+// point of the curve's box), so that each difference is of the curve's size and exact.
 class LineMetric
 {
 public:
-    LineMetric(const Vec3d& origin, const Vec3d& direction) : m_origin(origin)
+    LineMetric(const Vec3d& origin, const Vec3d& direction, const Vec3d& near)
+        : m_origin(LineFoot(origin, direction, near))
     {
         const Vec3d u = direction / direction.Length();
         // The axis least aligned with the line gives the best-conditioned normal.
@@ -64,7 +110,7 @@ public:
     Vec3d Along(const Vec3d& v) const { return Vec3d(v.Dot(m_e1), v.Dot(m_e2), 0.0); }
 
 private:
-    Vec3d m_origin;
+    Vec3d m_origin; // the line's point nearest to the curve's box centre
     Vec3d m_e1;
     Vec3d m_e2;
 };
@@ -423,9 +469,22 @@ bool Finite(const Vec3d& p)
 
 } // namespace
 
+void SP_NurbsCurve::PointsBox(Vec3d& low, Vec3d& high) const
+{
+    low = m_points[0].position;
+    high = low;
+    for (std::uint32_t r = 1; r < m_pointCount; ++r) {
+        const Vec3d& p = m_points[r].position;
+        low =
+            Vec3d(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
+        high = Vec3d(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
+                     p.z > high.z ? p.z : high.z);
+    }
+}
+
 template <class Metric>
-void SP_NurbsCurve::SearchNearest(const Metric& metric, double tmin, double tmax, double& t,
-                                  Vec3d& point) const
+void SP_NurbsCurve::SearchNearest(const Metric& metric, double size, double tmin, double tmax,
+                                  double& t, Vec3d& point) const
 {
     const CurveWorkspace& ws = *m_workspace;
     const SearchCurve curve(*this, ws, m_tablesBuilt && ws.powerFormValid);
@@ -434,16 +493,7 @@ void SP_NurbsCurve::SearchNearest(const Metric& metric, double tmin, double tmax
         point = Vec3d();
         return;
     }
-    Vec3d low = m_points[0].position;
-    Vec3d high = low;
-    for (std::uint32_t r = 1; r < m_pointCount; ++r) {
-        const Vec3d& p = m_points[r].position;
-        low =
-            Vec3d(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
-        high = Vec3d(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
-                     p.z > high.z ? p.z : high.z);
-    }
-    NearestSearch<Metric> search(metric, curve, kRelativeStop * (high - low).Length());
+    NearestSearch<Metric> search(metric, curve, kRelativeStop * size);
     const Found found = search.Run(tmin, tmax);
     t = found.t;
     point = found.point;
@@ -474,7 +524,11 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
     SearchRange(range, tmin, tmax);
     double t = tmin;
     Vec3d point;
-    SearchNearest(LineMetric(origin, direction), tmin, tmax, t, point);
+    Vec3d low;
+    Vec3d high;
+    PointsBox(low, high);
+    SearchNearest(LineMetric(origin, direction, (low + high) * 0.5), (high - low).Length(), tmin,
+                  tmax, t, point);
     *tOut = t;
     *pointOut = point;
     return true;
@@ -490,7 +544,10 @@ bool SP_NurbsCurve::NearestPoint(const Vec3d& position, double& t, Vec3d& point,
     SearchRange(range, tmin, tmax);
     double found = tmin;
     Vec3d nearest;
-    SearchNearest(PointMetric(position), tmin, tmax, found, nearest);
+    Vec3d low;
+    Vec3d high;
+    PointsBox(low, high);
+    SearchNearest(PointMetric(position), (high - low).Length(), tmin, tmax, found, nearest);
     t = found;
     point = nearest;
     return true;
