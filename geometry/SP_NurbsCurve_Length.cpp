@@ -39,6 +39,31 @@ static_assert(kLastHalf * 2 == kLastBracket, "the last midpoint halves the last 
 static_assert(kLastBracket > kBisectionTolerance && !(kLastHalf > kBisectionTolerance),
               "the replay's last bracket is the one the bisection's tolerance stops after");
 
+// A span piece the integrator does not converge on (a hairpin's speed dips to near zero within
+// it) is halved, and each half integrated again, until every piece converges. Both bounds only
+// stop an accuracy no piece can reach (a tolerance at or below the rounding): halving a span 40
+// times leaves pieces of 1e-12 of it, and the budget caps the integrations of one span at what a
+// reversal whose speed dips a million times over needs (about two per halving) many times over.
+constexpr int kMostHalvings = 40;
+constexpr int kMostPiecesPerSpan = 512;
+
+// The integral of the bound integrand over [a, b], halved where it does not converge (see
+// kMostHalvings), the pieces added from left to right. budget: integrations left to the span.
+double ConvergedIntegral(Integrator& integrator, void* context, double a, double b,
+                         double tolerance, int halvings, int& budget)
+{
+    double err = 0.0;
+    const double value = integrator.Integrate(context, a, b, tolerance, &err);
+    --budget;
+    if (!(err < 0.0) || halvings == kMostHalvings || budget < 2)
+        return value; // converged, or the last estimate where no piece could
+    const double middle = 0.5 * (a + b);
+    const double left =
+        ConvergedIntegral(integrator, context, a, middle, tolerance, halvings + 1, budget);
+    return left +
+           ConvergedIntegral(integrator, context, middle, b, tolerance, halvings + 1, budget);
+}
+
 // Where the interpolated length reaches s, in the curve parameter: at, and the margin around it
 // [below, above] within which the table alone cannot tell the side of a midpoint.
 struct Crossing
@@ -235,8 +260,8 @@ int SP_NurbsCurve::IntervalLength(double* out, double tolerance, const ParamInte
             b = range->Max() >= end ? end : range->Max();
         }
         LengthContext context{i, this};
-        double err = 0.0; // not examined: a span that does not converge adds its 33-point estimate
-        *out = *out + integrator.Integrate(&context, a, b, tolerance, &err);
+        int budget = kMostPiecesPerSpan;
+        *out = *out + ConvergedIntegral(integrator, &context, a, b, tolerance, 0, budget);
     }
     return 1;
 }
