@@ -3,6 +3,7 @@
 #include "CurveWorkspace.h"
 #include "SpanEvaluation.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,13 @@ constexpr double kEnergyPivot = 1e-14;        // relative to the energy's larges
 // roundings (about n 1e-16 of the sizes involved); anything above this shows growth of the
 // eliminated entries, and the dense inversion takes over.
 constexpr double kLoopResidual = 1e-12;
+// The dense inverse's solution is refined where a record misses its row by more than this much
+// of the records' size (the box diagonal) beyond kResidualUlps units in the last place of their
+// largest coordinate, which no solve gets below. Regular rows leave a few 1e-16 of the size; a
+// chord of 1e-4 to 1e-6 of the size beside the others leaves up to 3e-7, and one refinement
+// brings every such row of the tests to a few 1e-12 of its size.
+constexpr double kRefineResidual = 1e-13;
+constexpr double kResidualUlps = 8.0;
 
 // Basis values N[0..2] of the quadratic at t in the span whose left knot is knots[i], by the
 // triangular Cox-de Boor scheme.
@@ -320,9 +328,62 @@ void SolveRankDeficient(CurveWorkspace& ws, int n, const double* knots, bool per
     MinimiseEnergy(ws, n, freeCount);
 }
 
+// The residual P - A V of the records' system at the vertices in ws.solution, row by row into
+// ws.positions (n x 3); returns the largest of its rows' lengths, scene units.
+double SystemResidual(CurveWorkspace& ws, int n, bool periodic)
+{
+    double largest = 0.0;
+    for (int r = 0; r < n; ++r) {
+        Vec3d fitted;
+        if (!periodic && (r == 0 || r == n - 1)) {
+            fitted = ws.solution[static_cast<std::size_t>(r)];
+        } else {
+            const int s = ws.rowSpan[static_cast<std::size_t>(r)];
+            for (int q = 0; q < kCurveOrder; ++q) {
+                const int column = periodic ? (s + q + n) % n : s + q;
+                fitted += ws.solution[static_cast<std::size_t>(column)] *
+                          ws.rowBasis[static_cast<std::size_t>(3 * r + q)];
+            }
+        }
+        const Vec3d residual = ws.right[static_cast<std::size_t>(r)] - fitted;
+        ws.positions[r][0] = residual.x;
+        ws.positions[r][1] = residual.y;
+        ws.positions[r][2] = residual.z;
+        largest = residual.Length() > largest ? residual.Length() : largest;
+    }
+    return largest;
+}
+
+// Where the explicit inverse leaves the records' system unsatisfied by more than
+// kRefineResidual of the records' size (neighbours a tiny chord apart make its entries large and
+// their rounding with them), one step of iterative refinement adds inv(A) times the residual to
+// the vertices, the residual being small and its product's rounding smaller. Rows satisfied to
+// within it, and to the rounding of their coordinates, keep the inverse's vertices bit for bit.
+void RefineDenseSolution(CurveWorkspace& ws, int n, bool periodic)
+{
+    Vec3d low = ws.right[0];
+    Vec3d high = low;
+    double largest = 0.0;
+    for (int r = 0; r < n; ++r) {
+        const Vec3d& p = ws.right[static_cast<std::size_t>(r)];
+        low = Vec3d(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z));
+        high = Vec3d(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z));
+        largest = std::fmax(largest,
+                            std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+    }
+    const double allowed =
+        kRefineResidual * (high - low).Length() + kResidualUlps * DBL_EPSILON * largest;
+    if (!(SystemResidual(ws, n, periodic) > allowed))
+        return;
+    DenseMatrix::Multiply(ws.system, ws.positions, ws.vertices);
+    for (int r = 0; r < n; ++r)
+        ws.solution[static_cast<std::size_t>(r)] +=
+            Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
+}
+
 // The records' system solved by the dense inversion, which keeps every pivot above
-// kPivotTolerance, into ws.solution; false, and ws.solution untouched, where it stops at a
-// smaller pivot (a singular or nearly singular system).
+// kPivotTolerance, into ws.solution, refined where its residual is large; false, and ws.solution
+// untouched, where it stops at a smaller pivot (a singular or nearly singular system).
 bool SolveDense(CurveWorkspace& ws, int n, bool periodic)
 {
     ws.system.Create(n, n);
@@ -338,6 +399,7 @@ bool SolveDense(CurveWorkspace& ws, int n, bool periodic)
     for (int r = 0; r < n; ++r)
         ws.solution[static_cast<std::size_t>(r)] =
             Vec3d(ws.vertices[r][0], ws.vertices[r][1], ws.vertices[r][2]);
+    RefineDenseSolution(ws, n, periodic);
     return true;
 }
 
