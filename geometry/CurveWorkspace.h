@@ -43,6 +43,18 @@ struct PowerSpan
     bool smoothSteps = false; // the 9-point rule converges on every sample step (see the rebuild)
 };
 
+// A node of the closest-point search's tree over the spans: a box holding every curve point of
+// spans firstSpan .. lastSpan. A leaf (left < 0) holds one span.
+struct SpanBound
+{
+    Vec3d centre;  // scene units
+    Vec3d half;    // half the box's extent along each axis, rounded outwards
+    int left = -1; // child nodes; -1 for a leaf
+    int right = -1;
+    int firstSpan = 0;
+    int lastSpan = 0;
+};
+
 struct CurveWorkspace
 {
     CurveWorkspace(int recordCount, int vertexCount);
@@ -58,6 +70,14 @@ struct CurveWorkspace
     bool powerFormValid = false;  // spans describe the current vertices
     int firstSpan = 0;            // first and last non-empty span
     int lastSpan = 0;
+
+    // The closest-point search's tree over the non-empty spans, built with the power form:
+    // leaves in span order, each parent over two neighbours; boundRoot < 0 when not built.
+    // Sized at construction (two nodes per span). pointsLow and pointsHigh: the records' box.
+    std::vector<SpanBound> boundTree;
+    int boundRoot = -1;
+    Vec3d pointsLow;
+    Vec3d pointsHigh;
 
     std::vector<double> parameters; // interpolation parameter t(r) of every record
     // Closed curves: the periodic knots u(-2) .. u(n) (u(k) = (t(k) + t(k + 1)) / 2, u(k + n) =

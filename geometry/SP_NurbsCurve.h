@@ -129,6 +129,9 @@ private:
     bool RebuildLoop();
     bool SolveLoopVertices();
     void UpdatePowerForm();
+    // The records' box and the closest-point search's tree of span bounds, from the power form
+    // (SP_NurbsCurve_Closest.cpp).
+    void UpdateSpanBounds();
     void UpdateRecords();
     // The 27-step bisection of ParameterAtLength, one table interpolation per step.
     double BisectLength(double s);

@@ -324,6 +324,7 @@ bool SP_NurbsCurve::Rebuild()
     }
     ws.powerFormValid = false;
     UpdatePowerForm();
+    UpdateSpanBounds();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
     BuildSampleTables(); // every sample's length and the directory the queries evaluate from

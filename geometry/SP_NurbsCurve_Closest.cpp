@@ -1,5 +1,6 @@
 #include "SP_NurbsCurve.h"
 
+#include "CurveSamples.h"
 #include "CurveWorkspace.h"
 #include "SpanEvaluation.h"
 
@@ -33,6 +34,13 @@ constexpr double kRelativeStop = 1e-10;
 // A root of the distance's derivative is polished until its bracket is this many units in the
 // last place of the parameter wide.
 constexpr double kRootUlps = 4.0;
+// Curves of more non-empty spans than this (the object's have at most 65) are searched group by
+// group instead of through the tree, whose open nodes the search keeps on its stack.
+constexpr int kMostTreeSpans = 128;
+// A span's box holds its arc as the power form evaluates it: the box of its Bezier points,
+// widened by this many units in the last place of the largest term; every node's half extents
+// are rounded up by as many units of themselves.
+constexpr double kBoundUlps = 16.0;
 // Newton steps with bisection as the fallback: halving alone narrows any bracket within [0, 1]
 // to the last place of its parameter in about 60 steps, Newton's quadratic convergence in a few.
 constexpr int kMaxRootSteps = 100;
@@ -108,6 +116,15 @@ public:
         return Vec3d(r.Dot(m_e1), r.Dot(m_e2), 0.0);
     }
     Vec3d Along(const Vec3d& v) const { return Vec3d(v.Dot(m_e1), v.Dot(m_e2), 0.0); }
+    // Half the extent, in the plane's basis, of the projection of a box of the given half
+    // extents along the axes.
+    Vec3d Spread(const Vec3d& half) const
+    {
+        return Vec3d(
+            half.x * std::fabs(m_e1.x) + half.y * std::fabs(m_e1.y) + half.z * std::fabs(m_e1.z),
+            half.x * std::fabs(m_e2.x) + half.y * std::fabs(m_e2.y) + half.z * std::fabs(m_e2.z),
+            0.0);
+    }
 
 private:
     Vec3d m_origin; // the line's point nearest to the curve's box centre
@@ -122,10 +139,24 @@ public:
     explicit PointMetric(const Vec3d& position) : m_position(position) {}
     Vec3d Offset(const Vec3d& p) const { return p - m_position; }
     Vec3d Along(const Vec3d& v) const { return v; }
+    Vec3d Spread(const Vec3d& half) const { return half; }
 
 private:
     Vec3d m_position;
 };
+
+// Squared distance from the origin to the box of the given centre and half extents (each
+// coordinate's gap beyond the box, 0 inside it), squared scene units.
+double BoxGap2(const Vec3d& centre, const Vec3d& half)
+{
+    const double x = std::fabs(centre.x) - half.x;
+    const double y = std::fabs(centre.y) - half.y;
+    const double z = std::fabs(centre.z) - half.z;
+    const double gx = x > 0.0 ? x : 0.0;
+    const double gy = y > 0.0 ? y : 0.0;
+    const double gz = z > 0.0 ? z : 0.0;
+    return gx * gx + gy * gy + gz * gz;
+}
 
 // Squared distance from the origin to the segment [a, b].
 double SegmentDistance2(const Vec3d& a, const Vec3d& b)
@@ -343,9 +374,10 @@ public:
     {
     }
 
-    // The nearest point over [tmin, tmax] (the point at tmin alone unless tmin < tmax), in
-    // groups of up to kGroupSpans spans.
-    Found Run(double tmin, double tmax)
+    // The nearest point over [tmin, tmax] (the point at tmin alone unless tmin < tmax): through
+    // the tree of span bounds where the curve has one (tree non-null), else in groups of up to
+    // kGroupSpans spans.
+    Found Run(double tmin, double tmax, const CurveWorkspace* tree)
     {
         const Vec3d start = m_curve.Point(m_curve.SpanOf(tmin, 0), tmin);
         // The start stands even when no distance has a value (a line or curve of no number).
@@ -354,6 +386,10 @@ public:
             return m_best;
         const int first = m_curve.SpanOf(tmin, 0);
         const int last = m_curve.SpanOf(tmax, -1);
+        if (tree != nullptr) {
+            SearchTree(*tree, first, last, tmin, tmax);
+            return m_best;
+        }
         for (int j = first; j <= last; j += kGroupSpans)
             SearchSpans(j, j + kGroupSpans - 1 < last ? j + kGroupSpans - 1 : last, tmin, tmax);
         return m_best;
@@ -361,6 +397,113 @@ public:
 
 private:
     static constexpr int kGroupSpans = 128; // the pieces of the object's curves fit one group
+    // The heap of open tree nodes: each opened node replaces itself by at most its two children,
+    // so it never holds more than the tree's leaves plus one (see kMostTreeSpans).
+    static constexpr int kMostOpenNodes = kMostTreeSpans + 1;
+
+    // Best first through the tree: of an opened node's two children the nearer is opened at once
+    // and the other kept, and the kept node whose box comes nearest is opened next; the search
+    // ends when no node left may come nearer than the best point by more than the stop. Boxes
+    // are compared by their squared gaps (the order of the gaps). A leaf's span piece (cut to
+    // [tmin, tmax]) offers its two ends and is searched where its chord bound allows, as in
+    // SearchSpans. Nodes wholly outside spans first .. last are never opened.
+    void SearchTree(const CurveWorkspace& ws, int first, int last, double tmin, double tmax)
+    {
+        struct Open
+        {
+            double gap2; // squared scene units: no point of the node comes nearer
+            int node;
+        };
+        Open heap[kMostOpenNodes];
+        int size = 0;
+        const SpanBound* tree = ws.boundTree.data();
+        // The node's squared gap, or a negative value when it need not be opened.
+        const auto gapOf = [&](int node) {
+            const SpanBound& b = tree[node];
+            if (b.lastSpan < first || b.firstSpan > last)
+                return -1.0;
+            const double gap2 = BoxGap2(m_metric.Offset(b.centre), m_metric.Spread(b.half));
+            return gap2 < Reach2() ? gap2 : -1.0;
+        };
+        const auto push = [&](int node, double gap2) {
+            int i = size++;
+            while (i > 0 && heap[(i - 1) / 2].gap2 > gap2) { // sift up
+                heap[i] = heap[(i - 1) / 2];
+                i = (i - 1) / 2;
+            }
+            heap[i] = Open{gap2, node};
+        };
+        int node = gapOf(ws.boundRoot) < 0.0 ? -1 : ws.boundRoot;
+        for (;;) {
+            while (node >= 0 && tree[node].left >= 0) { // down to a leaf, nearer child first
+                const double gapLeft = gapOf(tree[node].left);
+                const double gapRight = gapOf(tree[node].right);
+                int nearer = tree[node].left;
+                if (gapRight >= 0.0 && (gapLeft < 0.0 || gapRight < gapLeft)) {
+                    nearer = tree[node].right;
+                    if (gapLeft >= 0.0)
+                        push(tree[node].left, gapLeft);
+                } else if (gapRight >= 0.0) {
+                    push(tree[node].right, gapRight);
+                }
+                node = gapLeft < 0.0 && gapRight < 0.0 ? -1 : nearer;
+            }
+            if (node >= 0)
+                SearchLeaf(tree[node].firstSpan, tmin, tmax);
+            node = -1;
+            while (node < 0 && size > 0) { // the nearest kept node still within reach
+                const Open top = heap[0];
+                const Open moved = heap[--size];
+                int i = 0;
+                for (;;) { // sift the last entry down from the root
+                    int child = 2 * i + 1;
+                    if (child >= size)
+                        break;
+                    if (child + 1 < size && heap[child + 1].gap2 < heap[child].gap2)
+                        ++child;
+                    if (!(heap[child].gap2 < moved.gap2))
+                        break;
+                    heap[i] = heap[child];
+                    i = child;
+                }
+                heap[i] = moved;
+                if (!(top.gap2 < Reach2()))
+                    return; // every node kept lies at least as far
+                node = top.node;
+            }
+            if (node < 0)
+                return;
+        }
+    }
+
+    // Span j cut to [tmin, tmax]: its ends offered, then searched unless its chord bound lies
+    // beyond the reach.
+    void SearchLeaf(int j, double tmin, double tmax)
+    {
+        double start = 0.0;
+        double end = 0.0;
+        m_curve.Span(j, start, end);
+        PieceStart piece;
+        piece.a = start > tmin ? start : tmin;
+        piece.b = end < tmax ? end : tmax;
+        if (!(piece.a < piece.b))
+            return;
+        piece.span = j;
+        PieceStart after;
+        after.span = j;
+        Measure(piece, piece.a);
+        Measure(after, piece.b);
+        if (!Beyond(piece, after, Reach()))
+            SearchPiece(piece);
+    }
+
+    double Reach() const { return std::sqrt(m_best.distance2) - m_stop; }
+    // The reach squared; 0 (nothing nearer can be found) where the reach is not positive.
+    double Reach2() const
+    {
+        const double reach = Reach();
+        return reach > 0.0 ? reach * reach : 0.0;
+    }
 
     // Spans first .. last: their piece starts and the last piece's end first, then every piece
     // whose bound comes below the best by more than the stop.
@@ -406,8 +549,7 @@ private:
         p.qy = q.y;
         p.qz = q.z;
         p.d2 = q.LengthSquared();
-        if (p.d2 < m_best.distance2) // among equally near points the first one met stays
-            m_best = Found{t, point, p.d2};
+        Offer(t, point, p.d2);
     }
 
     // Whether no point of the piece from s to e comes nearer than reach (scene units): its arc
@@ -424,6 +566,14 @@ private:
         return !(bound < reach);
     }
 
+    // Among equally near points the one of the smallest parameter stays, whatever the order the
+    // spans are searched in.
+    void Offer(double t, const Vec3d& point, double d2)
+    {
+        if (d2 < m_best.distance2 || (d2 == m_best.distance2 && t < m_best.t))
+            m_best = Found{t, point, d2};
+    }
+
     // Every interior minimum of the piece, offered.
     void SearchPiece(const PieceStart& p)
     {
@@ -437,9 +587,7 @@ private:
                     [&](double v) {
                         const double t = a + v < b ? a + v : b;
                         const Vec3d at = m_curve.Point(p.span, t);
-                        const double d2 = m_metric.Offset(at).LengthSquared();
-                        if (d2 < m_best.distance2)
-                            m_best = Found{t, at, d2};
+                        Offer(t, at, m_metric.Offset(at).LengthSquared());
                     });
     }
 
@@ -467,19 +615,108 @@ bool Finite(const Vec3d& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+Vec3d Lowest(const Vec3d& a, const Vec3d& b)
+{
+    return Vec3d(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+
+Vec3d Highest(const Vec3d& a, const Vec3d& b)
+{
+    return Vec3d(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
+double Largest(const Vec3d& v)
+{
+    return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+}
+
+// The box of count records' positions (count >= 1).
+void RecordsBox(const GlobalPointInfo* records, std::uint32_t count, Vec3d& low, Vec3d& high)
+{
+    low = records[0].position;
+    high = low;
+    for (std::uint32_t r = 1; r < count; ++r) {
+        low = Lowest(low, records[r].position);
+        high = Highest(high, records[r].position);
+    }
+}
+
 } // namespace
 
 void SP_NurbsCurve::PointsBox(Vec3d& low, Vec3d& high) const
 {
-    low = m_points[0].position;
-    high = low;
-    for (std::uint32_t r = 1; r < m_pointCount; ++r) {
-        const Vec3d& p = m_points[r].position;
-        low =
-            Vec3d(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
-        high = Vec3d(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
-                     p.z > high.z ? p.z : high.z);
+    const CurveWorkspace& ws = *m_workspace;
+    if (m_tablesBuilt && ws.powerFormValid) {
+        low = ws.pointsLow; // the records the curve was built through
+        high = ws.pointsHigh;
+        return;
     }
+    RecordsBox(m_points.data(), m_pointCount, low, high);
+}
+
+void SP_NurbsCurve::UpdateSpanBounds()
+{
+    CurveWorkspace& ws = *m_workspace;
+    RecordsBox(m_points.data(), m_pointCount, ws.pointsLow, ws.pointsHigh);
+    ws.boundRoot = -1;
+    // The nodes' boxes, which the spheres are drawn around: kept only while the tree is built.
+    Vec3d lows[2 * kMostTreeSpans];
+    Vec3d highs[2 * kMostTreeSpans];
+    int count = 0;
+    for (int j = ws.firstSpan; j <= ws.lastSpan; ++j) {
+        const PowerSpan& s = ws.spans[static_cast<std::size_t>(j)];
+        if (!(s.start < s.end))
+            continue;
+        if (count == kMostTreeSpans)
+            return; // searched group by group
+        const double w = s.end - s.start;
+        const Vec3d middle = s.point + s.d1 * (0.5 * w);
+        const Vec3d end = SpanPoint(s, w);
+        SpanBound& leaf = ws.boundTree[static_cast<std::size_t>(count)];
+        const double terms = Largest(s.point) + Largest(s.d1) * w + Largest(s.halfD2) * w * w;
+        const Vec3d slack = Vec3d(1, 1, 1) * (kBoundUlps * DBL_EPSILON * terms);
+        lows[count] = Lowest(Lowest(s.point, middle), end) - slack;
+        highs[count] = Highest(Highest(s.point, middle), end) + slack;
+        leaf.left = -1;
+        leaf.right = -1;
+        leaf.firstSpan = j;
+        leaf.lastSpan = j;
+        ++count;
+    }
+    if (count == 0)
+        return;
+    // Parents level by level over neighbouring pairs; an odd node out goes up as it is. A tree
+    // of count leaves so has count - 1 parents.
+    int level[kMostTreeSpans];
+    for (int k = 0; k < count; ++k)
+        level[k] = k;
+    int levelCount = count;
+    int next = count;
+    while (levelCount > 1) {
+        int up = 0;
+        for (int k = 0; k + 1 < levelCount; k += 2) {
+            const SpanBound& a = ws.boundTree[static_cast<std::size_t>(level[k])];
+            const SpanBound& b = ws.boundTree[static_cast<std::size_t>(level[k + 1])];
+            SpanBound& parent = ws.boundTree[static_cast<std::size_t>(next)];
+            lows[next] = Lowest(lows[level[k]], lows[level[k + 1]]);
+            highs[next] = Highest(highs[level[k]], highs[level[k + 1]]);
+            parent.left = level[k];
+            parent.right = level[k + 1];
+            parent.firstSpan = a.firstSpan;
+            parent.lastSpan = b.lastSpan;
+            level[up++] = next++;
+        }
+        if (levelCount % 2 == 1)
+            level[up++] = level[levelCount - 1];
+        levelCount = up;
+    }
+    for (int k = 0; k < next; ++k) {
+        SpanBound& b = ws.boundTree[static_cast<std::size_t>(k)];
+        b.centre = (lows[k] + highs[k]) * 0.5;
+        const Vec3d half = (highs[k] - lows[k]) * 0.5;
+        b.half = half + half * (kBoundUlps * DBL_EPSILON);
+    }
+    ws.boundRoot = level[0];
 }
 
 template <class Metric>
@@ -494,7 +731,8 @@ void SP_NurbsCurve::SearchNearest(const Metric& metric, double size, double tmin
         return;
     }
     NearestSearch<Metric> search(metric, curve, kRelativeStop * size);
-    const Found found = search.Run(tmin, tmax);
+    const bool tree = m_tablesBuilt && ws.powerFormValid && ws.boundRoot >= 0;
+    const Found found = search.Run(tmin, tmax, tree ? &ws : nullptr);
     t = found.t;
     point = found.point;
 }
