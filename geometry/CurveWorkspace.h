@@ -22,6 +22,11 @@ constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 // two clamped ends.
 constexpr int kLoopExtraVertices = 3;
 
+// Entries of the length index, less one (4 KB a curve): a share of the total within 1 / 1024 of
+// it leads to its step, to within the samples of that share (4 on a 4-point curve, 64 on a
+// 64-point one) and, where the speed is even over them, to within one.
+constexpr std::uint32_t kLengthIndexEntries = 1024;
+
 constexpr int kCoordinateColumns = 3;    // x, y and z beside a dense system's matrix
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration: the
                                          // tables and the literal lengths ask the same
@@ -84,14 +89,16 @@ struct CurveWorkspace
     // u(k) + 1), so that periodic span k = [u(k - 1), u(k)] reads its four knots at k .. k + 3.
     std::vector<double> loopKnots;
 
-    // The arc lengths of every (records)-th sample of the last rebuild, and of the last one:
-    // coarseLengths[i] is sample i * coarseStride's (the last is sample N - 1's). ParameterAtLength
-    // searches them first on curves whose speed is uneven (evenSpeed false: some coarse sample's
-    // share of the length lies more than a few samples from its share of the parameter), where a
-    // guess in proportion to the length goes astray.
-    int coarseStride = 1;
-    std::vector<double> coarseLengths;
-    bool evenSpeed = true;
+    // ParameterAtLength's index from a share of the total length to the length table's step:
+    // entry b (0 .. kLengthIndexEntries) is the step k of the last rebuild's table holding
+    // b / kLengthIndexEntries of the total, lengths[k] < s <= lengths[k + 1] (0 for entry 0 and
+    // on tables without a positive total), so that the step holding any s lies between the two
+    // entries around its share and, where the speed is even between them, in proportion.
+    std::vector<std::uint32_t> lengthIndex;
+    // Every entry of the index lies within kEvenSpeedSamples of its share of the samples (chord
+    // parameters keep open paths so), where s's share of the samples is as good a first guess
+    // as the index's and needs no load.
+    bool evenSpeed = false;
 
     // Interpolation matrix, banded form: row r has basis values at columns rowSpan[r] .. + 2.
     std::vector<int> rowSpan;

@@ -120,6 +120,10 @@ private:
     // The bends of samples k and k + 1 (k + 1 < m_sampleCount) from their tangents.
     void SampleBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
                         Vec3d& bend1) const;
+    // The same on a loop, whose windows wrap at the seam; out of line (SP_NurbsCurve_Tables.cpp),
+    // so that the open curve's pair stays small enough to be inlined into the table queries.
+    void LoopBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
+                      Vec3d& bend1) const;
 
     // Rebuild steps (SP_NurbsCurve_Build.cpp). The solves and the loop's rebuild return false,
     // having written no vertex and no knot, when the dense solve's scratch cannot be reserved.
@@ -133,6 +137,8 @@ private:
     // (SP_NurbsCurve_Closest.cpp).
     void UpdateSpanBounds();
     void UpdateRecords();
+    // ParameterAtLength's index of the length table (SP_NurbsCurve_Length.cpp), from the table.
+    void UpdateLengthIndex();
     // The 27-step bisection of ParameterAtLength, one table interpolation per step.
     double BisectLength(double s);
     // The same 27 steps answered from a search of the length table, each step decided without

@@ -12,10 +12,6 @@
 
 namespace {
 
-// A distance's share of the length finds its sample to within this many samples on curves of
-// even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
-// searches the coarse lengths first.
-constexpr double kEvenSpeedSamples = 16.0;
 // A span whose squared speed has its complex roots at least this many sample steps h from the
 // real axis takes the 9-point value of every step without computing the convergence tests. Why
 // they would pass: the squared speed is |d2|^2 ((u - u0)^2 + rho^2) with rho = |d1 x d2| / |d2|^2
@@ -207,33 +203,6 @@ void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* le
             t += h;
         }
     }
-}
-
-// The lengths of every coarseStride-th sample of the count in lengths, and of the last one.
-void CopyCoarseLengths(CurveWorkspace& ws, const double* lengths, int count)
-{
-    const std::size_t coarseCount = ws.coarseLengths.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
-        ws.coarseLengths[c] = lengths[c * static_cast<std::size_t>(ws.coarseStride)];
-    if (coarseCount > 0)
-        ws.coarseLengths[coarseCount - 1] = lengths[count - 1];
-}
-
-// Whether a distance's share of the total length leads to within kEvenSpeedSamples of its
-// sample at every coarse sample (of count samples, the last one total from t = 0); false too
-// where the length is no number.
-bool EvenSpeed(const CurveWorkspace& ws, double total, int count)
-{
-    const std::size_t coarseCount = ws.coarseLengths.size();
-    double spread = 0.0; // in samples
-    for (std::size_t c = 0; c < coarseCount; ++c) {
-        const double sample =
-            c + 1 < coarseCount ? static_cast<double>(c * static_cast<std::size_t>(ws.coarseStride))
-                                : static_cast<double>(count - 1);
-        const double off = std::fabs(ws.coarseLengths[c] / total * (count - 1) - sample);
-        spread = off > spread ? off : spread;
-    }
-    return spread <= kEvenSpeedSamples;
 }
 
 double Distance(const Vec3d& a, const Vec3d& b)
@@ -429,8 +398,7 @@ void SP_NurbsCurve::BuildSampleTables()
     const int count = static_cast<int>(m_sampleCount);
     double* lengths = m_sampleLengths.data();
     FillSampleLengths(ws, m_sampleStep, count, lengths, m_sampleBlocks.data());
-    CopyCoarseLengths(ws, lengths, count);
-    ws.evenSpeed = EvenSpeed(ws, lengths[count - 1], count);
+    UpdateLengthIndex();
 }
 
 void SP_NurbsCurve::UpdateRecords()

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the bisection stops
+// A share of the length leads to within this many samples of its step on curves of even speed;
+// beyond, ParameterAtLength reads the length index first.
+constexpr double kEvenSpeedSamples = 16.0;
 // ParameterAtLength's replay decides a step from the table alone only where the interpolated
 // length there cannot lie on the other side of the distance sought s.
 //
@@ -73,32 +76,6 @@ struct Crossing
     double above;
 };
 
-// The sample whose share of the length table, in proportion, holds s (0 < s <= total): where the
-// speed is even (chord parameters keep it so on open paths) s's share of the total is within a
-// few samples of it; elsewhere (a loop closed by a long chord) the share is taken in proportion
-// between the two coarse lengths, every (records)-th sample's, around s. Only a starting guess:
-// the search below finds the step from any guess.
-double ShareOfTable(const CurveWorkspace& ws, int count, double s, double total)
-{
-    if (ws.evenSpeed)
-        return s / total * static_cast<double>(count - 1);
-    const double* coarse = ws.coarseLengths.data();
-    const int last = static_cast<int>(ws.coarseLengths.size()) - 1;
-    int before = 0; // the last coarse entry below s (entry 0 is 0, below s)
-    int size = last + 1;
-    while (size > 1) { // selected without a branch: s comes in no predictable order
-        const int half = size / 2;
-        before = coarse[before + half] < s ? before + half : before;
-        size -= half;
-    }
-    const int after = before < last ? before + 1 : last;
-    const double from = static_cast<double>(before) * ws.coarseStride;
-    const double to = after == last ? static_cast<double>(count - 1)
-                                    : static_cast<double>(after) * ws.coarseStride;
-    const double gap = coarse[after] - coarse[before];
-    return from + (gap > 0.0 ? (s - coarse[before]) / gap : 0.0) * (to - from);
-}
-
 // The step k with lengths[k] < s <= lengths[k + 1], for lengths[0] < s <= lengths[count - 1] of a
 // non-decreasing table: from the guess, a bracket widened by doubling, then halved. It is the one
 // crossing of the table. Going down, the bracket's low end stops at 0 at the latest, where
@@ -135,6 +112,24 @@ int StepHolding(const double* lengths, int count, double share, double s)
             hi = mid;
     }
     return lo;
+}
+
+// The step of the table holding s (0 < s <= total, as StepHolding asks): on curves of even speed
+// s's share of the samples; elsewhere from the index, the two entries around s's share of the
+// total, and in proportion between them. Only a starting
+// guess: StepHolding finds the step from any guess.
+double IndexedGuess(const CurveWorkspace& ws, int count, double s, double total)
+{
+    if (ws.evenSpeed)
+        return s / total * static_cast<double>(count - 1);
+    const std::uint32_t* index = ws.lengthIndex.data();
+    const double share = s / total * static_cast<double>(kLengthIndexEntries);
+    const std::uint32_t below = share < static_cast<double>(kLengthIndexEntries)
+                                    ? static_cast<std::uint32_t>(share)
+                                    : kLengthIndexEntries - 1u;
+    const double low = static_cast<double>(index[below]);
+    const double high = static_cast<double>(index[below + 1u]);
+    return low + (share - static_cast<double>(below)) * (high - low);
 }
 
 // The crossing of s in step k, whose entries are a < s < b, and its margin (kRoundingGuard above).
@@ -312,6 +307,30 @@ double SP_NurbsCurve::BisectLength(double s)
     return mid; // Deliberate: the last midpoint, not the centre of the final bracket.
 }
 
+void SP_NurbsCurve::UpdateLengthIndex()
+{
+    CurveWorkspace& ws = *m_workspace;
+    std::uint32_t* index = ws.lengthIndex.data();
+    const int count = static_cast<int>(m_sampleCount);
+    const double* lengths = m_sampleLengths.data();
+    const double total = lengths[count - 1];
+    index[0] = 0u;
+    int k = 0;
+    double spread = 0.0; // samples
+    for (std::uint32_t b = 1; b <= kLengthIndexEntries; ++b) {
+        // The shares are found in increasing order, each from the last one's step. A table
+        // without a positive total keeps step 0 (ReplayBisection reads no entry of it).
+        const double s = total * (static_cast<double>(b) / kLengthIndexEntries);
+        if (s > lengths[0] && s <= total)
+            k = StepHolding(lengths, count, static_cast<double>(k), s);
+        index[b] = static_cast<std::uint32_t>(k);
+        const double share = static_cast<double>(b) / kLengthIndexEntries * (count - 1);
+        const double off = std::fabs(static_cast<double>(k) - share);
+        spread = off > spread ? off : spread;
+    }
+    ws.evenSpeed = total > 0.0 && spread <= kEvenSpeedSamples;
+}
+
 bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
 {
     if (!m_tablesBuilt || m_sampleCount < 2)
@@ -324,7 +343,7 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     if (!(total > 0.0) || !(s > lengths[0]) || !(s <= total))
         return false;
 
-    const int k = StepHolding(lengths, count, ShareOfTable(*m_workspace, count, s, total), s);
+    const int k = StepHolding(lengths, count, IndexedGuess(*m_workspace, count, s, total), s);
     // The answer lies between samples k and k + 1 (to within one sample); start fetching the
     // block the final SampleAt evaluates from while the replay runs.
     __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);

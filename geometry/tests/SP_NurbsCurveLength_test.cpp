@@ -219,7 +219,7 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
         {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3)), false},
         {"stacked then far", StackedThenFar(), false},
         {"loop helix 64", fixtures::HelixRow(64), true},
-        {"loop planet 64", fixtures::PlanetRow(64), true}, // uneven speed: coarse search first
+        {"loop planet 64", fixtures::PlanetRow(64), true}, // uneven speed: the length index first
         {"loop planet ring 12", fixtures::PlanetRing(12), true},
         {"loop square", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)}, true},
         {"loop one place", std::vector<Vec3d>(3, Vec3d(1, 2, 3)), true},
