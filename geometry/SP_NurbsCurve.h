@@ -125,8 +125,11 @@ private:
     void LoopBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
                       Vec3d& bend1) const;
 
-    // Rebuild steps (SP_NurbsCurve_Build.cpp). The solves and the loop's rebuild return false,
-    // having written no vertex and no knot, when the dense solve's scratch cannot be reserved.
+    // Rebuild steps: the open curve's solve (SP_NurbsCurve_Solve.cpp; the knots in
+    // SP_NurbsCurve_Knots.cpp, the rank-deficient solve in SP_NurbsCurve_RankDeficient.cpp) and
+    // the loop's (SP_NurbsCurve_Loop.cpp) return false, having written no vertex and no knot,
+    // when the dense solve's scratch cannot be reserved; the power form and the records in
+    // SP_NurbsCurve_Build.cpp.
     bool SolveVertices();
     // Closed curves: chord parameters and averaged knots taken around the loop, the periodic
     // system, and the loop's clamped vertices and knots.

@@ -1,6 +1,7 @@
 #include "SP_NurbsCurve.h"
 
 #include "ClenshawCurtis.h"
+#include "CurveConstruction.h"
 #include "CurveSamples.h"
 #include "Integrator.h"
 #include "SpanEvaluation.h"
@@ -205,68 +206,10 @@ void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* le
     }
 }
 
-double Distance(const Vec3d& a, const Vec3d& b)
-{
-    return (a - b).Length();
-}
-
-// Chord-length parameters t(0) = 0 .. t(n - 1) of the first n records. An open path ends at
-// t(n - 1) = 1 exactly; a loop counts the closing chord from the last record back to record 0 as
-// one more, so that t(n) = 1 (not stored) is record 0 again. Uniform parameters where the chords
-// sum to zero, to no number or beyond the doubles (coordinates whose squares overflow), where the
-// ratios would be NaN.
-void ChordParameters(const std::vector<GlobalPointInfo>& records, int n, bool closed, double* t)
-{
-    auto position = [&records](int i) -> const Vec3d& {
-        return records[static_cast<std::size_t>(i)].position;
-    };
-    const int lastComputed = closed ? n - 1 : n - 2;
-    const int chordCount = closed ? n : n - 1;
-    t[0] = 0.0;
-    double total = 0.0;
-    for (int i = 1; i < n; ++i)
-        total += Distance(position(i), position(i - 1));
-    if (closed)
-        total += Distance(position(0), position(n - 1));
-    if (total > 0.0 && std::isfinite(total)) {
-        for (int i = 1; i <= lastComputed; ++i) {
-            const double next = t[i - 1] + Distance(position(i), position(i - 1)) / total;
-            // A loop's parameters can round past 1 where the closing chord is zero.
-            t[i] = closed && next > 1.0 ? 1.0 : next;
-        }
-    } else {
-        for (int i = 1; i <= lastComputed; ++i)
-            t[i] = static_cast<double>(i) / static_cast<double>(chordCount);
-    }
-    if (!closed)
-        t[n - 1] = 1.0;
-}
-
-// Knots by averaging two neighbouring parameters. Open paths: the n + 1 knots 0, 0,
-// (t(1) + t(2)) / 2 .. (t(n - 3) + t(n - 2)) / 2, 1, 1 (clamped ends). Loops: the periodic knots
-// u(k) = (t(k) + t(k + 1)) / 2 with t(n) = 1, so that t(k) lies in span [u(k - 1), u(k)], stored
-// from u(-2) to u(n): n + 3 of them.
-void AverageKnots(const double* t, int n, bool closed, double* knots)
-{
-    if (!closed) {
-        for (int j = 0; j <= n - 4; ++j)
-            knots[j + 2] = (t[j + 1] + t[j + 2]) / 2;
-        knots[0] = 0.0;
-        knots[1] = 0.0;
-        knots[n - 1] = 1.0;
-        knots[n] = 1.0;
-        return;
-    }
-    double* u = knots;
-    for (int k = 0; k + 1 < n; ++k)
-        u[k + 2] = (t[k] + t[k + 1]) / 2;
-    u[n + 1] = (t[n - 1] + 1.0) / 2;
-    u[0] = u[n] - 1.0;     // u(-2) = u(n - 2) - 1
-    u[1] = u[n + 1] - 1.0; // u(-1) = u(n - 1) - 1: never above 0
-    u[n + 2] = u[2] + 1.0; // u(n) = u(0) + 1
-}
-
 } // namespace
+
+using curve_construction::AverageKnots;
+using curve_construction::ChordParameters;
 
 bool SP_NurbsCurve::Rebuild()
 {
@@ -300,53 +243,6 @@ bool SP_NurbsCurve::Rebuild()
     m_tablesBuilt = true;
     ReleaseLazySamples();
     UpdateRecords();
-    return true;
-}
-
-bool SP_NurbsCurve::RebuildLoop()
-{
-    CurveWorkspace& ws = *m_workspace;
-    const int n = static_cast<int>(m_pointCount);
-    auto position = [this](int i) -> const Vec3d& {
-        return m_points[static_cast<std::size_t>(i)].position;
-    };
-
-    ChordParameters(m_points, n, true, ws.parameters.data());
-    double* u = ws.loopKnots.data();
-    AverageKnots(ws.parameters.data(), n, true, u);
-    // Periodic vertex k: the middle Bezier point of span k.
-    if (!SolveLoopVertices())
-        return false;
-
-    // The loop cut open at t = 0, which lies in span 0: clamped knots 0, 0, u(0) .. u(n - 1),
-    // 1, 1 and vertices P0, the two pieces of span 0 around the seam, spans 1 .. n - 1 as they
-    // are, P0. The tangent at the seam is that of span 0 at t = 0, so both ends share it.
-    Vec3d* v = ws.solution.data();
-    const double h0 = u[2] - u[1];
-    const double h1 = u[3] - u[2];
-    const double hLast = u[n + 1] - u[n];
-    const double seam = h0 > 0.0 ? -u[1] / h0 : 0.0; // where t = 0 lies in span 0
-    const Vec3d incoming = hLast + h0 > 0.0 ? (v[0] - v[n - 1]) * (2.0 / (hLast + h0)) : Vec3d();
-    const Vec3d outgoing = h0 + h1 > 0.0 ? (v[1] - v[0]) * (2.0 / (h0 + h1)) : Vec3d();
-    const Vec3d tangent = incoming * (1.0 - seam) + outgoing * seam;
-    for (int k = n - 1; k >= 1; --k)
-        v[k + 1] = v[k];
-    const Vec3d& start = position(0);
-    v[0] = start;
-    v[1] = start + tangent * (u[2] / 2);
-    v[n + 1] = start - tangent * ((1.0 - u[n + 1]) / 2);
-    v[n + 2] = start;
-
-    m_knots[0] = 0.0;
-    m_knots[1] = 0.0;
-    for (int k = 0; k < n; ++k)
-        m_knots[k + 2] = u[k + 2];
-    m_knots[n + 2] = 1.0;
-    m_knots[n + 3] = 1.0;
-    for (int i = 0; i < n + kLoopExtraVertices; ++i) {
-        SetVertex(i, v[i]);
-        SetVertexWeight(i, 1.0);
-    }
     return true;
 }
 
