@@ -60,6 +60,10 @@ struct SpanBound
     int lastSpan = 0;
 };
 
+// Curves of more non-empty spans than this (the object's have at most 65) are searched group by
+// group instead of through the tree, whose open nodes the search keeps on its stack.
+constexpr int kMostTreeSpans = 128;
+
 struct CurveWorkspace
 {
     CurveWorkspace(int recordCount, int vertexCount);

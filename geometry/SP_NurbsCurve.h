@@ -137,7 +137,7 @@ private:
     bool SolveLoopVertices();
     void UpdatePowerForm();
     // The records' box and the closest-point search's tree of span bounds, from the power form
-    // (SP_NurbsCurve_Closest.cpp).
+    // (SP_NurbsCurve_SpanBounds.cpp).
     void UpdateSpanBounds();
     void UpdateRecords();
     // ParameterAtLength's index of the length table (SP_NurbsCurve_Length.cpp), from the table.

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// The table lookups: the lazy fill of tables not built by a rebuild (each sample's length by the
+// integrator, SP_NurbsCurve_ArcLength.cpp), and the interpolated sample at a parameter.
+
 bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
 {
     if (!m_usable || m_sampleCount == 0) {
