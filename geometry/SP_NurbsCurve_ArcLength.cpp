@@ -12,28 +12,25 @@
 namespace {
 
 // A span piece the integrator does not converge on (a hairpin's speed dips to near zero within
-// it) is halved, and each half integrated again, until every piece converges. Both bounds only
-// stop an accuracy no piece can reach (a tolerance at or below the rounding): halving a span 40
-// times leaves pieces of 1e-12 of it, and the budget caps the integrations of one span at what a
-// reversal whose speed dips a million times over needs (about two per halving) many times over.
-constexpr int kMostHalvings = 40;
+// it) is halved, and each half integrated again, until every piece converges. The budget only
+// stops an accuracy no piece can reach (a tolerance at or below the rounding): it caps the
+// integrations of one span, and with them the depth of the halving, at what a reversal whose
+// speed dips a million times over needs (about two per halving) many times over.
 constexpr int kMostPiecesPerSpan = 512;
 
-// The integral of the bound integrand over [a, b], halved where it does not converge (see
-// kMostHalvings), the pieces added from left to right. budget: integrations left to the span.
+// The integral of the bound integrand over [a, b], halved where it does not converge, the pieces
+// added from left to right. budget: integrations left to the span.
 double ConvergedIntegral(Integrator& integrator, void* context, double a, double b,
-                         double tolerance, int halvings, int& budget)
+                         double tolerance, int& budget)
 {
     double err = 0.0;
     const double value = integrator.Integrate(context, a, b, tolerance, &err);
     --budget;
-    if (!(err < 0.0) || halvings == kMostHalvings || budget < 2)
+    if (!(err < 0.0) || budget < 2)
         return value; // converged, or the last estimate where no piece could
     const double middle = 0.5 * (a + b);
-    const double left =
-        ConvergedIntegral(integrator, context, a, middle, tolerance, halvings + 1, budget);
-    return left +
-           ConvergedIntegral(integrator, context, middle, b, tolerance, halvings + 1, budget);
+    const double left = ConvergedIntegral(integrator, context, a, middle, tolerance, budget);
+    return left + ConvergedIntegral(integrator, context, middle, b, tolerance, budget);
 }
 
 void CopyBlock(const double* block, int dimension, Vec3d& v)
@@ -112,7 +109,7 @@ int SP_NurbsCurve::IntervalLength(double* out, double tolerance, const ParamInte
         }
         LengthContext context{i, this};
         int budget = kMostPiecesPerSpan;
-        *out = *out + ConvergedIntegral(integrator, &context, a, b, tolerance, 0, budget);
+        *out = *out + ConvergedIntegral(integrator, &context, a, b, tolerance, budget);
     }
     return 1;
 }
