@@ -373,7 +373,7 @@ public:
     {
         const Vec3d start = m_curve.Point(m_curve.SpanOf(tmin, 0), tmin);
         // The start stands even when no distance has a value (a line or curve of no number).
-        m_best = Found{tmin, start, m_metric.Offset(start).LengthSquared()};
+        Improved(Found{tmin, start, m_metric.Offset(start).LengthSquared()});
         if (!(tmin < tmax))
             return m_best;
         const int first = m_curve.SpanOf(tmin, 0);
@@ -490,11 +490,14 @@ private:
     }
 
     double Reach() const { return std::sqrt(m_best.distance2) - m_stop; }
-    // The reach squared; 0 (nothing nearer can be found) where the reach is not positive.
-    double Reach2() const
+    // The reach squared, kept from the last change of the best point: 0 (nothing nearer can be
+    // found) where the reach is not positive.
+    double Reach2() const { return m_reach2; }
+    void Improved(const Found& best)
     {
+        m_best = best;
         const double reach = Reach();
-        return reach > 0.0 ? reach * reach : 0.0;
+        m_reach2 = reach > 0.0 ? reach * reach : 0.0;
     }
 
     // Spans first .. last: their piece starts and the last piece's end first, then every piece
@@ -563,7 +566,7 @@ private:
     void Offer(double t, const Vec3d& point, double d2)
     {
         if (d2 < m_best.distance2 || (d2 == m_best.distance2 && t < m_best.t))
-            m_best = Found{t, point, d2};
+            Improved(Found{t, point, d2});
     }
 
     // Every interior minimum of the piece, offered.
@@ -587,6 +590,7 @@ private:
     const SearchCurve& m_curve;
     double m_stop; // scene units: the tolerance of the result
     Found m_best;
+    double m_reach2 = 0.0; // squared scene units (Reach2)
 };
 
 // The range searched: range intersected with [0, 1] (null: all of it); a range wholly outside
