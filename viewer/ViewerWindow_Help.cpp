@@ -3,7 +3,6 @@
 #include "ObjectAccess.h"
 #include "OutputFile.h"
 #include "PathPoints.h"
-#include "WholeFileReader.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -13,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -54,8 +54,7 @@ constexpr int kCursorCentre = kCursorSize / 2;
 constexpr float kHelpWidth = 620.0f; // screen coordinates
 constexpr double kMarkPixels = 11.0; // size of the range marks, pixels
 constexpr double kPreviewPointPixels = 7.0;
-constexpr int kPreviewPoints = 4;                    // the points a new path starts with
-constexpr std::size_t kMaxSettingsBytes = 64 * 1024; // far above the one line the window writes
+constexpr int kPreviewPoints = 4; // the points a new path starts with
 const char kSettingsName[] = "view.conf";
 const char kPanelWidthKey[] = "panel-width";
 
@@ -308,14 +307,10 @@ void ViewerWindow::DrawMarks(const Camera& paths)
 
 void ViewerWindow::LoadSettings()
 {
-    // A missing, unreadable or oversized file leaves the default width.
-    std::string text;
-    std::string unread;
-    if (!ReadWholeFile(SettingsPath(), "settings file", kMaxSettingsBytes, text, unread))
-        text.clear();
-    std::istringstream lines(text);
+    const std::string path = SettingsPath();
+    std::ifstream file(path);
     std::string line;
-    while (std::getline(lines, line)) {
+    while (file && std::getline(file, line)) {
         std::istringstream words(line);
         std::string key;
         float value = 0.0f;

@@ -80,17 +80,18 @@ bool WholeFileReader::ReadUpTo(std::uint64_t limit, Bytes& bytes, std::string& e
         error = m_path + ": cannot read: the file is not open";
         return false;
     }
-    char chunk[kReadChunkBytes];
     while (m_read < limit) {
         const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit - m_read));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunkBytes, limit - m_read));
+        const std::size_t start = bytes.size();
+        bytes.resize(start + wanted); // read in place: no buffer of its own on the stack
         int errorNumber = 0;
-        const long long got = platform::ReadSome(m_descriptor, chunk, wanted, errorNumber);
+        const long long got = platform::ReadSome(m_descriptor, &bytes[start], wanted, errorNumber);
+        bytes.resize(start + static_cast<std::size_t>(got > 0 ? got : 0));
         if (got < 0)
             return Refuse("cannot read: " + platform::ErrorText(errorNumber), error);
         if (got == 0)
             break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
         m_read += static_cast<std::uint64_t>(got);
     }
     return true;
