@@ -3,28 +3,20 @@
 #include "CommandError.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "PlanetSurface.h"
 #include "PngWriter.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesToRadians = kPi / 180.0;
 
-constexpr int kGlobeShadeStep = 2;   // degrees of latitude and longitude per shaded globe patch
-constexpr int kGlobeLineStep = 10;   // degrees between the grid lines of the wire-frame globe
-constexpr int kGlobeLineSegment = 2; // degrees of latitude or longitude per grid line segment
-constexpr double kAmbient = 0.35;    // share of the globe colour lit without the sun
-constexpr double kDiffuse = 0.65;    // share lit by the sun, which shines from the eye
-constexpr double kHighLand = 3000.0; // terrain height (scene units) drawn in the highland colour
 constexpr float kSky[3] = {0.02f, 0.03f, 0.08f};
-constexpr double kSea[3] = {0.10, 0.24, 0.45};
-constexpr double kLowLand[3] = {0.16, 0.38, 0.18};
-constexpr double kHighLandColour[3] = {0.45, 0.40, 0.30};
-constexpr double kGridColour[3] = {0.25, 0.35, 0.55};
 
 constexpr int kFramingSamples = 201;         // curve samples per object, t from 0 to 1, for framing
 constexpr double kFramingElevation = 55.0;   // degrees above the curve's horizon
@@ -32,7 +24,13 @@ constexpr double kFramingFieldOfView = 45.0; // degrees, vertical
 constexpr double kFramingMargin = 1.15;      // distance factor beyond the one that just fits
 constexpr double kMinNearShare = 1e-3;     // the near distance never drops below this share of the
                                            // eye's distance to the target
-constexpr double kEyeOutsideMargin = 1e-6; // relative; an eye this close to the surface is inside
+constexpr int kBoundsSamples = 64;         // curve samples per object, t from 0 to 1, for bounds
+constexpr double kPathDepthMargin = 0.05;  // share of the paths' extent added before and behind
+constexpr double kMinPathNearShare = 1e-7; // the paths' nearest plane, as a share of their
+                                           // farthest (three slabs at most)
+constexpr double kSlabRatio = 1000.0; // far over near of one depth slab: the 24-bit depth buffer
+                                      // then resolves 6e-5 of the distance, within the planet's
+                                      // depth tolerance
 
 Vec3d Unit(const Vec3d& v, const Vec3d& fallback)
 {
@@ -40,90 +38,47 @@ Vec3d Unit(const Vec3d& v, const Vec3d& fallback)
     return length > 0.0 ? v / length : fallback;
 }
 
-bool FacesEye(const Vec3d& p, const Vec3d& eye)
+// The user points of the object, as its "Num Points" says.
+int PointCount(const PreviewObject& object)
 {
-    return (eye - p).Dot(p) > 0.0;
+    const int index = FindParam(object, "Num Points");
+    return index < 0 ? 0 : object.GetParam(index)->GetInt();
 }
 
-void LoadCameraMatrices(const Camera& camera)
+// The distances along the view axis that hold box, with a margin; false when all of it lies
+// behind the eye.
+bool DepthRange(const Camera& camera, const BBox3d& box, double& nearDistance, double& farDistance)
 {
-    const Matrix projection = camera.ProjectionMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixd(&projection.m[0][0]);
-    const Matrix view = camera.ViewMatrix(); // row-vector layout is OpenGL's column-major one
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixd(&view.m[0][0]);
-}
-
-void RestoreMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
-// The surface colour at p, lit by a sun behind the eye.
-void GlobeVertex(const Vec3d& p, const Vec3d& eye, double radius)
-{
-    const double* base = kSea;
-    double mixed[3];
-    if (globalCore.HasTerrain()) {
-        FunContext context = globalCore.currentContext;
-        context.evalPosition = p;
-        const double share = std::clamp(globalCore.PlanetHeight(&context, 0) / kHighLand, 0.0, 1.0);
-        for (int i = 0; i < 3; ++i)
-            mixed[i] = kLowLand[i] + (kHighLandColour[i] - kLowLand[i]) * share;
-        base = mixed;
+    const Vec3d eye = camera.Eye();
+    const Vec3d forward = camera.Forward();
+    double nearest = std::numeric_limits<double>::infinity();
+    double farthest = -nearest;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3d p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                      (corner & 4) ? box.max.z : box.min.z);
+        const double depth = (p - eye).Dot(forward);
+        nearest = std::min(nearest, depth);
+        farthest = std::max(farthest, depth);
     }
-    const double light =
-        kAmbient + kDiffuse * std::max(0.0, (p / radius).Dot(Unit(eye, Vec3d(0.0, 0.0, 1.0))));
-    glColor3d(base[0] * light, base[1] * light, base[2] * light);
-    glVertex3d(p.x, p.y, p.z);
+    // A box of no extent (all points in one place) still gets a margin of its distance.
+    const double margin = std::max((box.max - box.min).Length() * kPathDepthMargin,
+                                   std::fabs(farthest) * kPlanetDepthTolerance);
+    farDistance = farthest + margin;
+    if (!(farDistance > 0.0) || !std::isfinite(farDistance))
+        return false;
+    nearDistance = std::max(nearest - margin, farDistance * kMinPathNearShare);
+    return true;
 }
 
-void DrawShadedGlobe(const Vec3d& eye, double radius)
+void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext& drawing,
+                     bool textured)
 {
-    glBegin(GL_TRIANGLES);
-    for (int latitude = -90; latitude < 90; latitude += kGlobeShadeStep) {
-        for (int longitude = -180; longitude < 180; longitude += kGlobeShadeStep) {
-            const Vec3d a = SpherePoint(radius, latitude, longitude);
-            const Vec3d b = SpherePoint(radius, latitude, longitude + kGlobeShadeStep);
-            const Vec3d c =
-                SpherePoint(radius, latitude + kGlobeShadeStep, longitude + kGlobeShadeStep);
-            const Vec3d d = SpherePoint(radius, latitude + kGlobeShadeStep, longitude);
-            if (!FacesEye(a, eye) && !FacesEye(b, eye) && !FacesEye(c, eye) && !FacesEye(d, eye))
-                continue;
-            for (const Vec3d* v : {&a, &b, &c, &a, &c, &d})
-                GlobeVertex(*v, eye, radius);
-        }
+    for (PreviewObject* object : objects) {
+        if (textured)
+            object->TextureDraw(&drawing);
+        else
+            object->WireDraw(&drawing);
     }
-    glEnd();
-}
-
-void GridSegment(const Vec3d& a, const Vec3d& b, const Vec3d& eye)
-{
-    if (!FacesEye(a, eye) || !FacesEye(b, eye))
-        return;
-    glVertex3d(a.x, a.y, a.z);
-    glVertex3d(b.x, b.y, b.z);
-}
-
-void DrawGlobeGrid(const Vec3d& eye, double radius)
-{
-    glColor3dv(kGridColour);
-    glBegin(GL_LINES);
-    for (int latitude = -90 + kGlobeLineStep; latitude < 90; latitude += kGlobeLineStep)
-        for (int longitude = -180; longitude < 180; longitude += kGlobeLineSegment)
-            GridSegment(SpherePoint(radius, latitude, longitude),
-                        SpherePoint(radius, latitude, longitude + kGlobeLineSegment), eye);
-    for (int longitude = -180; longitude < 180; longitude += kGlobeLineStep)
-        for (int latitude = -90; latitude < 90; latitude += kGlobeLineSegment)
-            GridSegment(SpherePoint(radius, latitude, longitude),
-                        SpherePoint(radius, latitude + kGlobeLineSegment, longitude), eye);
-    glEnd();
 }
 
 } // namespace
@@ -146,22 +101,58 @@ void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, doub
     longitude = std::atan2(p.y, p.x) / kDegreesToRadians;
 }
 
-// The planet as the views show it behind the objects: shaded in the textured view, a grid of
-// latitudes and longitudes in the wire-frame view. Without depth testing the objects, drawn
-// later, always lie in front.
 void DrawPlanet(const Camera& camera, bool textured)
 {
-    const double radius = globalCore.PlanetRadius();
-    const Vec3d eye = camera.Eye();
-    if (!(radius > 0.0) || eye.Length() <= radius * (1.0 + kEyeOutsideMargin))
-        return;
-    LoadCameraMatrices(camera);
-    if (textured)
-        DrawShadedGlobe(eye, radius);
-    else
-        DrawGlobeGrid(eye, radius);
-    RestoreMatrices();
+    PlanetSurface(camera, textured).DrawColour(camera);
 }
+
+bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
+{
+    bool any = false;
+    const auto include = [&](const Vec3d& p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return;
+        if (!any)
+            box = BBox3d(p, p);
+        box.Include(p);
+        any = true;
+    };
+    for (PreviewObject* object : objects) {
+        if (!object->Valid())
+            continue;
+        const int count = PointCount(*object);
+        for (int i = 0; i < count; ++i)
+            include(ToWorld(*object, object->GetGlobalPoint(i)));
+        for (int i = 0; i <= kBoundsSamples; ++i) {
+            Vec3d p, tangent, bend;
+            if (object->EvaluatePoint(static_cast<double>(i) / kBoundsSamples, p, tangent, bend))
+                include(ToWorld(*object, p));
+        }
+    }
+    return any;
+}
+
+bool PlanetHides(const Vec3d& eye, const Vec3d& p)
+{
+    const double radius = globalCore.PlanetRadius();
+    const Vec3d d = p - eye;
+    const double length = d.Length();
+    if (!(radius > 0.0) || !(length > 0.0) || !std::isfinite(length))
+        return false;
+    const double lowered = radius - kPlanetDepthTolerance * length;
+    if (!(lowered > 0.0) || !(eye.Length() > radius))
+        return false;
+    // The segment's point nearest to the centre.
+    const Vec3d u = d / length;
+    const double t = std::clamp(-eye.Dot(u), 0.0, length);
+    return (eye + u * t).LengthSquared() < lowered * lowered;
+}
+
+bool PointVisible(const Camera& camera, const Vec3d& p)
+{
+    return (p - camera.Eye()).Dot(camera.Forward()) > 0.0 && !PlanetHides(camera.Eye(), p);
+}
+
 void PrepareContext(OffscreenContext& context, int width, int height)
 {
     if (context.Valid()) {
@@ -183,26 +174,56 @@ void ClearView(int width, int height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void DrawObjects(const std::vector<PreviewObject*>& objects, Camera& camera,
+void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
+               const ViewSettings& view)
+{
+    const PlanetSurface planet(camera, view.textured);
+    planet.DrawColour(camera);
+    Camera whole = camera;
+    for (PreviewObject* object : objects)
+        object->UpdatePreview(&whole, &globalCore.currentContext);
+
+    DrawingContext drawing;
+    drawing.uiState = view.uiState;
+    drawing.viewportWidth = camera.Width();
+    drawing.viewportHeight = camera.Height();
+    drawing.camera = &whole;
+    BBox3d box;
+    double nearest = 0.0;
+    double farthest = 0.0;
+    if (!PathBounds(objects, box) || !DepthRange(camera, box, nearest, farthest)) {
+        DrawObjectsOnce(objects, drawing, view.textured); // nothing with a place to hide
+        return;
+    }
+    // Far to near: what a nearer slab draws lies in front of everything drawn before it.
+    for (double slabFar = farthest;;) {
+        const double slabNear = std::max(nearest, slabFar / kSlabRatio);
+        Camera slab = camera;
+        slab.SetClipRange(slabNear, slabFar);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        planet.DrawDepth(slab);
+        drawing.camera = &slab;
+        DrawObjectsOnce(objects, drawing, view.textured);
+        if (!(slabNear > nearest))
+            break;
+        slabFar = slabNear;
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
+void DrawOverlay(const std::vector<PreviewObject*>& objects, Camera& camera,
                  const ViewSettings& view)
 {
+    if (!view.overlay)
+        return;
     DrawingContext drawing;
     drawing.uiState = view.uiState;
     drawing.viewportWidth = camera.Width();
     drawing.viewportHeight = camera.Height();
     drawing.camera = &camera;
-    for (PreviewObject* object : objects) {
-        object->UpdatePreview(&camera, &globalCore.currentContext);
-        if (view.textured)
-            object->TextureDraw(&drawing);
-        else
-            object->WireDraw(&drawing);
-    }
-    if (view.overlay) {
-        BeginOverlay(drawing);
-        for (PreviewObject* object : objects)
-            object->Draw2DUI(&drawing);
-    }
+    BeginOverlay(drawing);
+    for (PreviewObject* object : objects)
+        object->Draw2DUI(&drawing);
 }
 
 std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
@@ -212,8 +233,8 @@ std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
     PrepareContext(context, camera.Width(), camera.Height());
     CurrentCameraScope current(&camera);
     ClearView(camera.Width(), camera.Height());
-    DrawPlanet(camera, view.textured);
-    DrawObjects(objects, camera, view);
+    DrawWorld(objects, camera, view);
+    DrawOverlay(objects, camera, view);
     glFinish();
     std::vector<std::uint8_t> pixels;
     if (!context.ReadPixels(pixels))

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "VexaCore.h"
+
+#include <vector>
+
+// How far below its surface the planet's depth is laid down, as a share of the distance from
+// the eye: about a seventh of a pixel of a 45-degree, 1000-pixel view. It lets a path lying on
+// the ground (its chords, the depth buffer's rounding) show, and it is the tolerance with which
+// a point counts as hidden. Relative, dimensionless.
+constexpr double kPlanetDepthTolerance = 2e-4;
+
+// A patch of the sphere between two latitudes and two longitudes (radians, lat0 < lat1,
+// lon0 < lon1).
+struct PlanetPatch
+{
+    double lat0;
+    double lat1;
+    double lon0;
+    double lon1;
+};
+
+// The part of the planet sphere that an eye above it can see, as triangles around the eye:
+// patches of latitude and longitude halved until each is small against its distance from the
+// eye, so the ground a metre under the eye and the horizon thousands of kilometres away are both
+// close to the sphere. Vertices are kept relative to the eye (scene units), so that OpenGL's
+// single precision rounds them relative to their distance, not to the planet's radius.
+class PlanetSurface
+{
+public:
+    // Empty when there is no planet or the eye is not above the sphere. With textured the
+    // shaded surface is built, else the grid of latitudes and longitudes.
+    PlanetSurface(const Camera& camera, bool textured);
+
+    bool Empty() const { return m_empty; }
+    // The planet's colour over the whole view, with planes of its own; the depth buffer is left
+    // cleared and depth testing off.
+    void DrawColour(const Camera& camera) const;
+    // The planet's depth (no colour) within camera's clip range, lowered by the depth
+    // tolerance; where the planet lies nearer than the near plane, the nearest depth. Depth
+    // testing is left on (GL_LEQUAL) for what is drawn next.
+    void DrawDepth(const Camera& camera) const;
+    // The distance from the eye to the nearest point of the sphere (scene units).
+    double NearestDistance() const { return m_height; }
+
+private:
+    void BuildShaded(const std::vector<PlanetPatch>& patches);
+    void BuildGrid();
+    void BuildDepth(const std::vector<PlanetPatch>& patches);
+
+    bool m_empty = true;
+    bool m_textured = false;
+    Vec3d m_eye;   // world
+    Vec3d m_nadir; // unit: the eye's direction from the planet centre
+    double m_radius = 0.0;
+    double m_height = 0.0;                // of the eye above the sphere, > 0 when not empty
+    double m_horizonAngle = 0.0;          // radians at the centre between the nadir and the horizon
+    std::vector<double> m_colourVertices; // x, y, z relative to the eye: triangles, or lines
+    std::vector<double> m_colours;        // r, g, b per colour vertex (shaded view only)
+    std::vector<double> m_depthVertices;  // x, y, z relative to the eye: lowered triangles
+};
