@@ -195,6 +195,7 @@ PlanetSurface::PlanetSurface(const Camera& camera, bool textured) : m_textured(t
     m_empty = false;
     m_nadir = m_eye / eyeDistance;
     m_horizonAngle = std::atan2(std::sqrt(m_height * (2.0 * m_radius + m_height)), m_radius);
+    m_pixelShare = camera.PixelSize(m_eye + camera.Forward()); // at unit distance ahead
 
     std::vector<PlanetPatch> patches;
     const double step = kRootStep * kDegreesToRadians;
@@ -296,7 +297,7 @@ void PlanetSurface::BuildGrid()
     }
 }
 
-// Every vertex sunk towards the centre by the depth tolerance of its distance from the eye.
+// Every vertex sunk towards the centre by kPlanetDepthPixels at its distance from the eye.
 void PlanetSurface::BuildDepth(const std::vector<PlanetPatch>& patches)
 {
     for (const PlanetPatch& patch : patches) {
@@ -306,7 +307,7 @@ void PlanetSurface::BuildDepth(const std::vector<PlanetPatch>& patches)
         for (std::size_t k = 0; k < grid.size(); ++k) {
             const Vec3d p = grid[k] * m_radius;
             facing[k] = (m_eye - p).Dot(p) > 0.0;
-            const double sink = kPlanetDepthTolerance * (p - m_eye).Length();
+            const double sink = kPlanetDepthPixels * m_pixelShare * (p - m_eye).Length();
             lowered[k] = grid[k] * (m_radius - sink) - m_eye;
         }
         PatchTriangles(facing,

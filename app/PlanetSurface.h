@@ -4,11 +4,12 @@
 
 #include <vector>
 
-// How far below its surface the planet's depth is laid down, as a share of the distance from
-// the eye: about a seventh of a pixel of a 45-degree, 1000-pixel view. It lets a path lying on
-// the ground (its chords, the depth buffer's rounding) show, and it is the tolerance with which
-// a point counts as hidden. Relative, dimensionless.
-constexpr double kPlanetDepthTolerance = 2e-4;
+// How far below its surface the planet's depth is laid down, in pixels of the view at the
+// distance concerned (a pixel's size there, as Camera::PixelSize measures it at that distance).
+// A line's fragments and a surface's pixel centres differ by up to half a pixel on the screen,
+// which at a slant is a long way in depth; a path lying on the ground shows with this, and a point
+// counts as hidden only when the planet is in front of it by more than this.
+constexpr double kPlanetDepthPixels = 1.0;
 
 // A patch of the sphere between two latitudes and two longitudes (radians, lat0 < lat1,
 // lon0 < lon1).
@@ -55,6 +56,7 @@ private:
     double m_radius = 0.0;
     double m_height = 0.0;                // of the eye above the sphere, > 0 when not empty
     double m_horizonAngle = 0.0;          // radians at the centre between the nadir and the horizon
+    double m_pixelShare = 0.0;            // one pixel's size at a distance, as a share of it
     std::vector<double> m_colourVertices; // x, y, z relative to the eye: triangles, or lines
     std::vector<double> m_colours;        // r, g, b per colour vertex (shaded view only)
     std::vector<double> m_depthVertices;  // x, y, z relative to the eye: lowered triangles

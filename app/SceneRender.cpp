@@ -28,9 +28,10 @@ constexpr int kBoundsSamples = 64;         // curve samples per object, t from 0
 constexpr double kPathDepthMargin = 0.05;  // share of the paths' extent added before and behind
 constexpr double kMinPathNearShare = 1e-7; // the paths' nearest plane, as a share of their
                                            // farthest (three slabs at most)
+constexpr double kPointBoxMargin = 1e-4;   // of the distance, for a box of no extent
 constexpr double kSlabRatio = 1000.0; // far over near of one depth slab: the 24-bit depth buffer
-                                      // then resolves 6e-5 of the distance, within the planet's
-                                      // depth tolerance
+                                      // then resolves 6e-5 of the distance, well within a
+                                      // pixel of any view
 
 Vec3d Unit(const Vec3d& v, const Vec3d& fallback)
 {
@@ -62,7 +63,7 @@ bool DepthRange(const Camera& camera, const BBox3d& box, double& nearDistance, d
     }
     // A box of no extent (all points in one place) still gets a margin of its distance.
     const double margin = std::max((box.max - box.min).Length() * kPathDepthMargin,
-                                   std::fabs(farthest) * kPlanetDepthTolerance);
+                                   std::fabs(farthest) * kPointBoxMargin);
     farDistance = farthest + margin;
     if (!(farDistance > 0.0) || !std::isfinite(farDistance))
         return false;
@@ -132,14 +133,17 @@ bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
     return any;
 }
 
-bool PlanetHides(const Vec3d& eye, const Vec3d& p)
+bool PlanetHides(const Camera& camera, const Vec3d& p)
 {
     const double radius = globalCore.PlanetRadius();
+    const Vec3d eye = camera.Eye();
     const Vec3d d = p - eye;
     const double length = d.Length();
     if (!(radius > 0.0) || !(length > 0.0) || !std::isfinite(length))
         return false;
-    const double lowered = radius - kPlanetDepthTolerance * length;
+    // The pixel's size at p's distance from the eye, as the drawing sinks its depth.
+    const double lowered =
+        radius - kPlanetDepthPixels * camera.PixelSize(eye + camera.Forward()) * length;
     if (!(lowered > 0.0) || !(eye.Length() > radius))
         return false;
     // The segment's point nearest to the centre.
@@ -150,7 +154,7 @@ bool PlanetHides(const Vec3d& eye, const Vec3d& p)
 
 bool PointVisible(const Camera& camera, const Vec3d& p)
 {
-    return (p - camera.Eye()).Dot(camera.Forward()) > 0.0 && !PlanetHides(camera.Eye(), p);
+    return (p - camera.Eye()).Dot(camera.Forward()) > 0.0 && !PlanetHides(camera, p);
 }
 
 void PrepareContext(OffscreenContext& context, int width, int height)
@@ -211,16 +215,23 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
     glDisable(GL_DEPTH_TEST);
 }
 
-void DrawOverlay(const std::vector<PreviewObject*>& objects, Camera& camera,
+bool ShownPointsCamera::WorldToScreen(const Vec3d& p, Vec2d& screen) const
+{
+    return PointVisible(*this, p) && Camera::WorldToScreen(p, screen);
+}
+
+void DrawOverlay(const std::vector<PreviewObject*>& objects, const Camera& camera,
                  const ViewSettings& view)
 {
     if (!view.overlay)
         return;
+    ShownPointsCamera shown(camera);
+    CurrentCameraScope current(&shown);
     DrawingContext drawing;
     drawing.uiState = view.uiState;
     drawing.viewportWidth = camera.Width();
     drawing.viewportHeight = camera.Height();
-    drawing.camera = &camera;
+    drawing.camera = &shown;
     BeginOverlay(drawing);
     for (PreviewObject* object : objects)
         object->Draw2DUI(&drawing);

@@ -16,8 +16,8 @@
 // drawn in depth slabs, far to near, each spanning at most a fixed ratio of distances so that a
 // 24-bit depth buffer resolves a fixed share of the distance everywhere; each slab first lays
 // down the planet's depth over its own range (and the nearest depth where the planet lies nearer
-// than the slab). The planet's depth sits a small share of the distance below its surface, so a
-// path lying on the ground still shows; PlanetHides answers with the same tolerance.
+// than the slab). The planet's depth sits a pixel's size below its surface, so a path lying on the
+// ground still shows; PlanetHides answers with the same tolerance.
 
 struct ViewSettings
 {
@@ -46,18 +46,29 @@ void ClearView(int width, int height);
 void DrawPlanet(const Camera& camera, bool textured);
 void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
                const ViewSettings& view);
-void DrawOverlay(const std::vector<PreviewObject*>& objects, Camera& camera,
+void DrawOverlay(const std::vector<PreviewObject*>& objects, const Camera& camera,
                  const ViewSettings& view);
 
 // The world bounds of the objects' points and sampled curves; false when there is nothing.
 bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box);
 
-// Whether the planet, as drawn, lies between eye and p: the segment from the eye to p passes
-// inside the planet sphere lowered by the drawing's depth tolerance. False when there is no
-// planet or the eye is not above that sphere (nothing of the planet is drawn then).
-bool PlanetHides(const Vec3d& eye, const Vec3d& p);
+// Whether the planet, as drawn, lies between camera's eye and p: the segment from the eye to p
+// passes inside the planet sphere lowered by the drawing's depth tolerance (one pixel of the view
+// at p's distance). False when there is no planet or the eye is not above the sphere (nothing of
+// the planet is drawn then).
+bool PlanetHides(const Camera& camera, const Vec3d& p);
 // Whether camera shows p: in front of the eye plane and not hidden by the planet.
 bool PointVisible(const Camera& camera, const Vec3d& p);
+
+// The camera the 2D overlay is drawn with (as the core's current camera): it projects only what
+// the view shows, so an object's marks at points behind the planet are left out as those at
+// points behind the eye are.
+class ShownPointsCamera : public Camera
+{
+public:
+    explicit ShownPointsCamera(const Camera& camera) : Camera(camera) {}
+    bool WorldToScreen(const Vec3d& p, Vec2d& screen) const override;
+};
 
 // A camera of width x height pixels that frames every curve of objects, looking down on it at
 // an angle; "down" is towards the planet centre when the curves lie away from it.

@@ -80,11 +80,13 @@ void ViewerWindow::DrawScene(int width, int height)
 
     PreviewObject* selected = m_document.SelectedObject();
     if (selected != nullptr && m_tool == Tool::Select) {
+        ShownPointsCamera shown(m_camera);
+        CurrentCameraScope current(&shown);
         DrawingContext drawing;
         drawing.uiState = UIState(kEditLevel);
         drawing.viewportWidth = width;
         drawing.viewportHeight = height;
-        drawing.camera = &m_camera;
+        drawing.camera = &shown;
         BeginOverlay(drawing);
         selected->Draw2DUI(&drawing);
     }
