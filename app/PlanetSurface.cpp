@@ -18,7 +18,6 @@ constexpr double kPatchViewShare = 1.0;
 // ...or while its cells' chords sink further below the sphere than this share of that distance
 // (relative; well below the depth tolerance, so the horizon stays where the sphere puts it).
 constexpr double kPatchSagShare = 1e-5;
-constexpr double kBoundSlack = 1.05; // relative, on a patch's bounding angle (sampled at 9 points)
 
 constexpr int kGridLineStep = 10;  // degrees between the grid lines of the wire-frame globe
 constexpr int kGridRootPiece = 2;  // degrees of latitude or longitude per root piece of a line
@@ -83,11 +82,12 @@ void CollectPatches(const PlanetPatch& patch, int depth, const Vec3d& nadir, dou
     const double latMid = 0.5 * (patch.lat0 + patch.lat1);
     const double lonMid = 0.5 * (patch.lon0 + patch.lon1);
     const Vec3d centre = UnitAt(latMid, lonMid);
+    // A patch's farthest points from its centre are its corners: along each edge the angle from
+    // the centre grows towards the ends.
     double bound = 0.0;
-    for (double latitude : {patch.lat0, latMid, patch.lat1})
-        for (double longitude : {patch.lon0, lonMid, patch.lon1})
+    for (double latitude : {patch.lat0, patch.lat1})
+        for (double longitude : {patch.lon0, patch.lon1})
             bound = std::max(bound, Angle(centre, UnitAt(latitude, longitude)));
-    bound *= kBoundSlack;
     const PieceView view = ViewOfPiece(centre, bound, nadir, horizonAngle, radius, height);
     if (!view.seen)
         return;
@@ -278,7 +278,7 @@ void PlanetSurface::BuildGrid()
         const Vec3d centre = at(piece, middle);
         const Vec3d a = at(piece, piece.from);
         const Vec3d b = at(piece, piece.to);
-        const double bound = std::max(Angle(centre, a), Angle(centre, b)) * kBoundSlack;
+        const double bound = std::max(Angle(centre, a), Angle(centre, b));
         const PieceView view =
             ViewOfPiece(centre, bound, m_nadir, m_horizonAngle, m_radius, m_height);
         if (!view.seen)
@@ -329,14 +329,11 @@ void PlanetSurface::DrawColour(const Camera& camera) const
     Camera planet = camera;
     planet.SetClipRange(kNearShare * m_height, farthest * (1.0 + kNearShare));
     LoadEyeMatrices(planet);
+    glDisable(GL_DEPTH_TEST);
     if (m_textured) {
-        // Cells across the horizon overlap the ones in front of them on the screen: the
-        // nearer wins.
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
+        // Cells across the horizon overlap the ones in front of them near it, in nearly the
+        // same colour: no depth test decides between them.
         DrawArray(GL_TRIANGLES, m_colourVertices, &m_colours);
-        glDisable(GL_DEPTH_TEST);
-        glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         glColor3dv(kGridColour);
         DrawArray(GL_LINES, m_colourVertices, nullptr);

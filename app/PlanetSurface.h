@@ -34,8 +34,8 @@ public:
     PlanetSurface(const Camera& camera, bool textured);
 
     bool Empty() const { return m_empty; }
-    // The planet's colour over the whole view, with planes of its own; the depth buffer is left
-    // cleared and depth testing off.
+    // The planet's colour over the whole view, with planes of its own; depth testing is left off
+    // and the depth buffer untouched.
     void DrawColour(const Camera& camera) const;
     // The planet's depth (no colour) within camera's clip range, lowered by the depth
     // tolerance; where the planet lies nearer than the near plane, the nearest depth. Depth

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -27,6 +28,7 @@ constexpr double kOutlinePixels = 2.0;
 constexpr double kHiddenPixels = 2.0;
 constexpr double kShownPixels = 1.0;
 constexpr double kMarkerPixels = 12.0; // the reach of a point's marker on the screen
+constexpr double kOnGround = 10.0;     // metres from the sphere: a sample lying on the ground
 
 Vec3d Unit(const Vec3d& v)
 {
@@ -100,13 +102,13 @@ protected:
     void LoadProject(const std::string& project)
     {
         std::string error;
-        ASSERT_TRUE(m_session.LoadModule(QZ_MODULE_PATH, error)) << error;
-        ASSERT_TRUE(m_session.LoadProject(project, error)) << error;
+        ASSERT_TRUE(m_session->LoadModule(QZ_MODULE_PATH, error)) << error;
+        ASSERT_TRUE(m_session->LoadProject(project, error)) << error;
     }
 
     OffscreenContext m_context;
     TestFolder m_files;
-    HostSession m_session;
+    std::unique_ptr<HostSession> m_session = std::make_unique<HostSession>();
 };
 
 struct HorizonCase
@@ -190,10 +192,11 @@ protected:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 300;
     static constexpr int kSamples = 2000;
+    static constexpr int kGroundSamples = 10000;
 
     Seen Look(Camera& camera, bool overlay)
     {
-        const std::vector<std::uint8_t> pixels = Render(m_session.Objects(), camera, overlay);
+        const std::vector<std::uint8_t> pixels = Render(m_session->Objects(), camera, overlay);
         const auto at = [&](int x, int y) {
             return &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4];
         };
@@ -201,7 +204,7 @@ protected:
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 seen.curve += IsCurve(at(x, y)) ? 1 : 0;
-        PreviewObject& object = *m_session.Objects().front();
+        PreviewObject& object = *m_session->Objects().front();
         std::vector<Vec2d> shownAt;
         std::vector<Vec2d> hiddenAt;
         for (int i = 0; i <= kSamples; ++i) {
@@ -287,7 +290,7 @@ TEST_F(HiddenPaths, DemoFromTheFarSideIsHiddenWhole)
     ASSERT_EQ(demo.status, 0) << demo.err;
     LoadProject(m_files.Path("demo/demo.qzp"));
     BBox3d box;
-    ASSERT_TRUE(PathBounds(m_session.Objects(), box));
+    ASSERT_TRUE(PathBounds(m_session->Objects(), box));
     const Vec3d centre = (box.min + box.max) * 0.5;
     for (bool overlay : {false, true}) {
         SCOPED_TRACE(overlay ? "with the overlay's rings" : "without the overlay");
@@ -301,56 +304,84 @@ TEST_F(HiddenPaths, DemoFromTheFarSideIsHiddenWhole)
     }
 }
 
-// A path lying on the ground, seen at a slant from 5 km up and 20 km away: the planet's depth
-// must not cover it (its curve lies within centimetres of the sphere, between the mesh's chords
-// and the depth buffer's rounding). Every sample off the markers shows the curve.
-TEST_F(HiddenPaths, PathOnTheGroundShowsWhole)
+// Paths lying on the ground: the planet's depth must not cover them (their curves lie within
+// centimetres to metres of the sphere, between the mesh's chords and the depth buffer's rounding).
+// Seen at a slant from 5 km up and 20 km away; and from 100 km straight above, with the path
+// starting two metres in front of the eye, so the depth runs from centimetres to 100 km. Every
+// sample on the ground, in view and off the markers shows the curve.
+TEST_F(HiddenPaths, PathsOnTheGroundShowWhole)
 {
-    std::ostringstream points;
-    points.precision(17);
-    for (int i = 0; i < 6; ++i) {
-        const Vec3d p =
-            SurfacePoint(kRadius, 10.0 + 0.004 * i, 30.0 + 0.02 * i * (i % 2 ? 1 : 0.5));
-        points << p.x << " " << p.y << " " << p.z << "\n";
+    struct GroundCase
+    {
+        const char* name;
+        std::vector<Vec3d> points;
+        Vec3d eye;
+        Vec3d target;
+    };
+    std::vector<Vec3d> slanted;
+    for (int i = 0; i < 6; ++i)
+        slanted.push_back(
+            SurfacePoint(kRadius, 10.0 + 0.004 * i, 30.0 + 0.02 * i * (i % 2 ? 1 : 0.5)));
+    const Vec3d above = SurfacePoint(kRadius + 100000.0, -30.0, 140.0);
+    const Vec3d north = Unit(Vec3d(0.0, 0.0, 1.0) - Unit(above) * Unit(above).z);
+    std::vector<Vec3d> fromTheEye{above - Unit(above) * 2.0 + north * 0.5};
+    for (int i = 0; i < 8; ++i)
+        fromTheEye.push_back(SurfacePoint(kRadius, -30.28 + 0.08 * i, 140.15 - 0.005 * i * i));
+    const GroundCase cases[] = {
+        {"at a slant", slanted, SurfacePoint(kRadius + 5000.0, 9.85, 30.05),
+         SurfacePoint(kRadius, 10.01, 30.05)},
+        {"from straight above", fromTheEye, above, Vec3d()},
+    };
+    for (const GroundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_session = std::make_unique<HostSession>();
+        std::ostringstream points;
+        points.precision(17);
+        for (const Vec3d& p : c.points)
+            points << p.x << " " << p.y << " " << p.z << "\n";
+        Load(points.str());
+        PreviewObject& object = *m_session->Objects().front();
+        Camera camera;
+        camera.Set(c.eye, c.target,
+                   std::fabs(Unit(c.target - c.eye).Dot(Unit(c.eye))) < 0.9 ? Unit(c.eye) : north,
+                   45.0, kWidth, kHeight);
+        const std::vector<std::uint8_t> pixels = Render(m_session->Objects(), camera);
+        std::vector<Vec2d> markers;
+        for (const Vec3d& w : WorldPoints(object)) {
+            Vec2d screen;
+            if (camera.WorldToScreen(w, screen))
+                markers.emplace_back(screen.x * kWidth, screen.y * kHeight);
+        }
+        int judged = 0;
+        int missing = 0;
+        for (int i = 0; i <= kGroundSamples; ++i) {
+            Vec3d p, tangent, bend;
+            ASSERT_TRUE(
+                object.EvaluatePoint(static_cast<double>(i) / kGroundSamples, p, tangent, bend));
+            const Vec3d w = ToWorld(object, p);
+            Vec2d screen;
+            if (std::fabs(w.Length() - kRadius) > kOnGround || !camera.WorldToScreen(w, screen))
+                continue;
+            const Vec2d s(screen.x * kWidth, screen.y * kHeight);
+            bool nearMarker = false;
+            for (const Vec2d& m : markers)
+                nearMarker = nearMarker || std::hypot(s.x - m.x, s.y - m.y) < kMarkerPixels;
+            if (nearMarker || s.x < 1.0 || s.y < 1.0 || s.x > kWidth - 2 || s.y > kHeight - 2)
+                continue;
+            ++judged;
+            bool found = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = static_cast<int>(s.x) + dx;
+                    const int y = static_cast<int>(s.y) + dy;
+                    found =
+                        found || IsCurve(&pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4]);
+                }
+            missing += found ? 0 : 1;
+        }
+        EXPECT_GT(judged, 300);
+        EXPECT_EQ(missing, 0);
     }
-    Load(points.str());
-    PreviewObject& object = *m_session.Objects().front();
-    const Vec3d target = SurfacePoint(kRadius, 10.01, 30.05);
-    const Vec3d eye = SurfacePoint(kRadius + 5000.0, 9.85, 30.05);
-    Camera camera;
-    camera.Set(eye, target, Unit(target), 45.0, kWidth, kHeight);
-    const std::vector<std::uint8_t> pixels = Render(m_session.Objects(), camera);
-    std::vector<Vec2d> markers;
-    for (const Vec3d& w : WorldPoints(object)) {
-        Vec2d screen;
-        ASSERT_TRUE(camera.WorldToScreen(w, screen));
-        markers.emplace_back(screen.x * kWidth, screen.y * kHeight);
-    }
-    int judged = 0;
-    int missing = 0;
-    for (int i = 0; i <= kSamples; ++i) {
-        Vec3d p, tangent, bend;
-        ASSERT_TRUE(object.EvaluatePoint(static_cast<double>(i) / kSamples, p, tangent, bend));
-        Vec2d screen;
-        ASSERT_TRUE(camera.WorldToScreen(ToWorld(object, p), screen));
-        const Vec2d s(screen.x * kWidth, screen.y * kHeight);
-        bool nearMarker = false;
-        for (const Vec2d& m : markers)
-            nearMarker = nearMarker || std::hypot(s.x - m.x, s.y - m.y) < kMarkerPixels;
-        if (nearMarker || s.x < 1.0 || s.y < 1.0 || s.x > kWidth - 2 || s.y > kHeight - 2)
-            continue;
-        ++judged;
-        bool found = false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = static_cast<int>(s.x) + dx;
-                const int y = static_cast<int>(s.y) + dy;
-                found = found || IsCurve(&pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4]);
-            }
-        missing += found ? 0 : 1;
-    }
-    EXPECT_GT(judged, 500);
-    EXPECT_EQ(missing, 0);
 }
 
 // The closed form against the scan of the segment, on seeded random rows: eyes from a metre to

@@ -8,6 +8,7 @@
 #include "WindowProcess.h"
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -23,6 +24,8 @@ constexpr double kFov = 45.0;
 // curve in view, so nothing shown is under the cursor.
 constexpr double kClearOfShown = 20.0;
 constexpr double kSeenMargin = 1000.0; // metres above or below the sphere to judge a segment
+constexpr double kAlongLimb = 15.0;    // pixels of the first drag step, along the limb
+constexpr int kMarkReach = 20;         // pixels around a point that its hover mark may cover
 
 Vec3d SurfacePoint(double radius, double latitude, double longitude)
 {
@@ -236,6 +239,54 @@ TEST_F(WindowDepth, PressOnAHiddenPointsPositionPicksNothing)
     }
 }
 
+// The cursor over a hidden point's position draws no hover mark there: the view around it is the
+// same as with the cursor in the empty sky.
+TEST_F(WindowDepth, HoverOverAHiddenPointShowsNothing)
+{
+    const std::string half = HalfwayRoundTheGlobe();
+    Look(SurfacePoint(3.0 * kRadius, 25.0, 20.0), Vec3d());
+    const Path path = ReadPath(half);
+    ASSERT_TRUE(path.loaded) << path.error;
+    const int index = HiddenPointClearOfTheView(path);
+    ASSERT_GE(index, 0);
+    const Pixel at = PixelOf(path.points[static_cast<std::size_t>(index)]);
+    const std::string away = m_folder.Path("away.png");
+    const std::string over = m_folder.Path("over.png");
+    Run(half, MoveLine({kWidth - 30.0, 30.0}) + "wait-frames 2\nscreenshot " + away + "\n" +
+                  MoveLine(at) + "wait-frames 2\nscreenshot " + over + "\n");
+    const Image a = ReadPng(away);
+    const Image b = ReadPng(over);
+    ASSERT_EQ(a.width, kWidth);
+    ASSERT_EQ(b.width, kWidth);
+    int changed = 0;
+    for (int y = static_cast<int>(at.y) - kMarkReach; y <= static_cast<int>(at.y) + kMarkReach; ++y)
+        for (int x = static_cast<int>(at.x) - kMarkReach; x <= static_cast<int>(at.x) + kMarkReach;
+             ++x)
+            changed += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0 ? 1 : 0;
+    EXPECT_EQ(changed, 0);
+}
+
+// The eye on the path's chord beyond point 2, looking away from points 2 and 3: the ray through
+// the view's centre runs on through both behind the eye. A press and drag there moves nothing.
+TEST_F(WindowDepth, PressDoesNotReachBehindTheEye)
+{
+    const std::string half = HalfwayRoundTheGlobe();
+    const Path before = ReadPath(half);
+    ASSERT_TRUE(before.loaded) << before.error;
+    const Vec3d p2 = before.points.at(2);
+    const Vec3d p3 = before.points.at(3);
+    const Vec3d eye = p2 + (p2 - p3) * 0.5;
+    Look(eye, eye + (p2 - p3));
+    const Pixel centre{0.5 * kWidth, 0.5 * kHeight};
+    const Path after =
+        Run(half, MoveLine(centre) + "wait-frames 2\npress left\n" +
+                      MoveLine({centre.x + 40.0, centre.y + 30.0}) + "release left\n");
+    ASSERT_TRUE(after.loaded) << after.error;
+    ASSERT_EQ(after.points.size(), before.points.size());
+    for (std::size_t i = 0; i < before.points.size(); ++i)
+        EXPECT_EQ((after.points[i] - before.points[i]).Length(), 0.0) << "point " << i;
+}
+
 // A plain drag keeps the point's distance from the eye: dragged from beside the limb onto the
 // middle of the globe, it would go behind the planet. The window keeps it where it was last seen.
 TEST_F(WindowDepth, DragNeverTakesAPointBehindThePlanet)
@@ -255,14 +306,19 @@ TEST_F(WindowDepth, DragNeverTakesAPointBehindThePlanet)
     const Vec3d grabbed = before.points[static_cast<std::size_t>(index)];
     const Pixel from = PixelOf(grabbed);
     const Pixel centre = PixelOf(Vec3d());
-    std::string script = MoveLine(from) + "wait-frames 2\npress left\n";
+    // First a step along the limb (the point stays in view), then on to the globe's middle.
+    const double towards = std::hypot(centre.x - from.x, centre.y - from.y);
+    const Pixel along{from.x + (centre.y - from.y) / towards * kAlongLimb,
+                      from.y - (centre.x - from.x) / towards * kAlongLimb};
+    std::string script = MoveLine(from) + "wait-frames 2\npress left\n" + MoveLine(along);
     for (int step = 1; step <= 4; ++step)
-        script += MoveLine(
-            {from.x + (centre.x - from.x) * step / 4.0, from.y + (centre.y - from.y) * step / 4.0});
+        script += MoveLine({along.x + (centre.x - along.x) * step / 4.0,
+                            along.y + (centre.y - along.y) * step / 4.0});
     script += "release left\n";
     const Path after = Run(half, script);
     ASSERT_TRUE(after.loaded) << after.error;
     const Vec3d moved = after.points.at(static_cast<std::size_t>(index));
+    EXPECT_GT((moved - grabbed).Length(), 1000.0) << "the step along the limb was not made";
     EXPECT_FALSE(Hidden(moved)) << "the point went behind the planet";
     // The globe's middle is in view behind the cursor there: the point on that ray at its old
     // eye distance would lie behind the planet's surface.
