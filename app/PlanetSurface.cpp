@@ -16,8 +16,9 @@ constexpr int kMaxPatchDepth = 30; // halvings of a root patch: 10 degrees / 2^3
 // cell spans at most about a quarter radian of the view)...
 constexpr double kPatchViewShare = 1.0;
 // ...or while its cells' chords sink further below the sphere than this share of that distance
-// (relative; well below the depth tolerance, so the horizon stays where the sphere puts it).
-constexpr double kPatchSagShare = 1e-5;
+// (relative: a third of a pixel of a 45-degree, 1000-pixel view, so the horizon stays within a
+// pixel of where the sphere puts it; about 400 patches for a globe filling the view).
+constexpr double kPatchSagShare = 3e-4;
 
 constexpr int kGridLineStep = 10;  // degrees between the grid lines of the wire-frame globe
 constexpr int kGridRootPiece = 2;  // degrees of latitude or longitude per root piece of a line
@@ -93,12 +94,13 @@ void CollectPatches(const PlanetPatch& patch, int depth, const Vec3d& nadir, dou
         return;
     if (depth >= kMaxPatchDepth || !TooCoarse(view, view.size / kPatchGrid, radius)) {
         out.push_back(patch);
+        out.back().nearestDistance = view.nearestDistance;
         return;
     }
-    const PlanetPatch quarters[4] = {{patch.lat0, latMid, patch.lon0, lonMid},
-                                     {patch.lat0, latMid, lonMid, patch.lon1},
-                                     {latMid, patch.lat1, patch.lon0, lonMid},
-                                     {latMid, patch.lat1, lonMid, patch.lon1}};
+    const PlanetPatch quarters[4] = {{patch.lat0, latMid, patch.lon0, lonMid, 0.0},
+                                     {patch.lat0, latMid, lonMid, patch.lon1, 0.0},
+                                     {latMid, patch.lat1, patch.lon0, lonMid, 0.0},
+                                     {latMid, patch.lat1, lonMid, patch.lon1, 0.0}};
     for (const PlanetPatch& quarter : quarters)
         CollectPatches(quarter, depth + 1, nadir, horizonAngle, radius, height, out);
 }
@@ -167,6 +169,17 @@ void RestoreMatrices()
     glPopMatrix();
 }
 
+// The first count vertices (x, y, z each) of vertices.
+void DrawVertices(GLenum mode, const std::vector<double>& vertices, std::size_t count)
+{
+    if (count == 0)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, 0, vertices.data());
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void DrawArray(GLenum mode, const std::vector<double>& vertices, const std::vector<double>* colours)
 {
     if (vertices.empty())
@@ -188,6 +201,7 @@ PlanetSurface::PlanetSurface(const Camera& camera, bool textured) : m_textured(t
 {
     m_radius = globalCore.PlanetRadius();
     m_eye = camera.Eye();
+    m_pixelShare = camera.PixelSize(m_eye + camera.Forward()); // at unit distance ahead
     const double eyeDistance = m_eye.Length();
     m_height = eyeDistance - m_radius;
     if (!(m_radius > 0.0) || !(m_height > 0.0) || !std::isfinite(eyeDistance))
@@ -195,7 +209,6 @@ PlanetSurface::PlanetSurface(const Camera& camera, bool textured) : m_textured(t
     m_empty = false;
     m_nadir = m_eye / eyeDistance;
     m_horizonAngle = std::atan2(std::sqrt(m_height * (2.0 * m_radius + m_height)), m_radius);
-    m_pixelShare = camera.PixelSize(m_eye + camera.Forward()); // at unit distance ahead
 
     std::vector<PlanetPatch> patches;
     const double step = kRootStep * kDegreesToRadians;
@@ -298,8 +311,12 @@ void PlanetSurface::BuildGrid()
 }
 
 // Every vertex sunk towards the centre by kPlanetDepthPixels at its distance from the eye.
-void PlanetSurface::BuildDepth(const std::vector<PlanetPatch>& patches)
+void PlanetSurface::BuildDepth(const std::vector<PlanetPatch>& unordered)
 {
+    std::vector<PlanetPatch> patches = unordered;
+    std::sort(patches.begin(), patches.end(), [](const PlanetPatch& a, const PlanetPatch& b) {
+        return a.nearestDistance < b.nearestDistance;
+    });
     for (const PlanetPatch& patch : patches) {
         const std::vector<Vec3d> grid = PatchGrid(patch);
         std::vector<bool> facing(grid.size());
@@ -310,8 +327,13 @@ void PlanetSurface::BuildDepth(const std::vector<PlanetPatch>& patches)
             const double sink = kPlanetDepthPixels * m_pixelShare * (p - m_eye).Length();
             lowered[k] = grid[k] * (m_radius - sink) - m_eye;
         }
-        PatchTriangles(facing,
-                       [&](int k) { Push(m_depthVertices, lowered[static_cast<std::size_t>(k)]); });
+        PatchTriangles(facing, [&](int k) {
+            Push(m_depthVertices, lowered[static_cast<std::size_t>(k)]);
+            m_farthest = std::max(m_farthest,
+                                  (grid[static_cast<std::size_t>(k)] * m_radius - m_eye).Length());
+        });
+        m_depthNearest.push_back(patch.nearestDistance);
+        m_depthEnds.push_back(m_depthVertices.size() / 3);
     }
 }
 
@@ -321,11 +343,7 @@ void PlanetSurface::DrawColour(const Camera& camera) const
         return;
     // Nothing of the planet is nearer than the eye's height; nothing drawn lies beyond the
     // farthest vertex.
-    double farthest = m_height;
-    for (std::size_t i = 0; i + 2 < m_colourVertices.size(); i += 3)
-        farthest = std::max(farthest, std::sqrt(m_colourVertices[i] * m_colourVertices[i] +
-                                                m_colourVertices[i + 1] * m_colourVertices[i + 1] +
-                                                m_colourVertices[i + 2] * m_colourVertices[i + 2]));
+    const double farthest = std::max(m_farthest, m_height);
     Camera planet = camera;
     planet.SetClipRange(kNearShare * m_height, farthest * (1.0 + kNearShare));
     LoadEyeMatrices(planet);
@@ -341,29 +359,45 @@ void PlanetSurface::DrawColour(const Camera& camera) const
     RestoreMatrices();
 }
 
+bool PlanetSurface::SameAs(const Camera& camera, bool textured) const
+{
+    // Exact on purpose: a surface is reused only for the very same eye and view.
+    return !globalCore.HasTerrain() && textured == m_textured &&
+           globalCore.PlanetRadius() == m_radius && camera.Eye().x == m_eye.x &&
+           camera.Eye().y == m_eye.y && camera.Eye().z == m_eye.z &&
+           camera.PixelSize(camera.Eye() + camera.Forward()) == m_pixelShare;
+}
+
+// No sphere point is nearer than the eye's height, and none in view lies further off the view
+// axis than the corners of the view.
+double PlanetSurface::NearestDepth(const Camera& camera) const
+{
+    if (m_empty)
+        return 0.0;
+    const double tanHalfHeight = std::tan(0.5 * camera.FieldOfView() * kDegreesToRadians);
+    const double tanHalfWidth = tanHalfHeight * camera.Aspect();
+    return m_height / std::sqrt(1.0 + tanHalfHeight * tanHalfHeight + tanHalfWidth * tanHalfWidth);
+}
+
 void PlanetSurface::DrawDepth(const Camera& camera) const
 {
     glEnable(GL_DEPTH_TEST);
     if (!m_empty) {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glDepthFunc(GL_LESS);
-        LoadEyeMatrices(camera);
-        DrawArray(GL_TRIANGLES, m_depthVertices, nullptr);
-        RestoreMatrices();
+        // A patch whose nearest distance exceeds far / cos(corner angle) lies beyond the far
+        // plane wherever it is in view.
         double nearDistance = 0.0;
         double farDistance = 0.0;
         camera.ClipRange(nearDistance, farDistance);
-        if (nearDistance > kNearShare * m_height) {
-            // The planet in front of the near plane hides everything behind it: the nearest
-            // depth, whatever its distance.
-            Camera inFront = camera;
-            inFront.SetClipRange(kNearShare * m_height, nearDistance);
-            glDepthRange(0.0, 0.0);
-            LoadEyeMatrices(inFront);
-            DrawArray(GL_TRIANGLES, m_depthVertices, nullptr);
-            RestoreMatrices();
-            glDepthRange(0.0, 1.0);
-        }
+        const double reach = farDistance * m_height / NearestDepth(camera);
+        const std::size_t patches = static_cast<std::size_t>(
+            std::upper_bound(m_depthNearest.begin(), m_depthNearest.end(), reach) -
+            m_depthNearest.begin());
+        LoadEyeMatrices(camera);
+        if (patches > 0)
+            DrawVertices(GL_TRIANGLES, m_depthVertices, m_depthEnds[patches - 1]);
+        RestoreMatrices();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     glDepthFunc(GL_LEQUAL);

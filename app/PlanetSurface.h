@@ -19,6 +19,7 @@ struct PlanetPatch
     double lat1;
     double lon0;
     double lon1;
+    double nearestDistance = 0.0; // a lower bound on its distance from the eye, scene units
 };
 
 // The part of the planet sphere that an eye above it can see, as triangles around the eye:
@@ -34,15 +35,21 @@ public:
     PlanetSurface(const Camera& camera, bool textured);
 
     bool Empty() const { return m_empty; }
+    // Whether a surface built for camera now would be this one: the same eye, pixel size and
+    // look, the same planet, and no terrain (whose colours may change between calls).
+    bool SameAs(const Camera& camera, bool textured) const;
     // The planet's colour over the whole view, with planes of its own; depth testing is left off
     // and the depth buffer untouched.
     void DrawColour(const Camera& camera) const;
     // The planet's depth (no colour) within camera's clip range, lowered by the depth
-    // tolerance; where the planet lies nearer than the near plane, the nearest depth. Depth
-    // testing is left on (GL_LEQUAL) for what is drawn next.
+    // tolerance; patches wholly beyond the far plane are not sent (clipping them is most of the
+    // cost). Depth testing is left on (GL_LEQUAL) for what is drawn next.
     void DrawDepth(const Camera& camera) const;
-    // The distance from the eye to the nearest point of the sphere (scene units).
-    double NearestDistance() const { return m_height; }
+    // A lower bound on the distance along camera's view axis of every point of the sphere in
+    // its view (scene units); 0 when empty.
+    double NearestDepth(const Camera& camera) const;
+    // The distance from the eye of the farthest vertex drawn (scene units); 0 when empty.
+    double FarthestDistance() const { return m_farthest; }
 
 private:
     void BuildShaded(const std::vector<PlanetPatch>& patches);
@@ -54,10 +61,14 @@ private:
     Vec3d m_eye;   // world
     Vec3d m_nadir; // unit: the eye's direction from the planet centre
     double m_radius = 0.0;
-    double m_height = 0.0;                // of the eye above the sphere, > 0 when not empty
-    double m_horizonAngle = 0.0;          // radians at the centre between the nadir and the horizon
+    double m_height = 0.0;       // of the eye above the sphere, > 0 when not empty
+    double m_horizonAngle = 0.0; // radians at the centre between the nadir and the horizon
+    double m_farthest = 0.0;
     double m_pixelShare = 0.0;            // one pixel's size at a distance, as a share of it
     std::vector<double> m_colourVertices; // x, y, z relative to the eye: triangles, or lines
     std::vector<double> m_colours;        // r, g, b per colour vertex (shaded view only)
-    std::vector<double> m_depthVertices;  // x, y, z relative to the eye: lowered triangles
+    std::vector<double> m_depthVertices;  // x, y, z relative to the eye: lowered triangles, by
+                                          // patch, nearest patch first
+    std::vector<double> m_depthNearest;   // each patch's nearestDistance, ascending
+    std::vector<std::size_t> m_depthEnds; // the end of each patch's vertices (vertex count)
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -28,7 +29,11 @@ constexpr int kBoundsSamples = 64;         // curve samples per object, t from 0
 constexpr double kPathDepthMargin = 0.05;  // share of the paths' extent added before and behind
 constexpr double kMinPathNearShare = 1e-7; // the paths' nearest plane, as a share of their
                                            // farthest (three slabs at most)
-constexpr double kPointBoxMargin = 1e-4;   // of the distance, for a box of no extent
+constexpr double kMinPlanetNearShare = 1e-12; // the planet's nearest plane, as a share of the
+                                              // paths' farthest (four slabs at most; 1 mm at
+                                              // 1e9 scene units)
+constexpr double kPlanetNearMargin = 0.99;    // relative, below the planet's nearest depth
+constexpr double kPointBoxMargin = 1e-4;      // of the distance, for a box of no extent
 constexpr double kSlabRatio = 1000.0; // far over near of one depth slab: the 24-bit depth buffer
                                       // then resolves 6e-5 of the distance, well within a
                                       // pixel of any view
@@ -71,6 +76,16 @@ bool DepthRange(const Camera& camera, const BBox3d& box, double& nearDistance, d
     return true;
 }
 
+// The planet's surface seen by camera; the last one is kept, since the window draws frame after
+// frame from one eye (idle, or while a point is dragged).
+const PlanetSurface& SurfaceFor(const Camera& camera, bool textured)
+{
+    static std::unique_ptr<PlanetSurface> last;
+    if (!last || !last->SameAs(camera, textured))
+        last = std::make_unique<PlanetSurface>(camera, textured);
+    return *last;
+}
+
 void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext& drawing,
                      bool textured)
 {
@@ -104,7 +119,7 @@ void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, doub
 
 void DrawPlanet(const Camera& camera, bool textured)
 {
-    PlanetSurface(camera, textured).DrawColour(camera);
+    SurfaceFor(camera, textured).DrawColour(camera);
 }
 
 bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
@@ -181,7 +196,7 @@ void ClearView(int width, int height)
 void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
                const ViewSettings& view)
 {
-    const PlanetSurface planet(camera, view.textured);
+    const PlanetSurface& planet = SurfaceFor(camera, view.textured);
     planet.DrawColour(camera);
     Camera whole = camera;
     for (PreviewObject* object : objects)
@@ -198,6 +213,17 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
     if (!PathBounds(objects, box) || !DepthRange(camera, box, nearest, farthest)) {
         DrawObjectsOnce(objects, drawing, view.textured); // nothing with a place to hide
         return;
+    }
+    // The slabs reach down to the planet's nearest depth in view, so that no part of it in front
+    // of a path is clipped away by a slab's near plane.
+    if (!planet.Empty()) {
+        nearest = std::min(nearest, std::max(planet.NearestDepth(camera) * kPlanetNearMargin,
+                                             farthest * kMinPlanetNearShare));
+        // When one slab can hold the planet whole, nothing of it is clipped at the far plane
+        // (clipping its patches costs more than drawing them).
+        const double planetFar = planet.FarthestDistance();
+        if (planetFar > farthest && planetFar <= nearest * kSlabRatio)
+            farthest = planetFar;
     }
     // Far to near: what a nearer slab draws lies in front of everything drawn before it.
     for (double slabFar = farthest;;) {
