@@ -1,6 +1,8 @@
 #include "SceneRender.h"
 
 #include "CommandError.h"
+#include "GroundMesh.h"
+#include "GroundRasters.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
 #include "PlanetSurface.h"
@@ -33,7 +35,11 @@ constexpr double kMinPlanetNearShare = 1e-12; // the planet's nearest plane, as 
                                               // paths' farthest (four slabs at most; 1 mm at
                                               // 1e9 scene units)
 constexpr double kPlanetNearMargin = 0.99;    // relative, below the planet's nearest depth
-constexpr double kPointBoxMargin = 1e-4;      // of the distance, for a box of no extent
+constexpr double kHighestGround = 9000.0;     // scene units above the sphere: no raster goes higher
+constexpr double kGroundNearShare = 1e-6;     // the rasters' ground's near plane, of its far one
+constexpr float kGroundDepthSlope = 1.0f; // the ground's depth pushed back by its slope per pixel
+constexpr float kGroundDepthUnits = 4.0f; // and by this many steps of the depth buffer
+constexpr double kPointBoxMargin = 1e-4;  // of the distance, for a box of no extent
 constexpr double kSlabRatio = 1000.0; // far over near of one depth slab: the 24-bit depth buffer
                                       // then resolves 6e-5 of the distance, well within a
                                       // pixel of any view
@@ -86,6 +92,43 @@ const PlanetSurface& SurfaceFor(const Camera& camera, bool textured)
     return *last;
 }
 
+void LoadCameraMatrices(const Camera& camera)
+{
+    const Matrix projection = camera.ProjectionMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixd(&projection.m[0][0]);
+    const Matrix view = camera.ViewMatrix(); // row-vector layout is OpenGL's column-major one
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixd(&view.m[0][0]);
+}
+
+void RestoreMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// The rasters' ground in the depth buffer over slab's range (no colour), pushed back by about a
+// pixel's depth slope so that a path lying on it shows; depth testing stays on.
+void DrawGroundDepth(const Camera& slab)
+{
+    if (GroundRasters::Installed() == nullptr)
+        return;
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kGroundDepthSlope, kGroundDepthUnits);
+    LoadCameraMatrices(slab);
+    DrawGroundMesh(slab);
+    RestoreMatrices();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+}
+
 void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext& drawing,
                      bool textured)
 {
@@ -119,7 +162,26 @@ void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, doub
 
 void DrawPlanet(const Camera& camera, bool textured)
 {
-    SurfaceFor(camera, textured).DrawColour(camera);
+    const PlanetSurface& planet = SurfaceFor(camera, textured);
+    planet.DrawColour(camera);
+    if (!textured || planet.Empty() || GroundRasters::Installed() == nullptr)
+        return;
+    // The rasters' ground over the sphere, hiding its own far slopes, with planes out to where
+    // the highest ground beyond the horizon may show; the depth it leaves is cleared.
+    const double radius = globalCore.PlanetRadius();
+    const double eyeDistance = camera.Eye().Length();
+    const double highest = radius + kHighestGround;
+    const double farDistance = std::sqrt(eyeDistance * eyeDistance - radius * radius) +
+                               std::sqrt(highest * highest - radius * radius);
+    Camera ground = camera;
+    ground.SetClipRange(farDistance * kGroundNearShare, farDistance);
+    LoadCameraMatrices(ground);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    DrawGroundMesh(ground);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    RestoreMatrices();
 }
 
 bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
@@ -197,7 +259,7 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
                const ViewSettings& view)
 {
     const PlanetSurface& planet = SurfaceFor(camera, view.textured);
-    planet.DrawColour(camera);
+    DrawPlanet(camera, view.textured);
     Camera whole = camera;
     for (PreviewObject* object : objects)
         object->UpdatePreview(&whole, &globalCore.currentContext);
@@ -232,6 +294,7 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
         slab.SetClipRange(slabNear, slabFar);
         glClear(GL_DEPTH_BUFFER_BIT);
         planet.DrawDepth(slab);
+        DrawGroundDepth(slab);
         drawing.camera = &slab;
         DrawObjectsOnce(objects, drawing, view.textured);
         if (!(slabNear > nearest))
