@@ -1,5 +1,7 @@
 #include "PlanetSurface.h"
 
+#include "GroundRasters.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -229,7 +231,9 @@ PlanetSurface::PlanetSurface(const Camera& camera, bool textured) : m_textured(t
 // The surface colour at unit direction u, lit by a sun behind the eye.
 void PlanetSurface::BuildShaded(const std::vector<PlanetPatch>& patches)
 {
-    const bool terrain = globalCore.HasTerrain();
+    // A procedural terrain colours the globe itself; rasters draw their own mesh over the sphere,
+    // which keeps the sea's colour elsewhere.
+    const bool terrain = globalCore.HasTerrain() && GroundRasters::Installed() == nullptr;
     for (const PlanetPatch& patch : patches) {
         const std::vector<Vec3d> grid = PatchGrid(patch);
         std::vector<bool> facing(grid.size());
