@@ -129,6 +129,30 @@ void DrawGroundDepth(const Camera& slab)
     glDepthFunc(GL_LEQUAL);
 }
 
+// The planet's colour, then the rasters' ground over the sphere.
+void DrawPlanetColour(const PlanetSurface& planet, const Camera& camera, bool textured)
+{
+    planet.DrawColour(camera);
+    if (!textured || planet.Empty() || GroundRasters::Installed() == nullptr)
+        return;
+    // The rasters' ground over the sphere, hiding its own far slopes, with planes out to where
+    // the highest ground beyond the horizon may show; the depth it leaves is cleared.
+    const double radius = globalCore.PlanetRadius();
+    const double eyeDistance = camera.Eye().Length();
+    const double highest = radius + kHighestGround;
+    const double farDistance = std::sqrt(eyeDistance * eyeDistance - radius * radius) +
+                               std::sqrt(highest * highest - radius * radius);
+    Camera ground = camera;
+    ground.SetClipRange(farDistance * kGroundNearShare, farDistance);
+    LoadCameraMatrices(ground);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    DrawGroundMesh(ground);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    RestoreMatrices();
+}
+
 void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext& drawing,
                      bool textured)
 {
@@ -162,26 +186,7 @@ void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, doub
 
 void DrawPlanet(const Camera& camera, bool textured)
 {
-    const PlanetSurface& planet = SurfaceFor(camera, textured);
-    planet.DrawColour(camera);
-    if (!textured || planet.Empty() || GroundRasters::Installed() == nullptr)
-        return;
-    // The rasters' ground over the sphere, hiding its own far slopes, with planes out to where
-    // the highest ground beyond the horizon may show; the depth it leaves is cleared.
-    const double radius = globalCore.PlanetRadius();
-    const double eyeDistance = camera.Eye().Length();
-    const double highest = radius + kHighestGround;
-    const double farDistance = std::sqrt(eyeDistance * eyeDistance - radius * radius) +
-                               std::sqrt(highest * highest - radius * radius);
-    Camera ground = camera;
-    ground.SetClipRange(farDistance * kGroundNearShare, farDistance);
-    LoadCameraMatrices(ground);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    DrawGroundMesh(ground);
-    glDisable(GL_DEPTH_TEST);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    RestoreMatrices();
+    DrawPlanetColour(SurfaceFor(camera, textured), camera, textured);
 }
 
 bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
@@ -258,8 +263,9 @@ void ClearView(int width, int height)
 void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
                const ViewSettings& view)
 {
+    // Held for the whole drawing: nothing below asks for another surface.
     const PlanetSurface& planet = SurfaceFor(camera, view.textured);
-    DrawPlanet(camera, view.textured);
+    DrawPlanetColour(planet, camera, view.textured);
     Camera whole = camera;
     for (PreviewObject* object : objects)
         object->UpdatePreview(&whole, &globalCore.currentContext);
