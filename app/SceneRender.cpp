@@ -39,6 +39,7 @@ constexpr double kHighestGround = 9000.0;     // scene units above the sphere: n
 constexpr double kGroundNearShare = 1e-6;     // the rasters' ground's near plane, of its far one
 constexpr float kGroundDepthSlope = 1.0f; // the ground's depth pushed back by its slope per pixel
 constexpr float kGroundDepthUnits = 4.0f; // and by this many steps of the depth buffer
+constexpr double kMarksNearShare = 1e-7;  // the marks' near plane, of their far one
 constexpr double kPointBoxMargin = 1e-4;  // of the distance, for a box of no extent
 constexpr double kSlabRatio = 1000.0; // far over near of one depth slab: the 24-bit depth buffer
                                       // then resolves 6e-5 of the distance, well within a
@@ -164,6 +165,26 @@ void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext&
     }
 }
 
+// The depths the slabs span: every object, and down to the planet's nearest depth in view so
+// that no part of it in front of an object is clipped away by a slab's near plane; when one slab
+// can hold the planet whole, out to its farthest, so that nothing of it is clipped at the far
+// plane (clipping its patches costs more than drawing them). False when no object has a place.
+bool SceneDepthRange(const std::vector<PreviewObject*>& objects, const Camera& camera,
+                     const PlanetSurface& planet, double& nearest, double& farthest)
+{
+    BBox3d box;
+    if (!PathBounds(objects, box) || !DepthRange(camera, box, nearest, farthest))
+        return false;
+    if (!planet.Empty()) {
+        nearest = std::min(nearest, std::max(planet.NearestDepth(camera) * kPlanetNearMargin,
+                                             farthest * kMinPlanetNearShare));
+        const double planetFar = planet.FarthestDistance();
+        if (planetFar > farthest && planetFar <= nearest * kSlabRatio)
+            farthest = planetFar;
+    }
+    return true;
+}
+
 } // namespace
 
 // The point at latitude and longitude (degrees) on the sphere of the given radius; z is north.
@@ -275,23 +296,11 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
     drawing.viewportWidth = camera.Width();
     drawing.viewportHeight = camera.Height();
     drawing.camera = &whole;
-    BBox3d box;
     double nearest = 0.0;
     double farthest = 0.0;
-    if (!PathBounds(objects, box) || !DepthRange(camera, box, nearest, farthest)) {
+    if (!SceneDepthRange(objects, camera, planet, nearest, farthest)) {
         DrawObjectsOnce(objects, drawing, view.textured); // nothing with a place to hide
         return;
-    }
-    // The slabs reach down to the planet's nearest depth in view, so that no part of it in front
-    // of a path is clipped away by a slab's near plane.
-    if (!planet.Empty()) {
-        nearest = std::min(nearest, std::max(planet.NearestDepth(camera) * kPlanetNearMargin,
-                                             farthest * kMinPlanetNearShare));
-        // When one slab can hold the planet whole, nothing of it is clipped at the far plane
-        // (clipping its patches costs more than drawing them).
-        const double planetFar = planet.FarthestDistance();
-        if (planetFar > farthest && planetFar <= nearest * kSlabRatio)
-            farthest = planetFar;
     }
     // Far to near: what a nearer slab draws lies in front of everything drawn before it.
     for (double slabFar = farthest;;) {
@@ -308,6 +317,23 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
         slabFar = slabNear;
     }
     glDisable(GL_DEPTH_TEST);
+}
+
+Camera PlanetDepthForMarks(const std::vector<PreviewObject*>& objects, const Camera& camera,
+                           bool textured)
+{
+    Camera marks = camera;
+    const PlanetSurface& planet = SurfaceFor(camera, textured);
+    double nearest = 0.0;
+    double farthest = 0.0;
+    if (!SceneDepthRange(objects, camera, planet, nearest, farthest))
+        return marks;
+    marks.SetClipRange(std::max(nearest, farthest * kMarksNearShare), farthest);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    planet.DrawDepth(marks);
+    DrawGroundDepth(marks);
+    glDisable(GL_DEPTH_TEST);
+    return marks;
 }
 
 bool ShownPointsCamera::WorldToScreen(const Vec3d& p, Vec2d& screen) const

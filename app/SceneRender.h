@@ -48,6 +48,12 @@ void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
                const ViewSettings& view);
 void DrawOverlay(const std::vector<PreviewObject*>& objects, const Camera& camera,
                  const ViewSettings& view);
+// After DrawWorld, for marks drawn in 3D over the objects with a depth test: the depth buffer
+// cleared and the planet's depth laid down again for one camera whose planes hold every object
+// (coarser than the slabs', finer than a pixel's depth for marks at the objects), returned; depth
+// testing is left off.
+Camera PlanetDepthForMarks(const std::vector<PreviewObject*>& objects, const Camera& camera,
+                           bool textured);
 
 // The world bounds of the objects' points and sampled curves; false when there is nothing.
 bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box);
