@@ -654,7 +654,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     AddRenderCommand(app, modulePath, run);
     AddAnimateCommand(app, modulePath, err, run);
     AddViewCommand(app, modulePath, viewRunner, run);
-    AddTrackCommands(app, modulePath, run);
+    AddTrackCommands(app, modulePath, err, run);
 
     try {
         app.parse(argc, argv);
