@@ -81,6 +81,8 @@ std::size_t ChooseLine(const TrackDocument& document, const ImportOptions& optio
     const double radius = globalCore.PlanetRadius();
     const double fallback = options.height.value_or(0.0);
     const std::size_t chosen = FirstUsableLine(document, radius, fallback, options.closed);
+    if (chosen == count && count == 1)
+        return 0; // refused below, with what the only line holds
     if (chosen == count)
         Fail(options.track + ": no line has " + std::to_string(NeededPoints(options.closed)) +
              " distinct points or more (" + std::to_string(count) +

@@ -14,10 +14,11 @@
 #include <string>
 
 namespace {
+// ASCII without NUL: the library ends its input at a NUL byte.
 bool Ascii(const std::string& text)
 {
     for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
 }
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool parsed = ParseTrackText(text, "t.geojson", document, error);
     CheckTrackParse(parsed, document, before, "t.geojson", error);
 
-    // The library refuses bytes that are not UTF-8 inside strings, which the parser passes on:
-    // the comparison holds for ASCII texts.
+    // The library refuses bytes that are not UTF-8 inside strings, which the parser passes on,
+    // and stops at a NUL byte: the comparison holds for ASCII texts without NUL.
     if (!Ascii(text))
         return 0;
     JsonTree tree;

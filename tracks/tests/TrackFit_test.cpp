@@ -230,6 +230,10 @@ TEST(DropDuplicates, DropsRepeatsAndKeepsTheEnds)
     EXPECT_EQ(DropDuplicates({a, b, c, c + Vec3d(0, 5e-4, 0)}, 1e-3),
               (std::vector<Vec3d>{a, b, c + Vec3d(0, 5e-4, 0)}));
     EXPECT_EQ(DropDuplicates({a, a, a}, 1e-3), (std::vector<Vec3d>{a}));
+    // A jittered repeat of the first point: the first one stays, as the start of the path.
+    const Vec3d aJitter(0, 4e-4, 0);
+    EXPECT_EQ(DropDuplicates({a, aJitter, b, c}, 1e-3), (std::vector<Vec3d>{a, b, c}));
+    EXPECT_EQ(DropDuplicates({aJitter, a, b}, 1e-3), (std::vector<Vec3d>{aJitter, b}));
 }
 
 // Two stretches pass within 5 m of each other; the nearest one must be found from either side,
