@@ -26,6 +26,20 @@ constexpr std::size_t kMaxLinePoints = 2000; // of the chosen line, before repea
 constexpr std::size_t kLargestFit = 64;
 // The tolerance the option byte can ask, metres: a tenth of the byte's low bits cubed.
 constexpr double kToleranceScale = 0.1;
+// The fit's deviation skips points that cannot raise it; measured point by point the largest
+// distance agrees to the rounding of the nearest-point search, relative to the track's size.
+constexpr double kAgreement = 1e-9;
+
+double Size(const std::vector<Vec3d>& points)
+{
+    Vec3d low = points.front();
+    Vec3d high = low;
+    for (const Vec3d& p : points) {
+        low = Vec3d(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = Vec3d(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    return (high - low).Length();
+}
 
 void Expect(bool condition)
 {
@@ -76,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(std::isfinite(result.deviation) && result.deviation >= 0.0);
     TrackCurve curve;
     Expect(curve.Build(result.points, closed));
-    Expect(CurveDistance(curve).Largest(track) == result.deviation);
+    const double measured = CurveDistance(curve).Largest(track);
+    Expect(std::fabs(measured - result.deviation) <= kAgreement * (Size(track) + measured));
     if (result.douglasPeucker > 0.0)
         Expect(result.deviation <= result.douglasPeucker);
     if (options.tolerance && result.met)

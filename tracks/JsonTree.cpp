@@ -262,7 +262,8 @@ bool JsonTree::Parse(std::string_view text, std::size_t& errorOffset, std::strin
 
     enum class Expect { Value, Key, AfterValue };
     Expect expect = Expect::Value;
-    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a UTF-8 byte-order mark
+    const std::size_t start =
+        text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a UTF-8 byte-order mark
     std::size_t i = SkipSpace(text, start);
     std::size_t at = 0;
     std::string what;

@@ -20,8 +20,9 @@ public:
     static constexpr Index kNone = ~0u;   // no value (an empty container, the last sibling)
     static constexpr int kMaxDepth = 512; // containers within containers; deeper texts are refused
 
-    // Parses the whole text (after a UTF-8 byte-order mark, if any); false with the byte offset and what is wrong (one short line that
-    // quotes at most a few bytes of the text) otherwise, the tree then empty.
+    // Parses the whole text (after a UTF-8 byte-order mark, if any); false with the byte offset and
+    // what is wrong (one short line that quotes at most a few bytes of the text) otherwise, the
+    // tree then empty.
     bool Parse(std::string_view text, std::size_t& errorOffset, std::string& error);
 
     Index Root() const { return m_values.empty() ? kNone : 0; }

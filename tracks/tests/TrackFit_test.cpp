@@ -188,6 +188,87 @@ TEST(TrackFit, ToleranceGivesAPathThatMeetsItOrSaysItCannot)
     EXPECT_LE(tight.points.size(), 20u);
 }
 
+// Long tracks of several families, beyond the fit's reference points: a spiral of 20 turns, a
+// noisy walk, a receiver left lying (noise in a 10 m box), and a dense row of parallel passes.
+std::vector<Vec3d> LongTrack(int family, int count, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<Vec3d> track;
+    for (int i = 0; i < count; ++i) {
+        const double u = static_cast<double>(i) / (count - 1);
+        if (family == 0) {
+            const double a = 40.0 * kPi * u;
+            track.push_back(Vec3d((100.0 + 2000.0 * u) * std::cos(a),
+                                  (100.0 + 2000.0 * u) * std::sin(a), 50.0 * u));
+        } else if (family == 1) {
+            track.push_back(Sphere(kPlanetRadius + 300.0 * std::sin(7.0 * u),
+                                   46.0 + 0.2 * u + 0.02 * std::sin(31.0 * u) + 2e-5 * unit(random),
+                                   7.0 + 0.3 * u + 2e-5 * unit(random)));
+        } else if (family == 2) {
+            track.push_back(Vec3d(5.0 * unit(random), 5.0 * unit(random), 5.0 * unit(random)));
+        } else {
+            const int passes = 20;
+            const int pass = i * passes / count;
+            const double along = 1000.0 * (u * passes - pass);
+            track.push_back(Vec3d(pass % 2 == 0 ? along : 1000.0 - along, 10.0 * pass, 0.0));
+        }
+    }
+    return track;
+}
+
+// More points never give a worse path, and the deviation reported is the largest distance of
+// every track point as the curve's own search measures each one (the straightforward form of
+// the fit's bounded scan).
+TEST(TrackFit, MorePointsNeverGiveAWorsePathOnLongTracks)
+{
+    std::mt19937 random(26);
+    const std::size_t sizes[] = {8, 21, 34, 50, 64};
+    for (int family = 0; family < 4; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = LongTrack(family, 6000, random);
+        const double slack = kAgreement * Size(track);
+        double previous = INFINITY;
+        for (std::size_t points : sizes) {
+            SCOPED_TRACE(std::to_string(points) + " points");
+            FitOptions options;
+            options.maxPoints = points;
+            FitResult result;
+            ASSERT_TRUE(FitTrack(track, options, result));
+            EXPECT_LE(result.deviation, previous + slack);
+            previous = std::min(previous, result.deviation);
+            TrackCurve curve;
+            ASSERT_TRUE(curve.Build(result.points, false));
+            EXPECT_NEAR(result.deviation, CurveDistance(curve).Largest(track), slack);
+        }
+    }
+}
+
+// A tolerance is met against every point of a track far longer than the reference points; one
+// that the best 30-point path meets is met with no more points.
+TEST(TrackFit, ToleranceHoldsForEveryPointOfALongTrack)
+{
+    std::mt19937 random(9);
+    for (int family = 0; family < 2; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = LongTrack(family, 20000, random);
+        FitOptions free;
+        free.maxPoints = 30;
+        FitResult thirty;
+        ASSERT_TRUE(FitTrack(track, free, thirty));
+        FitOptions options;
+        options.tolerance = 1.0001 * thirty.deviation;
+        FitResult result;
+        ASSERT_TRUE(FitTrack(track, options, result));
+        ASSERT_TRUE(result.met);
+        TrackCurve curve;
+        ASSERT_TRUE(curve.Build(result.points, false));
+        const double largest = CurveDistance(curve).Largest(track);
+        EXPECT_LE(largest, *options.tolerance);
+        EXPECT_NEAR(result.deviation, largest, kAgreement * Size(track));
+        EXPECT_LE(result.points.size(), 30u);
+    }
+}
+
 // A straight track is met by its two ends; the fewest points are found below the greedy start.
 TEST(TrackFit, StraightTrackNeedsOnlyItsEnds)
 {
