@@ -1,10 +1,12 @@
 #include "Command_Track.h"
 
+#include "ChildProcess.h"
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "ProgressBar.h"
 #include "SP_NurbsCurve.h"
 #include "SceneRender.h"
 #include "TrackFile.h"
@@ -16,6 +18,10 @@
 #include <sstream>
 
 namespace {
+// Tracks of fewer points fit within a second or so, without a progress bar.
+constexpr std::size_t kProgressMinPoints = 200000;
+constexpr int kProgressSteps = 100; // of the bar: whole per cent
+
 double PolylineLength(const std::vector<Vec3d>& points)
 {
     double length = 0.0;
@@ -153,8 +159,16 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
     fit.maxPoints = options.maxPoints;
     fit.tolerance = options.tolerance;
     fit.closed = options.closed;
+    ProgressBar progress(err, kProgressSteps,
+                         track.size() >= kProgressMinPoints && StandardErrorIsTerminal(),
+                         "fitting");
+    fit.progress = [&progress](double done) {
+        progress.Update(static_cast<int>(done * kProgressSteps));
+    };
     FitResult result;
-    if (!FitTrack(track, fit, result))
+    const bool fitted = FitTrack(track, fit, result);
+    progress.Finish();
+    if (!fitted)
         Fail(label + ": out of memory while fitting the path");
     if (!result.met)
         Fail(label + ": " + std::to_string(result.points.size()) +

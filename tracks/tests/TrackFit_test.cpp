@@ -269,6 +269,29 @@ TEST(TrackFit, ToleranceHoldsForEveryPointOfALongTrack)
     }
 }
 
+// Progress runs forward from the start to exactly 1 at the end, with and without a tolerance.
+TEST(TrackFit, ReportsProgressForwardToTheEnd)
+{
+    std::mt19937 random(4);
+    const std::vector<Vec3d> track = LongTrack(1, 3000, random);
+    for (const bool tolerance : {false, true}) {
+        SCOPED_TRACE(tolerance ? "tolerance" : "points");
+        std::vector<double> reports;
+        FitOptions options;
+        options.maxPoints = 12;
+        if (tolerance)
+            options.tolerance = 1e6; // met by the first candidate
+        options.progress = [&reports](double done) { reports.push_back(done); };
+        FitResult result;
+        ASSERT_TRUE(FitTrack(track, options, result));
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_GT(reports.front(), 0.0);
+        EXPECT_LT(reports.front(), 0.5);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_EQ(reports.back(), 1.0);
+    }
+}
+
 // A straight track is met by its two ends; the fewest points are found below the greedy start.
 TEST(TrackFit, StraightTrackNeedsOnlyItsEnds)
 {
