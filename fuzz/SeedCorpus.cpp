@@ -256,6 +256,9 @@ std::vector<std::pair<std::string, std::string>> TrackFiles()
                "<Placemark><MultiGeometry><LineString><coordinates>8.1,47.2,500 8.2,47.3 "
                "8.3,47.35,510</coordinates></LineString></MultiGeometry></Placemark></Folder>"
                "</Document></kml>\n"},
+        // Through the same place twice: a fuzzing find, where the greedy path took a point twice.
+        {"revisit.geojson",
+         "{\"type\":\"LineString\",\"coordinates\":[[7,6],[7,1],[7,4],[7,6],[7,0]]}"},
         {"collections.geojson",
          "{\"type\": \"FeatureCollection\", \"features\": [\n {\"type\": \"Feature\", "
          "\"properties\": {\"name\": \"Canal \\u00e9\\ud83d\\ude00\"}, \"geometry\": "
@@ -280,8 +283,8 @@ bool WriteTracks(const fs::path& root)
     if (code)
         return false;
     // Option bytes of the import target: open or closed, 2 to 64 points, with or without a
-    // tolerance.
-    constexpr unsigned char kOptionBytes[] = {0x7E, 0x01, 0x13, 0xFF};
+    // tolerance (0x61: closed, 50 points).
+    constexpr unsigned char kOptionBytes[] = {0x7E, 0x01, 0x13, 0x61, 0xFF};
     bool ok = true;
     for (const auto& [name, text] : files) {
         const bool json = name.size() > 8 && name.compare(name.size() - 8, 8, ".geojson") == 0;

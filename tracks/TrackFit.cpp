@@ -92,7 +92,7 @@ bool BuildCurve(const std::vector<Vec3d>& track, const std::vector<std::size_t>&
 }
 
 constexpr int kProjectionSteps = 2;
-constexpr std::size_t kGridUse = 16;
+constexpr std::size_t kGridUse = 1;   // points per grid sample before a scan makes a grid
 constexpr double kGridRegrowth = 2.0; // largest distance over the cell edge that remakes a grid
 // The nearest-point search finds distances to this fraction of the curve's size: measured
 // distances closer than it to the largest one do not raise it.
@@ -404,6 +404,7 @@ private:
         const std::size_t greedyStart = std::min(kMinGreedyStart, last);
         std::vector<std::size_t> greedy;
         std::size_t worst = m_reference.size(); // of the greedy path's curve, in the reference
+        double greedyDeviation = 0.0;           // of that curve, against the reference
         for (std::size_t size = 2; size <= last; ++size) {
             std::vector<std::size_t> dp = SortedPrefix(m_ranking, size);
             if (size == greedyStart)
@@ -412,16 +413,21 @@ private:
                 m_lastDouglasPeucker = m_candidates.size();
             if (!Add(std::move(dp), size == greedyStart ? &worst : nullptr))
                 return false;
+            if (size == greedyStart)
+                greedyDeviation = m_candidates.back().reference;
             if (size > greedyStart && !greedy.empty()) {
-                // The farthest reference point is off the curve, so not a path point; none
-                // is left when every reference point lies on the curve.
-                if (worst == m_reference.size()) {
+                // Nothing is left to add when every reference point lies on the curve (to the
+                // search's rounding, path points included).
+                const std::size_t added =
+                    worst == m_reference.size() ? m_track.size() : m_referenceIndices[worst];
+                if (added == m_track.size() || greedyDeviation <= m_noise ||
+                    std::binary_search(greedy.begin(), greedy.end(), added)) {
                     greedy.clear();
                 } else {
-                    const std::size_t added = m_referenceIndices[worst];
                     greedy.insert(std::upper_bound(greedy.begin(), greedy.end(), added), added);
                     if (!Add(greedy, &worst))
                         return false;
+                    greedyDeviation = m_candidates.back().reference;
                 }
             }
             Report(kRankingShare + kCandidateShare * size / last);

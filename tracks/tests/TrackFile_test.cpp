@@ -206,6 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"type\": \"Feature\", \"geometry\": {\"coordinates\": [], \"type\": "
                 "\"LineString\", \"coordinates\": [[1, 2]]}}",
                 ":1:75: malformed JSON: the key 'coordinates' appears twice in one object"},
+        BadCase{"JsonControlInString", "{\"type\": \"Line\tString\"}",
+                ":1:15: malformed JSON: a control character inside a string"},
+        BadCase{"JsonPointWithoutDigits", "{\"a\": [1., 2]}",
+                ":1:8: malformed JSON: '1.' is not a JSON number"},
+        BadCase{"JsonExponentWithoutDigits", "{\"a\": [1e+]}",
+                ":1:8: malformed JSON: '1e+' is not a JSON number"},
         BadCase{"JsonLeadingZero", "{\"a\": 01}",
                 ":1:7: malformed JSON: '01' is not a JSON number"},
         BadCase{"JsonUnclosedString", "{\"type\": \"Line",
@@ -266,6 +272,27 @@ TEST(TrackBadInputNesting, RefusesCollectionsAndElementsNestedTooDeep)
     EXPECT_EQ(error, "t:1:2094: elements nested deeper than 256");
     EXPECT_FALSE(ParseTrackText(deepPosition, "t", document, error));
     EXPECT_EQ(error, "t:1:558: malformed JSON: containers nested deeper than 512");
+}
+
+// JSON as editors and exporters write it: a byte-order mark, escapes in names (a surrogate pair
+// among them), numbers in every form the grammar allows, positions with a fourth number.
+TEST(TrackText, ReadsGeoJsonWithAByteOrderMarkEscapesAndEveryNumberForm)
+{
+    const std::string json =
+        "\xEF\xBB\xBF {\"type\": \"Feature\", \"properties\": {\"name\": "
+        "\"Z\\u00fcrich \\\"\\ud83d\\ude00\\\" \\/\\t\"}, \"geometry\": "
+        "{\"type\": \"LineString\", \"coordinates\": [[-0.5E1, 1e-0, 25.5e+1, 9], "
+        "[0, -0.0]]}}\r\n";
+    TrackDocument document;
+    std::string error;
+    ASSERT_TRUE(ParseTrackText(json, "t", document, error)) << error;
+    ASSERT_EQ(document.lines.size(), 1u);
+    EXPECT_EQ(document.lines[0].name, "Z\xC3\xBCrich \"\xF0\x9F\x98\x80\" /\t");
+    ASSERT_EQ(document.lines[0].points.size(), 2u);
+    EXPECT_EQ(document.lines[0].points[0].longitude, -5.0);
+    EXPECT_EQ(document.lines[0].points[0].latitude, 1.0);
+    EXPECT_EQ(document.lines[0].points[0].height, 255.0);
+    EXPECT_FALSE(document.lines[0].points[1].hasHeight);
 }
 
 // Messages quote a short prefix of what is wrong, however long it is in the file.

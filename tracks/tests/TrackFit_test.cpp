@@ -239,6 +239,13 @@ TEST(TrackFit, MorePointsNeverGiveAWorsePathOnLongTracks)
             TrackCurve curve;
             ASSERT_TRUE(curve.Build(result.points, false));
             EXPECT_NEAR(result.deviation, CurveDistance(curve).Largest(track), slack);
+            TrackCurve simplified;
+            ASSERT_TRUE(simplified.Build(Pick(track, DouglasPeuckerKeep(track, points)), false));
+            const double douglasPeucker = CurveDistance(simplified).Largest(track);
+            EXPECT_NEAR(result.douglasPeucker, douglasPeucker, slack);
+            if (family < 3 && points >= 21) { // the greedy path follows curves far better
+                EXPECT_LT(result.deviation, 0.8 * douglasPeucker);
+            }
         }
     }
 }
@@ -248,7 +255,7 @@ TEST(TrackFit, MorePointsNeverGiveAWorsePathOnLongTracks)
 TEST(TrackFit, ToleranceHoldsForEveryPointOfALongTrack)
 {
     std::mt19937 random(9);
-    for (int family = 0; family < 2; ++family) {
+    for (int family = 0; family < 3; ++family) {
         SCOPED_TRACE("family " + std::to_string(family));
         const std::vector<Vec3d> track = LongTrack(family, 20000, random);
         FitOptions free;
@@ -289,6 +296,32 @@ TEST(TrackFit, ReportsProgressForwardToTheEnd)
         EXPECT_LT(reports.front(), 0.5);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
         EXPECT_EQ(reports.back(), 1.0);
+    }
+}
+
+// A line through the same place twice, whose curves pass every point to rounding: the worst of
+// them may then be a path point, and no point may be taken twice (each path point a later
+// track point than the one before).
+TEST(TrackFit, NeverTakesAPointTwice)
+{
+    const std::vector<Vec3d> track = {Sphere(kPlanetRadius, 6, 7), Sphere(kPlanetRadius, 1, 7),
+                                      Sphere(kPlanetRadius, 4, 7), Sphere(kPlanetRadius, 6, 7),
+                                      Sphere(kPlanetRadius, 0, 7)};
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        FitOptions options;
+        options.closed = closed;
+        options.maxPoints = 50;
+        FitResult result;
+        ASSERT_TRUE(FitTrack(track, options, result));
+        std::size_t next = 0;
+        for (const Vec3d& p : result.points) {
+            while (next < track.size() && !(track[next] == p))
+                ++next;
+            ASSERT_LT(next, track.size());
+            ++next;
+        }
+        EXPECT_LE(result.deviation, kAgreement * Size(track));
     }
 }
 
