@@ -1,5 +1,6 @@
 #include "TrackCommands.h"
 
+#include "CommandLine.h"
 #include "Command_Track.h"
 #include "OptionChecks.h"
 #include "OptionText.h"
@@ -11,13 +12,6 @@ constexpr int kMinFitPoints = 2;
 constexpr int kMaxFitPoints = 64;
 constexpr int kMinCount = 2;      // the start and the end
 constexpr int kMaxCount = 100000; // bounds the output
-
-const CLI::Validator kFinite(
-    [](std::string& text) {
-        double value = 0.0;
-        return ParseFiniteNumber(text, value) ? std::string() : "not a finite number: " + text;
-    },
-    "");
 
 void AddImport(CLI::App& app, const std::string& modulePath, std::ostream& err,
                std::function<void(std::ostream&)>& run)
@@ -64,6 +58,7 @@ void AddImport(CLI::App& app, const std::string& modulePath, std::ostream& err,
     CLI::Option* dropOption = command->add_flag(
         "--drop", options->drop, "drop the path's points onto the ground at \"Ground Offset\"");
     heightOption->excludes(dropOption);
+    AddTerrainOption(*command, options->terrain)->needs(dropOption);
     command->callback([&run, &modulePath, &err, options, list, tolerance, height, line, output,
                        toleranceOption, heightOption, lineOption] {
         if (*list) {
