@@ -22,3 +22,9 @@ bool ParseCameraText(const std::string& text, Vec3d& eye, Vec3d& target, double&
                      std::string& why);
 // A whole finite double, as in a command-line number.
 bool ParseFiniteNumber(const std::string& text, double& value);
+// "LAT,LON,HEIGHT": a point over the planet, latitude -90 to 90 and longitude -360 to 360
+// degrees, height in scene units above the sphere.
+bool ParseGlobePoint(const std::string& text, double& latitude, double& longitude, double& height,
+                     std::string& why);
+// "BACK,UP": a chase camera's offset from the path point in scene units, not both 0.
+bool ParseChaseOffset(const std::string& text, double& back, double& up, std::string& why);

@@ -21,18 +21,45 @@ const int kPointCounts[] = {4, 16, 64};
 constexpr int kTargetPoints = 64; // the targets are set for the largest curve
 
 // Cases by row and point count, in the order of the first table.
-const char* const kCases[] = {
-    "Rebuild",           "RebuildFull",       "LimitKernel",           "LengthAt",
-    "LengthAtFull",      "SampleAt",          "SampleAtFull",          "SampleAtScene",
-    "SampleAtSceneFull", "ParameterAtLength", "ParameterAtLengthFull", "HoverWalk",
-    "HoverWalkFull",     "PreviewSweep",      "PreviewSweepFull",      "ClosestPoint",
-    "NearestPoint",      "HoverHit",          "PreparePreview",        "Integrator",
-    "SaveObject",        "LoadObject",        "LoopRebuild",           "LoopParameterAtLength"};
-// Cases timed against the same query on the full per-sample tables ("<case>Full").
-const char* const kAgainstFullTables[] = {"Rebuild",       "LengthAt",          "SampleAt",
-                                          "SampleAtScene", "ParameterAtLength", "HoverWalk",
-                                          "PreviewSweep"};
+const char* const kCases[] = {"Rebuild",
+                              "RebuildFull",
+                              "LimitKernel",
+                              "LengthAt",
+                              "LengthAtFull",
+                              "SampleAt",
+                              "SampleAtFull",
+                              "SampleAtScene",
+                              "SampleAtSceneFull",
+                              "ParameterAtLength",
+                              "ParameterAtLengthFull",
+                              "HoverWalk",
+                              "HoverWalkFull",
+                              "PreviewSweep",
+                              "PreviewSweepFull",
+                              "ClosestPoint",
+                              "NearestPoint",
+                              "HoverHit",
+                              "PreparePreview",
+                              "Integrator",
+                              "SaveObject",
+                              "LoadObject",
+                              "LoopRebuild",
+                              "LoopParameterAtLength",
+                              "LimitKernelLengths",
+                              "RebuildScalar",
+                              "RebuildSse2",
+                              "RebuildAvx2"};
+// Cases timed against the same query on the full per-sample tables ("<case>Full"). The queries that
+// read points, tangents or bends evaluate them from the power form, which no lookup matches; they
+// are weighed against the peers and the limit kernel's tables instead (kAgainstPeers).
+const char* const kAgainstFullTables[] = {"Rebuild", "LengthAt"};
+// The queries answered by general curve libraries too ("<case>Peer<library>", 64 points).
+const char* const kAgainstPeers[] = {"SampleAt", "SampleAtScene", "PreviewSweep", "HoverWalk",
+                                     "ParameterAtLength"};
+const char* const kPeers[] = {"Sisl", "Occt", "EigenBoost"};
 constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
+// The rebuild, which keeps only lengths, against the lengths-only kernel with 4-wide roots.
+constexpr double kRebuildOverLengthsKernel = 1.10;
 constexpr double kMaxTableBytesPerSample = 9.0;
 constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
 // The closest-point targets: per row, at most this much on 4 points, on 64 points, as multiples
@@ -209,6 +236,42 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
         }
 }
 
+// Per query and row (64 points): ours, the fastest peer, our time over the peer's, and over the
+// same query on the full per-sample tables, which are what the limit kernel writes.
+void PrintPeers(const std::map<std::string, Result>& results)
+{
+    const auto time = [&](const std::string& key) {
+        const auto found = results.find(key);
+        return found == results.end() || !found->second.error.empty() ? -1.0
+                                                                      : found->second.nanoseconds;
+    };
+    const auto ratio = [](double a, double b) {
+        char text[32];
+        std::snprintf(text, sizeof text, a / b < 0.1 ? "%.4fx" : "%.2fx", a / b);
+        return a > 0.0 && b > 0.0 ? std::string(text) : std::string("-");
+    };
+    std::printf("| query, 64 points | ours | best peer | ours / peer | ours / limit kernel's "
+                "tables |\n|---|---:|---|---:|---:|\n");
+    for (const char* query : kAgainstPeers)
+        for (const char* row : kRows) {
+            const double ours = time(Key(query, row, kTargetPoints));
+            const double tables = time(Key(std::string(query) + "Full", row, kTargetPoints));
+            double best = -1.0;
+            std::string bestName = "-";
+            for (const char* peer : kPeers) {
+                const double ns = time(Key(std::string(query) + "Peer" + peer, row, kTargetPoints));
+                if (ns > 0.0 && (best < 0.0 || ns < best)) {
+                    best = ns;
+                    bestName = peer;
+                }
+            }
+            std::printf("| %s %s | %s | %s %s | %s | %s |\n", query, row, Format(ours).c_str(),
+                        bestName.c_str(), best > 0.0 ? Format(best).c_str() : "",
+                        ratio(ours, best).c_str(), ratio(ours, tables).c_str());
+        }
+    std::printf("\n");
+}
+
 void PrintTargets(const std::map<std::string, Result>& results,
                   const std::map<std::string, double>& instructions)
 {
@@ -226,6 +289,21 @@ void PrintTargets(const std::map<std::string, Result>& results,
         std::snprintf(text, sizeof text, "%.2fx", ratio);
         targets.push_back({"Rebuild " + std::string(row) + " 64 / LimitKernel " + row + " 64",
                            ratio, ratio < 0.0 ? "-" : text, 1.3, "<= 1.30x"});
+        const double lengthsKernel = time(Key("LimitKernelLengths", row, kTargetPoints));
+        const double lengthsRatio =
+            rebuild > 0.0 && lengthsKernel > 0.0 ? rebuild / lengthsKernel : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", lengthsRatio);
+        targets.push_back(
+            {"Rebuild " + std::string(row) + " 64 / LimitKernelLengths " + row + " 64",
+             lengthsRatio, lengthsRatio < 0.0 ? "-" : text, kRebuildOverLengthsKernel, "<= 1.10x"});
+        // The SSE2 path (the one the 32-bit Windows build takes without AVX) against the scalar
+        // fill that build had before the vector paths.
+        const double scalar = time(Key("RebuildScalar", row, kTargetPoints));
+        const double sse2 = time(Key("RebuildSse2", row, kTargetPoints));
+        const double sse2Ratio = scalar > 0.0 && sse2 > 0.0 ? sse2 / scalar : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", sse2Ratio);
+        targets.push_back({"RebuildSse2 " + std::string(row) + " 64 / RebuildScalar " + row + " 64",
+                           sse2Ratio, sse2Ratio < 0.0 ? "-" : text, 1.0, "<= 1.00x"});
         // The loop does the open curve's work on one more span, and a cyclic solve.
         const double loop = time(Key("LoopRebuild", row, kTargetPoints));
         const double loopRatio = loop > 0.0 && kernel > 0.0 ? loop / kernel : -1.0;
@@ -298,6 +376,13 @@ void PrintTargets(const std::map<std::string, Result>& results,
             std::snprintf(text, sizeof text, "%.2f M", kernel->second / 1e6);
             targets.push_back({"LimitKernel " + std::string(row) + " 64, instructions (callgrind)",
                                kernel->second, text, -1.0, "reference"});
+        }
+        const auto lengths = instructions.find(std::string("LimitKernelLengths/") + row);
+        if (lengths != instructions.end()) {
+            std::snprintf(text, sizeof text, "%.2f M", lengths->second / 1e6);
+            targets.push_back(
+                {"LimitKernelLengths " + std::string(row) + " 64, instructions (callgrind)",
+                 lengths->second, text, -1.0, "reference"});
         }
     }
 
@@ -379,6 +464,7 @@ int main(int argc, char** argv)
                 context.value("num_cpus", 0), context.value("mhz_per_cpu", 0.0));
     PrintMedians(results);
     std::printf("\n");
+    PrintPeers(results);
     PrintTargets(results, instructions);
     if (!windowResults.empty()) {
         std::ifstream windowFile(windowResults);
