@@ -48,18 +48,124 @@ struct Stretch
     }
 };
 
-Stretch MakeStretch(const std::vector<Vec3d>& track, std::size_t first, std::size_t last)
+// The farthest interior point of stretches of the track from their chords, as a scan of every
+// point finds it (the first of equals), without visiting every point: the track's points are
+// held in boxes of consecutive runs, a complete binary tree over runs of kLeafPoints, and the
+// distance to a segment, being convex, is largest over a box at one of its corners. A box
+// whose corners all lie nearer the chord than the farthest point found so far is passed over.
+class ChordSearch
 {
-    Stretch s{-1.0, first, last, first};
-    for (std::size_t i = first + 1; i < last; ++i) {
-        const double d = SegmentDistanceSquared(track[i], track[first], track[last]);
-        if (d > s.distanceSquared) {
-            s.distanceSquared = d;
-            s.farthest = i;
+public:
+    explicit ChordSearch(const std::vector<Vec3d>& track) : m_track(track)
+    {
+        m_leaves = 1;
+        while (m_leaves * kLeafPoints < track.size())
+            m_leaves *= 2;
+        m_boxes.assign(2 * m_leaves, Box{});
+        for (std::size_t leaf = 0; leaf < m_leaves; ++leaf) {
+            Box& box = m_boxes[m_leaves + leaf];
+            const std::size_t begin = leaf * kLeafPoints;
+            const std::size_t end = std::min(track.size(), begin + kLeafPoints);
+            for (std::size_t i = begin; i < end; ++i)
+                box.Include(track[i]);
+        }
+        for (std::size_t node = m_leaves - 1; node >= 1; --node) {
+            m_boxes[node] = m_boxes[2 * node];
+            m_boxes[node].Include(m_boxes[2 * node + 1]);
         }
     }
-    return s;
-}
+
+    Stretch Farthest(std::size_t first, std::size_t last) const
+    {
+        Stretch s{-1.0, first, last, first};
+        if (last - first < 2)
+            return s;
+        const Vec3d& a = m_track[first];
+        const Vec3d& b = m_track[last];
+        const Vec3d ab = b - a;
+        // Rounding of a squared distance computed at a corner rather than at a point inside.
+        const double slack = kBoundRounding * (ab.x * ab.x + ab.y * ab.y + ab.z * ab.z);
+        std::vector<std::size_t> open = {1}; // nodes left to visit, the leftmost on top
+        while (!open.empty()) {
+            const std::size_t node = open.back();
+            open.pop_back();
+            const std::size_t width = kLeafPoints * (m_leaves >> Level(node));
+            const std::size_t begin = (node - (std::size_t(1) << Level(node))) * width;
+            const std::size_t from = std::max(begin, first + 1);
+            const std::size_t to = std::min(begin + width, last);
+            if (from >= to || m_boxes[node].empty)
+                continue;
+            if (s.distanceSquared >= 0.0) {
+                const double bound = m_boxes[node].LargestSquared(a, b);
+                if (bound * (1.0 + kBoundRounding) + slack < s.distanceSquared)
+                    continue;
+            }
+            if (node >= m_leaves) {
+                for (std::size_t i = from; i < to; ++i) {
+                    const double d = SegmentDistanceSquared(m_track[i], a, b);
+                    if (d > s.distanceSquared) {
+                        s.distanceSquared = d;
+                        s.farthest = i;
+                    }
+                }
+                continue;
+            }
+            open.push_back(2 * node + 1);
+            open.push_back(2 * node);
+        }
+        return s;
+    }
+
+private:
+    static constexpr std::size_t kLeafPoints = 64;  // points of the track in one box of the tree
+    static constexpr double kBoundRounding = 1e-12; // relative, widens every corner bound
+
+    struct Box
+    {
+        Vec3d low;
+        Vec3d high;
+        bool empty = true;
+        void Include(const Vec3d& p)
+        {
+            if (empty) {
+                low = high = p;
+                empty = false;
+                return;
+            }
+            low = Vec3d(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = Vec3d(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+        }
+        void Include(const Box& other)
+        {
+            if (!other.empty) {
+                Include(other.low);
+                Include(other.high);
+            }
+        }
+        double LargestSquared(const Vec3d& a, const Vec3d& b) const
+        {
+            double largest = 0.0;
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vec3d c((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                              (corner & 4) ? high.z : low.z);
+                largest = std::max(largest, SegmentDistanceSquared(c, a, b));
+            }
+            return largest;
+        }
+    };
+
+    static int Level(std::size_t node)
+    {
+        int level = 0;
+        while ((node >> (level + 1)) != 0)
+            ++level;
+        return level;
+    }
+
+    const std::vector<Vec3d>& m_track;
+    std::size_t m_leaves;     // a power of two
+    std::vector<Box> m_boxes; // node k's children are 2k and 2k + 1; the leaves from m_leaves
+};
 
 std::vector<Vec3d> Pick(const std::vector<Vec3d>& track, const std::vector<std::size_t>& indices)
 {
@@ -271,16 +377,17 @@ std::vector<std::size_t> DouglasPeuckerRanking(const std::vector<Vec3d>& track, 
     if (track.size() == 1 || count < 2)
         return ranking;
     ranking.push_back(track.size() - 1);
+    const ChordSearch search(track);
     std::priority_queue<Stretch> open;
-    open.push(MakeStretch(track, 0, track.size() - 1));
+    open.push(search.Farthest(0, track.size() - 1));
     while (ranking.size() < count && !open.empty()) {
         const Stretch s = open.top();
         open.pop();
         if (s.last - s.first < 2)
             continue;
         ranking.push_back(s.farthest);
-        open.push(MakeStretch(track, s.first, s.farthest));
-        open.push(MakeStretch(track, s.farthest, s.last));
+        open.push(search.Farthest(s.first, s.farthest));
+        open.push(search.Farthest(s.farthest, s.last));
     }
     return ranking;
 }

@@ -356,6 +356,65 @@ TEST(DouglasPeucker, KeepsTheCornerFirst)
     EXPECT_EQ(DouglasPeuckerKeep(track, 100).size(), track.size());
 }
 
+// The straightforward form: every stretch scanned point by point for its farthest point from the
+// chord (the first of equals), the stretch of the farthest one split next (the earlier on ties).
+std::vector<std::size_t> PlainDouglasPeucker(const std::vector<Vec3d>& track, std::size_t count)
+{
+    struct Open
+    {
+        double distance;
+        std::size_t first, last, farthest;
+    };
+    auto scan = [&track](std::size_t first, std::size_t last) {
+        Open s{-1.0, first, last, first};
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const Vec3d ab = track[last] - track[first];
+            const Vec3d ap = track[i] - track[first];
+            const double ll = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+            const double u =
+                ll > 0.0 ? std::clamp((ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / ll, 0.0, 1.0)
+                         : 0.0;
+            const Vec3d r = ap - ab * u;
+            const double d = r.x * r.x + r.y * r.y + r.z * r.z;
+            if (d > s.distance) {
+                s.distance = d;
+                s.farthest = i;
+            }
+        }
+        return s;
+    };
+    std::vector<std::size_t> kept = {0, track.size() - 1};
+    std::vector<Open> open = {scan(0, track.size() - 1)};
+    while (kept.size() < count && !open.empty()) {
+        std::size_t top = 0;
+        for (std::size_t k = 1; k < open.size(); ++k)
+            if (open[k].distance > open[top].distance ||
+                (open[k].distance == open[top].distance && open[k].farthest < open[top].farthest))
+                top = k;
+        const Open s = open[top];
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(top));
+        if (s.last - s.first < 2)
+            continue;
+        kept.push_back(s.farthest);
+        open.push_back(scan(s.first, s.farthest));
+        open.push_back(scan(s.farthest, s.last));
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// The ranking's search over boxes of the track picks the same points as a scan of every point,
+// ties and collinear runs (the parallel passes) included.
+TEST(DouglasPeucker, PicksWhatAScanOfEveryPointPicks)
+{
+    std::mt19937 random(31);
+    for (int family = 0; family < 4; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = LongTrack(family, 5000, random);
+        EXPECT_EQ(DouglasPeuckerKeep(track, 300), PlainDouglasPeucker(track, 300));
+    }
+}
+
 TEST(DropDuplicates, DropsRepeatsAndKeepsTheEnds)
 {
     const Vec3d a(0, 0, 0);
