@@ -68,7 +68,8 @@ constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
 constexpr double kClosestSmallNs = 1.5e3;
 constexpr double kClosestLargeNs = 5e3;
 constexpr double kClosestOverLengthAt = 200.0;
-constexpr double kClosestLargeOverSmall = 4.0;
+constexpr double kClosestLargeOverSmall = 1.5;
+constexpr double kDistanceQueryNs = 50.0; // ParameterAtLength on every row, open and closed
 constexpr double kRelativeMiss = 1e-9;
 
 struct Result
@@ -212,7 +213,6 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
         return found == results.end() || !found->second.error.empty() ? Result() : found->second;
     };
     const double small = get(Key("ClosestPoint", row, 4)).nanoseconds;
-    const double large = get(Key("ClosestPoint", row, kTargetPoints)).nanoseconds;
     const double length = get(Key("LengthAt", row, 4)).nanoseconds;
     targets.push_back(
         {"ClosestPoint " + row + " 4", small, Format(small), kClosestSmallNs, "<= 1.5 us"});
@@ -222,10 +222,14 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
     std::snprintf(text, sizeof text, "%.0fx", overLength);
     targets.push_back({"ClosestPoint " + row + " 4 / LengthAt " + row + " 4", overLength,
                        overLength < 0.0 ? "-" : text, kClosestOverLengthAt, "<= 200x"});
-    const double overSmall = ratio(large, small);
-    std::snprintf(text, sizeof text, "%.2fx", overSmall);
-    targets.push_back({"ClosestPoint " + row + " 64 / ClosestPoint " + row + " 4", overSmall,
-                       overSmall < 0.0 ? "-" : text, kClosestLargeOverSmall, "<= 4x"});
+    for (const char* name : {"ClosestPoint", "NearestPoint"}) {
+        const double overSmall = ratio(get(Key(name, row, kTargetPoints)).nanoseconds,
+                                       get(Key(name, row, 4)).nanoseconds);
+        std::snprintf(text, sizeof text, "%.2fx", overSmall);
+        targets.push_back({std::string(name) + " " + row + " 64 / " + name + " " + row + " 4",
+                           overSmall, overSmall < 0.0 ? "-" : text, kClosestLargeOverSmall,
+                           "<= 1.5x"});
+    }
     for (const char* name : {"ClosestPoint", "NearestPoint"})
         for (const int n : {4, kTargetPoints}) {
             const double miss = get(Key(name, row, n)).miss;
@@ -331,6 +335,13 @@ void PrintTargets(const std::map<std::string, Result>& results,
             targets.push_back(
                 {std::string(a.name) + " " + row + " 64", ns, Format(ns), a.goalNs, a.goalText});
         }
+    for (const char* name : {"ParameterAtLength", "LoopParameterAtLength"})
+        for (const char* row : kRows)
+            for (const int n : {4, kTargetPoints}) {
+                const double ns = time(Key(name, row, n));
+                targets.push_back({std::string(name) + " " + row + " " + std::to_string(n), ns,
+                                   Format(ns), kDistanceQueryNs, "<= 50 ns"});
+            }
     for (const char* name : kAgainstFullTables)
         for (const char* row : kRows) {
             const double ns = time(Key(name, row, kTargetPoints));
@@ -422,6 +433,22 @@ void PrintWindowTargets(const json& document)
                     ns < 0.0           ? "not measured"
                     : ns <= kFrameGoal ? "pass"
                                        : "miss");
+    }
+    // The drag's latency at 1598 x 960: the median and 90th percentile of one run's moves (the
+    // median of those over the repetitions).
+    for (const json& entry : document.value("benchmarks", json::array())) {
+        const std::string aggregate = entry.value("aggregate_name", std::string());
+        if (entry.value("run_name", std::string()).rfind("BM_DragLatency", 0) != 0 ||
+            !(aggregate.empty() || aggregate == "median") || !entry.contains("p90_ms"))
+            continue;
+        for (const auto& [counter, what] : {std::pair<const char*, const char*>{"p50_ms", "median"},
+                                            {"p90_ms", "90th percentile"}}) {
+            const double ns = entry.value(counter, -1.0) * 1e6;
+            std::printf(
+                "| Window 1598x960: drag move to redrawn frame, %s | %s | <= 16 ms | %s |\n", what,
+                Format(ns).c_str(), ns <= kFrameGoal ? "pass" : "miss");
+        }
+        break;
     }
 }
 } // namespace

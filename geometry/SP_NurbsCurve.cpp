@@ -53,10 +53,10 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     const std::size_t n = recordCount > 0 ? static_cast<std::size_t>(recordCount) : 0;
     const std::size_t v = vertexCount > 0 ? static_cast<std::size_t>(vertexCount) : 0;
     spans.assign(v >= 3 ? v - 2 : 0, PowerSpan{});
+    boundTree.assign(2 * spans.size(), SpanBound{});
     parameters.assign(n, 0.0);
     loopKnots.assign(v > n ? n + kLoopExtraKnots : 0, 0.0);
-    coarseStride = n > 0 ? static_cast<int>(n) : 1;
-    coarseLengths.assign(n > 0 ? kSamplesPerRecord + 1 : 0, 0.0);
+    lengthIndex.assign(n > 0 ? kLengthIndexEntries + 1 : 0, 0u);
     rowSpan.assign(n, 0);
     rowBasis.assign(3 * n, 0.0);
     diagonal.assign(n, 0.0);

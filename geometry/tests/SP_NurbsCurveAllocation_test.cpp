@@ -313,7 +313,7 @@ void QueriesOnOneCurveAllocateNothing(bool closed)
     EXPECT_GT(sum, 0.0);
 }
 
-// Open and closed: the loop closed by a long chord takes the coarse-length search of
+// Open and closed: the loop closed by a long chord takes the length index of
 // ParameterAtLength.
 TEST(SP_NurbsCurveAllocation, QueriesAllocateNothing)
 {
