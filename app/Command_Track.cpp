@@ -143,6 +143,7 @@ void RunImportList(const std::string& track, std::ostream& out)
 void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out,
                std::ostream& err)
 {
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.track, options.terrain));
     const TrackDocument document = ReadTrackOrFail(options.track);
     const std::size_t index = ChooseLine(document, options, err);
     const TrackLine& line = document.lines[index];
@@ -210,6 +211,7 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
 
 void RunExport(const ExportOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
