@@ -48,37 +48,45 @@ std::string OneLine(std::string text)
     return text;
 }
 
-// What the C library makes of text that is no plain decimal number: "not a finite number" for
-// infinities, NaN and overflows, "not a decimal number" for hexadecimal, else "not a number".
-std::string NumberFault(const std::string& text)
+// A word of the command line that reads as a number that is not finite ("-inf", "-nan"), and
+// what it is the value of: the parser takes words that start with '-' for options, so they surface
+// as a missing value or an unknown option. The owner is the nearest option before it with only
+// numbers between (a value of --nearest X Y Z), else the subcommand's positionals; empty when no
+// word is such a number.
+struct NonFiniteWord
+{
+    std::string word;
+    std::string owner;
+};
+
+bool ReadsAsNumber(const std::string& word)
 {
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size())
-        return "not a number: " + text;
-    return (std::isfinite(value) ? "not a decimal number: " : "not a finite number: ") + text;
+    std::strtod(word.c_str(), &end);
+    return !word.empty() && end == word.c_str() + word.size();
 }
 
-const CLI::Validator kFinite(
-    [](std::string& text) {
-        double value = 0.0;
-        return ParseFiniteNumber(text, value) ? std::string() : NumberFault(text);
-    },
-    "");
-
-// A word of the command line that reads as a number that is not finite ("-inf", "-nan"). The
-// parser takes those that start with '-' for options, so they surface as a missing value.
-std::string NonFiniteWord(int argc, const char* const* argv)
+NonFiniteWord FindNonFiniteWord(const CLI::App& app, int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        char* end = nullptr;
-        const double value = std::strtod(word.c_str(), &end);
-        if (!word.empty() && word.front() == '-' && end == word.c_str() + word.size() &&
-            !std::isfinite(value))
-            return word;
+        if (word.empty() || word.front() != '-' || !ReadsAsNumber(word) ||
+            std::isfinite(std::strtod(word.c_str(), nullptr)))
+            continue;
+        int before = i - 1;
+        while (before > 0 && ReadsAsNumber(argv[before]))
+            --before;
+        const std::string option = before > 0 ? argv[before] : "";
+        if (option.size() > 1 && option.front() == '-' && option.find('=') == std::string::npos)
+            return {word, option};
+        std::string positionals;
+        for (const CLI::App* command : app.get_subcommands())
+            for (const CLI::Option* o : command->get_options())
+                if (o->get_positional() && o->get_name() != "PROJECT")
+                    positionals += (positionals.empty() ? "" : " ") + o->get_name();
+        return {word, positionals};
     }
-    return std::string();
+    return {};
 }
 
 // A parser of a structured option value, run once the option is read.
@@ -140,12 +148,11 @@ void AddProjectArgument(CLI::App& command, std::string& project)
 }
 
 // --object INDEX: which object of the project, 0 for the first.
-void AddObjectOption(CLI::App& command, std::size_t& object,
-                     const CLI::Validator& check = kZeroOrMore)
+void AddObjectOption(CLI::App& command, std::size_t& object)
 {
     command.add_option("--object", object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(check)
+        ->transform(WholeNumber(0, kLargestIndex))
         ->default_str("0");
 }
 
@@ -286,7 +293,7 @@ void AddPathCommand(CLI::App& app, const std::string& modulePath, Run& run)
                          "number of samples, start and end included (a closed path: one lap "
                          "from point 0, which is not repeated), 2 to 100000")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
+            ->transform(WholeNumber(kMinPathCount, kMaxPathCount));
     CLI::Option* stepOption =
         command->add_option("--step", path->step, "spacing of the samples along the path, above 0")
             ->type_name("DIST")
@@ -380,7 +387,7 @@ void AddEditCommand(CLI::App& app, const std::string& modulePath, Run& run)
     CLI::Option* numPointsOption =
         command->add_option("--num-points", edit->numPoints, "resample to N points, 4 to 64")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinNumPoints, kMaxNumPoints)));
+            ->transform(WholeNumber(kMinNumPoints, kMaxNumPoints));
     command->add_flag("--flip", edit->options.flip, "reverse the point order");
     CLI::Option* selectOption =
         command->add_option("--select", edit->selectText, "select points LOW to HIGH, 0 to 63")
@@ -460,8 +467,8 @@ struct AnimateArguments
     double speed = 0.0;        // --speed, when given
 };
 
-// What the animate options cannot check one by one: an output, the keys file's kind, a size
-// and a program for a video, and the number of frames.
+// What the animate options cannot check one by one: an output, the keys file's kind, at most one
+// output on standard output, a size and a program for a video, and the number of frames.
 void CheckAnimateOutputs(const AnimateOptions& animate)
 {
     if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty())
@@ -471,6 +478,9 @@ void CheckAnimateOutputs(const AnimateOptions& animate)
             !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
             throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
     }
+    if (OutputFile::IsStandardOutputPath(animate.keys) &&
+        OutputFile::IsStandardOutputPath(animate.video)) // the two would mix in one stream
+        throw CLI::ValidationError("--video", "- and --keys - both write to standard output");
     if (!animate.video.empty()) {
         if (animate.width % 2 != 0 || animate.height % 2 != 0)
             throw CLI::ValidationError("--size", "a video needs an even width and height");
@@ -494,7 +504,7 @@ CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
     command.add_option("--fps", options.fps, "frames per second, 1 to 240")
         ->required()
         ->type_name("N")
-        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
+        ->transform(WholeNumber(kMinFps, kMaxFps));
     CLI::Option* speedOption =
         command
             .add_option("--speed", animate.speed,
@@ -597,9 +607,10 @@ void AddViewCommand(CLI::App& app, const std::string& modulePath, ViewRunner vie
 int UsageFault(const CLI::App& app, const CLI::ParseError& error, int argc, const char* const* argv,
                std::ostream& err)
 {
-    const std::string nonFinite = NonFiniteWord(argc, argv);
-    if (!nonFinite.empty()) {
-        err << "qzhost: " << OneLine(NumberFault(nonFinite)) << " (see qzhost --help)\n";
+    const NonFiniteWord nonFinite = FindNonFiniteWord(app, argc, argv);
+    if (!nonFinite.word.empty()) {
+        err << "qzhost: " << OneLine(nonFinite.owner) << (nonFinite.owner.empty() ? "" : ": ")
+            << OneLine(OptionNumberFault(nonFinite.word, false)) << " (see qzhost --help)\n";
         return CommandError::Usage;
     }
     const std::vector<std::string> unused = app.remaining();

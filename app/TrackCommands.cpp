@@ -12,13 +12,6 @@ constexpr int kMaxFitPoints = 64;
 constexpr int kMinCount = 2;      // the start and the end
 constexpr int kMaxCount = 100000; // bounds the output
 
-const CLI::Validator kFinite(
-    [](std::string& text) {
-        double value = 0.0;
-        return ParseFiniteNumber(text, value) ? std::string() : "not a finite number: " + text;
-    },
-    "");
-
 void AddImport(CLI::App& app, const std::string& modulePath,
                std::function<void(std::ostream&)>& run)
 {
@@ -37,7 +30,7 @@ void AddImport(CLI::App& app, const std::string& modulePath,
             ->type_name("PROJECT");
     command->add_option("--max-points", options->maxPoints, "points of the path, 2 to 64")
         ->type_name("N")
-        ->check(Quiet(CLI::Range(kMinFitPoints, kMaxFitPoints)))
+        ->transform(WholeNumber(kMinFitPoints, kMaxFitPoints))
         ->default_str("64");
     CLI::Option* toleranceOption =
         command
@@ -49,7 +42,7 @@ void AddImport(CLI::App& app, const std::string& modulePath,
     command->add_flag("--closed", options->closed, "make a closed path");
     command->add_option("--track", options->line, "index of the line in the file")
         ->type_name("INDEX")
-        ->check(kZeroOrMore)
+        ->transform(WholeNumber(0, kLargestIndex))
         ->default_str("0");
     CLI::Option* heightOption =
         command
@@ -95,7 +88,7 @@ void AddExport(CLI::App& app, const std::string& modulePath,
             ->add_option("--count", *count,
                          "number of samples, start and end included, 2 to 100000")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinCount, kMaxCount)));
+            ->transform(WholeNumber(kMinCount, kMaxCount));
     CLI::Option* stepOption =
         command->add_option("--step", *step, "spacing of the samples along the path, metres")
             ->type_name("METRES")
@@ -106,7 +99,7 @@ void AddExport(CLI::App& app, const std::string& modulePath,
         ->type_name("FILE");
     command->add_option("--object", options->object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(kZeroOrMore)
+        ->transform(WholeNumber(0, kLargestIndex))
         ->default_str("0");
     command->callback([&run, &modulePath, options, format, count, step, countOption, stepOption] {
         if (countOption->count() == 0 && stepOption->count() == 0)
