@@ -2,6 +2,7 @@
 
 #include "CommandError.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "HostSession.h"
 #include "OptionChecks.h"
 #include "OptionText.h"
@@ -37,7 +38,8 @@ bool EndsWith(const std::string& text, const std::string& end)
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// One line, whatever the text holds.
+// One line of valid UTF-8 for the terminal, whatever the text holds (names and file names are
+// quoted as they came): line breaks as spaces, other control characters written out.
 std::string OneLine(std::string text)
 {
     for (char& c : text)
@@ -45,7 +47,7 @@ std::string OneLine(std::string text)
             c = ' ';
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    return text;
+    return VisibleText(text);
 }
 
 // A word of the command line that reads as a number that is not finite ("-inf", "-nan"), and

@@ -35,7 +35,8 @@ bool FindNonFinite(const nlohmann::ordered_json& answer, std::string& where);
 
 nlohmann::ordered_json VectorJson(const Vec3d& v);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
-// shortest form that reads back to the same value.
+// shortest form that reads back to the same value; strings are valid UTF-8, ill-formed bytes
+// written as U+FFFD.
 std::string JsonText(const nlohmann::ordered_json& document);
 // Writes text to path through an OutputFile ("-" is standard output; throws naming the path), or
 // to out when path is empty.

@@ -2,6 +2,7 @@
 
 #include "CommandError.h"
 #include "CommandSupport.h"
+#include "DisplayText.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
@@ -39,11 +40,7 @@ std::string LineLabel(const TrackLine& line, std::size_t index)
 {
     std::string label = "line " + std::to_string(index) + " (" + line.kind;
     if (!line.name.empty()) {
-        std::string name = line.name;
-        for (char& c : name) // the report stays one line per item
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        label += " \"" + name + "\"";
+        label += " \"" + VisibleText(line.name) + "\""; // one line of valid text per item
     }
     return label + ")";
 }
@@ -184,6 +181,11 @@ void RunExport(const ExportOptions& options, const std::string& modulePath, std:
         SphereCoordinates(ToWorld(object, point), g.latitude, g.longitude, distance);
         g.height = distance - globalCore.PlanetRadius();
         samples.push_back(g);
+    }
+    if (IsLoop(object) && !samples.empty()) {
+        GeoSample end = samples.front(); // the loop closes on its first point, exactly
+        end.s = length;
+        samples.push_back(end);
     }
     WriteOutput(options.output, TrackFileText(options.format, samples, object.Name()), out);
 }

@@ -86,11 +86,16 @@ void AddExport(CLI::App& app, const std::string& modulePath,
     CLI::Option* countOption =
         command
             ->add_option("--count", *count,
-                         "number of samples, start and end included, 2 to 100000")
+                         "number of samples, start and end included, 2 to 100000 (a closed "
+                         "path: N samples over one lap from point 0, then point 0 again, so "
+                         "the line closes)")
             ->type_name("N")
             ->transform(WholeNumber(kMinCount, kMaxCount));
     CLI::Option* stepOption =
-        command->add_option("--step", *step, "spacing of the samples along the path, metres")
+        command
+            ->add_option("--step", *step,
+                         "spacing of the samples along the path, metres (the end included; "
+                         "a closed path ends on point 0)")
             ->type_name("METRES")
             ->check(kFinite)
             ->check(kAboveZero);

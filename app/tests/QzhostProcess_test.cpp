@@ -613,6 +613,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Project files.
         BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
         BadRun{{"info", "{dir}/empty.qzp"}, 1, "empty.qzp"},
+        // Names are quoted as valid text, control characters written out for the terminal.
+        BadRun{{"info", "{dir}/a\x1b[2J\xFF.qzp"}, 1, "a\\x1b[2J\xEF\xBF\xBD.qzp"},
         BadRun{{"at", "{dir}/truncated.qzp", "--t", "0.5"}, 1, "truncated.qzp"},
         BadRun{{"info", "{dir}/damaged.qzp", "--json"}, 1, "damaged.qzp"},
         BadRun{{"info", "{dir}/wrongcount.qzp"}, 1, "wrongcount.qzp"},
