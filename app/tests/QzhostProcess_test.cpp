@@ -608,7 +608,7 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "absent.txt: cannot read"},
         BadRun{{"new", "--points", "{dir}/two.txt", "--closed", "-o", "{dir}/out.qzp"},
-               2,
+               1,
                "two.txt: a closed path needs at least 3 points"},
         // Project files.
         BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
