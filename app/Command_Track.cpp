@@ -182,7 +182,7 @@ void RunExport(const ExportOptions& options, const std::string& modulePath, std:
         g.height = distance - globalCore.PlanetRadius();
         samples.push_back(g);
     }
-    if (IsLoop(object) && !samples.empty()) {
+    if (IsLoop(object)) { // samples start at s = 0 whatever the count or step: never empty
         GeoSample end = samples.front(); // the loop closes on its first point, exactly
         end.s = length;
         samples.push_back(end);

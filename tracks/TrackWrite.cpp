@@ -21,9 +21,10 @@ bool IsXmlCharacter(char32_t c)
     return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
 }
 
-// Valid UTF-8 XML text: markup characters as entities, the three whitespace controls as
-// character references (so the name reads back as it is), and what XML cannot carry at all (the
-// other C0 controls, U+FFFE, U+FFFF) as U+FFFD, as ill-formed bytes are.
+// Valid UTF-8 XML text: markup characters as entities, a carriage return as a character
+// reference (a raw one reads back as a line feed, by XML's end-of-line handling), and what XML
+// cannot carry at all (the C0 controls but tab and line feed, U+FFFE, U+FFFF) as U+FFFD, as
+// ill-formed bytes are.
 std::string XmlEscaped(const std::string& text)
 {
     std::string escaped;
@@ -36,8 +37,8 @@ std::string XmlEscaped(const std::string& text)
             escaped += "&amp;";
         else if (c == '"')
             escaped += "&quot;";
-        else if (c == '\t' || c == '\n' || c == '\r')
-            escaped += "&#" + std::to_string(static_cast<unsigned>(c)) + ";";
+        else if (c == '\r')
+            escaped += "&#13;";
         else if (!IsXmlCharacter(c))
             escaped += kReplacementCharacter;
         else

@@ -21,6 +21,6 @@ enum class ExportFormat { Gpx, Kml, GeoJson, Csv };
 // height. Every number is in the shortest form that reads back to the same double. The name,
 // stored as it came, is written as valid UTF-8 (ill-formed bytes as U+FFFD), with control
 // characters escaped where the format can and replaced by U+FFFD where it cannot (C0 controls in
-// XML other than tab, line feed and carriage return).
+// XML other than tab, line feed and carriage return, which XML keeps).
 std::string TrackFileText(ExportFormat format, const std::vector<GeoSample>& samples,
                           const std::string& name);

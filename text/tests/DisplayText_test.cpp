@@ -28,6 +28,7 @@ TEST(DisplayText, IllFormedPartsBecomeOneReplacementEach)
         {"\xF1\x80\x80\xE2\x82\xAC", kR + "\xE2\x82\xAC"}, // cut short before a euro sign
         {"\xC0\xAF", kR + kR},                             // overlong '/'
         {"\xE0\x80\x80", kR + kR + kR},                    // overlong NUL
+        {"\xF0\x8F\xBF\xBF", kR + kR + kR + kR},           // overlong U+FFFF
         {"\xED\xA0\x80", kR + kR + kR},                    // a surrogate
         {"\xF4\x90\x80\x80", kR + kR + kR + kR},           // above U+10FFFF
         {"\x80\xBF\xFE\xFF", kR + kR + kR + kR},           // no lead byte

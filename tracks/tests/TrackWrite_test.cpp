@@ -72,6 +72,7 @@ TEST(TrackWrite, NamesAreWrittenAsValidTextOfTheFormat)
          "esc\x1b[0m"},
         {"tab\tline\nreturn\r.", "tab\tline\nreturn\r.", "tab\tline\nreturn\r."},
         {"not a char \xEF\xBF\xBE", std::string("not a char ") + kFffd, "not a char \xEF\xBF\xBE"},
+        {"nor \xEF\xBF\xBF", std::string("nor ") + kFffd, "nor \xEF\xBF\xBF"},
         {"quote \" back \\ end", "quote \" back \\ end", "quote \" back \\ end"},
     };
     for (const NameCase& c : cases) {
@@ -85,9 +86,10 @@ TEST(TrackWrite, NamesAreWrittenAsValidTextOfTheFormat)
             ASSERT_EQ(document.lines.size(), 1u);
             EXPECT_EQ(document.lines[0].name,
                       format == ExportFormat::GeoJson ? c.jsonReadBack : c.xmlReadBack);
-            for (char byte : text) { // XML 1.0 and JSON text carry no other C0 control
+            const bool xml = format != ExportFormat::GeoJson;
+            for (char byte : text) { // no other C0 control: JSON escapes them, XML cannot hold them
                 const unsigned char u = static_cast<unsigned char>(byte);
-                EXPECT_TRUE(u >= 0x20 || u == '\n') << static_cast<int>(u);
+                EXPECT_TRUE(u >= 0x20 || u == '\n' || (xml && u == '\t')) << static_cast<int>(u);
             }
         }
     }
