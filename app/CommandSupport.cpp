@@ -102,3 +102,15 @@ void WriteOutput(const std::string& path, const std::string& text, std::ostream&
     if (!WriteOutputFile(path, text, error))
         Fail(error);
 }
+
+nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance)
+{
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    if (withDistance)
+        j["s"] = c.s;
+    j["t"] = c.t;
+    j["point"] = VectorJson(c.point);
+    j["tangent"] = VectorJson(c.tangent);
+    j["bend"] = VectorJson(c.bend);
+    return j;
+}

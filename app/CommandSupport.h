@@ -34,6 +34,17 @@ bool FindNonFinite(const nlohmann::ordered_json& answer, std::string& where);
 [[noreturn]] void FailNonFinite(const std::string& file, const std::string& where);
 
 nlohmann::ordered_json VectorJson(const Vec3d& v);
+// One answer of the path at a distance or a parameter, as at and path print it.
+struct CurveSample
+{
+    double s = 0.0; // distance from the start, scene units
+    double t = 0.0; // curve parameter
+    Vec3d point;
+    Vec3d tangent;
+    Vec3d bend;
+};
+// s (when withDistance), t, point, tangent, bend.
+nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
 // shortest form that reads back to the same value; strings are valid UTF-8, ill-formed bytes
 // written as U+FFFD.

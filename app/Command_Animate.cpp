@@ -14,9 +14,35 @@
 #include "VideoEncoder.h"
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 namespace {
+constexpr int kMinFps = 1;
+constexpr int kMaxFps = 240;
+constexpr double kMaxFlightFrames = 1000000.0; // duration * fps; bounds the keys and the renders
+
+struct AnimateOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    double duration = 0.0;       // seconds, > 0
+    int fps = 0;                 // 1 to 240
+    std::optional<double> speed; // scene units per second; default: the length in the duration
+    bool easeIn = false;
+    bool easeOut = false;
+    bool pingPong = false;
+    bool rmf = false; // rotation-minimising up; radial otherwise
+    bool bank = false;
+    double lookAhead = 0.0;   // scene units, >= 0
+    std::string keys;         // keyframe file, empty for none
+    bool keysJson = false;    // .json; .csv otherwise
+    std::string framesFolder; // rendered frames, empty for none
+    std::string video;        // MP4 file, empty for none
+    int width = 640;          // pixels
+    int height = 360;         // pixels
+};
+
 constexpr double kEaseShare = 0.25;          // of the duration, for each eased end
 constexpr double kFrameCountRounding = 1e-9; // relative: duration * fps this close above a whole
                                              // number is that number (0.1 s at 30 fps: 3 steps)
@@ -161,7 +187,6 @@ void RenderFlight(const AnimateOptions& options, HostSession& session, const std
     if (!options.framesFolder.empty())
         folder.Commit();
 }
-} // namespace
 
 void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
                 std::ostream& err)
@@ -207,4 +232,113 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
             out << "wrote " << options.video << ": " << keys.size() << " frames at " << options.fps
                 << " fps, " << options.width << "x" << options.height << "\n";
     }
+}
+
+struct AnimateArguments
+{
+    AnimateOptions options;
+    std::string up = "radial"; // radial or rmf
+    std::string sizeText;      // --size WxH, when given
+    double speed = 0.0;        // --speed, when given
+};
+
+// What the animate options cannot check one by one: an output, the keys file's kind, at most one
+// output on standard output, a size and a program for a video, and the number of frames.
+void CheckAnimateOutputs(const AnimateOptions& animate)
+{
+    if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty())
+        throw CLI::ValidationError("animate", "--keys, --frames or --video is required");
+    if (!animate.keys.empty()) {
+        if (!animate.keysJson && !EndsWith(animate.keys, ".csv") &&
+            !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
+            throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
+    }
+    if (OutputFile::IsStandardOutputPath(animate.keys) &&
+        OutputFile::IsStandardOutputPath(animate.video)) // the two would mix in one stream
+        throw CLI::ValidationError("--video", "- and --keys - both write to standard output");
+    if (!animate.video.empty()) {
+        if (animate.width % 2 != 0 || animate.height % 2 != 0)
+            throw CLI::ValidationError("--size", "a video needs an even width and height");
+        std::string why;
+        if (!VideoAvailable(why))
+            throw CLI::ValidationError("--video", why);
+    }
+    if (animate.duration * animate.fps > kMaxFlightFrames)
+        throw CLI::ValidationError("--duration", "more than 1000000 frames at this rate");
+}
+
+// The flight's timing, motion and frame; the --speed option is returned for the callback.
+CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
+{
+    AnimateOptions& options = animate.options;
+    command.add_option("--duration", options.duration, "length of the flight in seconds")
+        ->required()
+        ->type_name("SEC")
+        ->check(kFinite)
+        ->check(kAboveZero);
+    command.add_option("--fps", options.fps, "frames per second, 1 to 240")
+        ->required()
+        ->type_name("N")
+        ->transform(WholeNumber(kMinFps, kMaxFps));
+    CLI::Option* speedOption =
+        command
+            .add_option("--speed", animate.speed,
+                        "scene units per second (default: the whole path in the duration)")
+            ->type_name("V")
+            ->check(kFinite)
+            ->check(kAboveZero);
+    command.add_flag("--ease-in", options.easeIn, "start from rest");
+    command.add_flag("--ease-out", options.easeOut, "come to rest at the end");
+    command.add_flag("--ping-pong", options.pingPong,
+                     "back and forth between the ends (default: an open path stops at "
+                     "its end, a closed one goes round lap after lap)");
+    command
+        .add_option("--up", animate.up,
+                    "up away from the planet centre, or carried "
+                    "along without twist")
+        ->type_name("radial|rmf")
+        ->check(Quiet(CLI::IsMember({"radial", "rmf"})))
+        ->default_str("radial");
+    command.add_flag("--bank", options.bank, "roll into turns");
+    command
+        .add_option("--look-ahead", options.lookAhead,
+                    "look at the path point this far ahead (scene units)")
+        ->type_name("DIST")
+        ->check(kFinite)
+        ->check(kZeroOrMore);
+    return speedOption;
+}
+} // namespace
+
+void AddAnimateCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto animate = std::make_shared<AnimateArguments>();
+    AnimateOptions& options = animate->options;
+    CLI::App* command = app.add_subcommand(
+        "animate", "a flight along a path: keyframes, rendered frames or a video");
+    AddProjectArgument(*command, options.project);
+    CLI::Option* speedOption = AddFlightOptions(*command, *animate);
+    AddObjectOption(*command, options.object);
+    command->add_option("--keys", options.keys, "keyframes to write, CSV or JSON")
+        ->type_name("FILE.csv|FILE.json");
+    command
+        ->add_option("--frames", options.framesFolder,
+                     "folder for the rendered frames frame_0001.png, ...")
+        ->type_name("DIR");
+    command->add_option("--video", options.video, "H.264 video to write (needs ffmpeg)")
+        ->type_name("FILE.mp4");
+    CLI::Option* sizeOption =
+        AddSizeOption(*command, animate->sizeText, "rendered size in pixels (default 640x360)");
+    command->callback([animate, speedOption, sizeOption, &setup] {
+        AnimateOptions& options = animate->options;
+        options.rmf = animate->up == "rmf";
+        if (speedOption->count() > 0)
+            options.speed = animate->speed;
+        ReadSize(sizeOption, animate->sizeText, options.width, options.height);
+        options.keysJson = !options.keys.empty() && EndsWith(options.keys, ".json");
+        CheckAnimateOutputs(options);
+        setup.run = [animate, &setup](std::ostream& o) {
+            RunAnimate(animate->options, setup.modulePath, o, setup.err);
+        };
+    });
 }

@@ -8,9 +8,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 namespace {
+struct DemoOptions
+{
+    std::string outFolder = "demo-out";
+};
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesToRadians = kPi / 180.0;
 
@@ -332,7 +338,6 @@ void WriteOutputs(HostSession& session, const std::filesystem::path& folder, con
             Fail(error);
     report << "wrote " << projectPath << ", " << wirePath << ", " << texturedPath << "\n";
 }
-} // namespace
 
 void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ostream& out)
 {
@@ -357,4 +362,19 @@ void RunDemo(const DemoOptions& options, const std::string& modulePath, std::ost
     const DemoViews views = RenderViews(session, object, mouse, camera);
     WriteOutputs(session, folder, views, report);
     out << report.str();
+}
+} // namespace
+
+void AddDemoCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto demo = std::make_shared<DemoOptions>();
+    CLI::App* command = app.add_subcommand(
+        "demo", "place a path on a globe, edit it with mouse and parameters, report, and write "
+                "DIR/demo.qzp, DIR/wire.png and DIR/textured.png");
+    command->add_option("--out", demo->outFolder, "output folder")
+        ->type_name("DIR")
+        ->default_str(demo->outFolder);
+    command->callback([demo, &setup] {
+        setup.run = [demo, &setup](std::ostream& o) { RunDemo(*demo, setup.modulePath, o); };
+    });
 }

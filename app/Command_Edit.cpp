@@ -3,17 +3,32 @@
 #include "Commands.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
+#include "OptionText.h"
 #include "OutputFile.h"
+#include "PathCurve.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
-// Coordinates (scene units) up to which the curve of a path can be computed: its lengths square
-// differences of coordinates scaled by the spline's derivative factors (a few units), which
-// overflow a double above about 1.3e154.
-constexpr double kLargestCurveCoordinate = 1e153;
+constexpr int kMinNumPoints = 4; // "Num Points" range
+constexpr int kMaxNumPoints = 64;
+
+struct EditOptions
+{
+    std::string project;
+    std::size_t object = 0;
+    std::optional<int> numPoints;
+    bool flip = false;
+    std::optional<int> selectLow; // with selectHigh; 0 <= low <= high <= 63
+    std::optional<int> selectHigh;
+    bool drop = false;
+    std::optional<double> offset;
+    std::string output;
+};
+
 // Relative to the drop height: a point this close to it from the planet centre is on the ground.
 constexpr double kOnGround = 1e-9;
 
@@ -41,7 +56,6 @@ void RequireDropped(PreviewObject& object, const std::vector<Vec3d>& before, dou
              " from the planet centre; a path there would be too large for its curve to be "
              "computed");
 }
-} // namespace
 
 // The edits reach the object as the host's parameter panel sends them, one parameter at a time
 // with an Update for it, in the order the options are listed: point count, flip, selection,
@@ -74,7 +88,7 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
     if (options.drop) {
         const double height =
             globalCore.PlanetRadius() + RequireParam(object, "Ground Offset").GetDouble();
-        if (!(std::fabs(height) < kLargestCurveCoordinate))
+        if (!(std::fabs(height) < kMaxPathCoordinate))
             Fail(options.project + ": a drop to " + NumberText(height) +
                  " from the planet centre gives coordinates too large for the path's curve to "
                  "be computed");
@@ -95,4 +109,67 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
         return;
     out << "wrote " << options.output << ": " << RequireParam(object, "Num Points").GetInt()
         << " points, length " << NumberText(object.CurveLength()) << "\n";
+}
+
+const CLI::Validator kSelectRange = StructuredValue(
+    [](const std::string& text, std::string& why) {
+        int low = 0;
+        int high = 0;
+        return ParseSelectRange(text, low, high, why);
+    },
+    "");
+
+struct EditArguments
+{
+    EditOptions options;
+    int numPoints = 0;      // --num-points, when given
+    std::string selectText; // --select LOW:HIGH, when given
+    double offset = 0.0;    // --offset, when given
+};
+} // namespace
+
+void AddEditCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto edit = std::make_shared<EditArguments>();
+    CLI::App* command =
+        app.add_subcommand("edit", "parameter changes as the parameter panel sends them");
+    AddProjectArgument(*command, edit->options.project);
+    CLI::Option* numPointsOption =
+        command->add_option("--num-points", edit->numPoints, "resample to N points, 4 to 64")
+            ->type_name("N")
+            ->transform(WholeNumber(kMinNumPoints, kMaxNumPoints));
+    command->add_flag("--flip", edit->options.flip, "reverse the point order");
+    CLI::Option* selectOption =
+        command->add_option("--select", edit->selectText, "select points LOW to HIGH, 0 to 63")
+            ->type_name("LOW:HIGH")
+            ->check(kSelectRange);
+    command->add_flag("--drop", edit->options.drop, "drop the selected points to the ground");
+    CLI::Option* offsetOption =
+        command
+            ->add_option("--offset", edit->offset,
+                         "\"Ground Offset\": height above the ground for the drop")
+            ->type_name("H")
+            ->check(kFinite);
+    AddObjectOption(*command, edit->options.object);
+    command->add_option("-o,--output", edit->options.output, "project file to write")
+        ->required()
+        ->type_name("OUT");
+    command->callback([edit, numPointsOption, selectOption, offsetOption, &setup] {
+        EditOptions& options = edit->options;
+        if (numPointsOption->count() > 0)
+            options.numPoints = edit->numPoints;
+        if (selectOption->count() > 0) {
+            int low = 0;
+            int high = 0;
+            std::string why;
+            ParseSelectRange(edit->selectText, low, high, why);
+            options.selectLow = low;
+            options.selectHigh = high;
+        }
+        if (offsetOption->count() > 0)
+            options.offset = edit->offset;
+        setup.run = [edit, &setup](std::ostream& o) {
+            RunEdit(edit->options, setup.modulePath, o);
+        };
+    });
 }

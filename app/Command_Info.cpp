@@ -5,10 +5,16 @@
 #include "NumberText.h"
 #include "ObjectAccess.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+struct InfoOptions
+{
+    std::string project;
+    bool json = false;
+};
 
 nlohmann::ordered_json ParamValueJson(const Param& param)
 {
@@ -106,7 +112,6 @@ void PrintObject(PreviewObject& object, const nlohmann::ordered_json& o, std::si
         if (const Param* param = object.GetParam(i))
             out << "    " << param->name << " = " << ParamValueText(*param) << "\n";
 }
-} // namespace
 
 void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ostream& out)
 {
@@ -140,4 +145,16 @@ void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ost
         << "\n";
     for (std::size_t i = 0; i < list.size(); ++i)
         PrintObject(*list[i], ObjectJson(*list[i], options.project, i), i, out);
+}
+} // namespace
+
+void AddInfoCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto info = std::make_shared<InfoOptions>();
+    CLI::App* command = app.add_subcommand("info", "every object of a project");
+    AddProjectArgument(*command, info->project);
+    command->add_flag("--json", info->json, "print JSON");
+    command->callback([info, &setup] {
+        setup.run = [info, &setup](std::ostream& o) { RunInfo(*info, setup.modulePath, o); };
+    });
 }

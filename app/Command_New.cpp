@@ -11,6 +11,12 @@
 #include <memory>
 
 namespace {
+struct NewOptions
+{
+    std::string pointsPath;
+    bool closed = false;
+    std::string output;
+};
 
 // A project of one object record, as the host's project file lays it out: the record holds the
 // class identifier, the current parameter version and values, the base data and the object's
@@ -28,11 +34,8 @@ std::vector<std::uint8_t> OneObjectProject(PreviewObject& templateObject, const 
     WritePathBlock(record, block);
 
     VexaMemoryOutputStream project;
-    project.WriteBytes(kProjectSignature, sizeof kProjectSignature);
-    project << kProjectFormatVersion;
-    project << 1u;
-    project << static_cast<unsigned>(record.Bytes().size());
-    project.WriteBytes(record.Bytes().data(), record.Bytes().size());
+    WriteProjectHeader(project, 1);
+    WriteProjectRecord(project, record.Bytes()); // 64 points: far below the largest record
     return project.Bytes();
 }
 } // namespace
@@ -45,7 +48,7 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
                               const std::string& sourceName)
 {
     PathBlock block;
-    block.count = static_cast<unsigned>(points.size());
+    block.count = static_cast<std::uint32_t>(points.size());
     block.closed = closed;
     block.points = points;
     std::vector<std::uint8_t> bytes;
@@ -65,15 +68,21 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
         Fail(sourceName + ": the path object refused these points; their coordinates are " +
              "too large for a curve through them to be computed");
 
+    // Checked through the host interface: the count the object adopted and every point as it
+    // answers it. The closed flag needs no check: the object keeps it for 3 points or more, and
+    // fewer are refused above.
     PreviewObject& object = *session.Objects().back();
-    PathBlock check;
-    if (!ReadPathBlock(object, check) || check.points != points || check.closed != closed ||
-        !object.Valid())
+    bool holdsPoints = object.Valid() && RequireParam(object, "Num Points").GetInt() ==
+                                             static_cast<int>(points.size());
+    for (std::size_t i = 0; holdsPoints && i < points.size(); ++i)
+        holdsPoints = object.GetGlobalPoint(static_cast<int>(i)) == points[i];
+    if (!holdsPoints)
         Fail(sourceName + ": the loaded path object does not hold the points");
     RequireFiniteCurve(object, session.Objects().size() - 1, sourceName);
     return object;
 }
 
+namespace {
 void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
 {
     std::vector<Vec3d> points;
@@ -97,4 +106,24 @@ void RunNew(const NewOptions& options, const std::string& modulePath, std::ostre
     out << "wrote " << options.output << ": one " << (options.closed ? "closed" : "open")
         << " path of " << points.size() << " points, length " << NumberText(object.CurveLength())
         << "\n";
+}
+} // namespace
+
+void AddNewCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto made = std::make_shared<NewOptions>();
+    CLI::App* command =
+        app.add_subcommand("new", "a project with one path object through the points of a file");
+    command->add_option("--points", made->pointsPath, "text file, one \"x y z\" per line")
+        ->required()
+        ->type_name("FILE");
+    command->add_flag("--closed", made->closed,
+                      "make a closed path: a loop through every point and back to the first, "
+                      "3 points or more");
+    command->add_option("-o,--output", made->output, "project file to write")
+        ->required()
+        ->type_name("PROJECT");
+    command->callback([made, &setup] {
+        setup.run = [made, &setup](std::ostream& o) { RunNew(*made, setup.modulePath, o); };
+    });
 }

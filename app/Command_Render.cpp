@@ -4,7 +4,20 @@
 #include "OutputFile.h"
 #include "SceneRender.h"
 
+#include <memory>
+
 namespace {
+struct RenderOptions
+{
+    std::string project;
+    bool textured = false; // --view textured; wire otherwise
+    bool overlay = false;
+    int width = 800;  // pixels
+    int height = 600; // pixels
+    std::optional<CameraPlacement> camera;
+    std::string output;
+};
+
 // Up for a given camera: away from the planet centre at the target, unless that runs along the
 // view; then the world's z axis, or its y axis when the view runs along z.
 Vec3d CameraUp(const CameraPlacement& placement)
@@ -16,7 +29,6 @@ Vec3d CameraUp(const CameraPlacement& placement)
             return up;
     return candidates[2];
 }
-} // namespace
 
 void RunRender(const RenderOptions& options, const std::string& modulePath, std::ostream& out)
 {
@@ -47,4 +59,44 @@ void RunRender(const RenderOptions& options, const std::string& modulePath, std:
         return;
     out << "wrote " << options.output << ": " << (options.textured ? "textured" : "wire-frame")
         << " view, " << options.width << "x" << options.height << "\n";
+}
+
+struct RenderArguments
+{
+    RenderOptions options;
+    std::string view;       // wire or textured
+    std::string sizeText;   // --size WxH, when given
+    std::string cameraText; // --camera EYE:TARGET:FOV, when given
+};
+} // namespace
+
+void AddRenderCommand(CLI::App& app, const CommandSetup& setup)
+{
+    auto render = std::make_shared<RenderArguments>();
+    CLI::App* command = app.add_subcommand("render", "the view as a PNG image");
+    AddProjectArgument(*command, render->options.project);
+    command->add_option("--view", render->view, "wire-frame or textured view")
+        ->type_name("wire|textured")
+        ->required()
+        ->check(Quiet(CLI::IsMember({"wire", "textured"})));
+    command->add_flag("--overlay", render->options.overlay,
+                      "the 2D overlay with both modifier keys held: a ring at every point");
+    CLI::Option* sizeOption =
+        AddSizeOption(*command, render->sizeText, "image size in pixels (default 800x600)");
+    CLI::Option* cameraOption =
+        AddCameraOption(*command, render->cameraText,
+                        "eye and target (x,y,z world) and vertical field of view (degrees); "
+                        "default: a camera that frames every curve");
+    command->add_option("-o,--output", render->options.output, "PNG file to write")
+        ->required()
+        ->type_name("FILE.png");
+    command->callback([render, sizeOption, cameraOption, &setup] {
+        RenderOptions& options = render->options;
+        options.textured = render->view == "textured";
+        ReadSize(sizeOption, render->sizeText, options.width, options.height);
+        ReadCamera(cameraOption, render->cameraText, options.camera);
+        setup.run = [render, &setup](std::ostream& o) {
+            RunRender(render->options, setup.modulePath, o);
+        };
+    });
 }

@@ -2,18 +2,7 @@
 
 #include "CommandError.h"
 
-namespace {
-constexpr std::size_t kVec3dBytes = 24; // three doubles in the stream encoding
-} // namespace
-
-void WritePathBlock(VexaOutputStream& s, const PathBlock& block)
-{
-    s << block.count;
-    s << block.closed;
-    s << block.storedVector;
-    for (const Vec3d& p : block.points)
-        s << p;
-}
+#include <limits>
 
 bool IsLoop(PreviewObject& object)
 {
@@ -33,15 +22,7 @@ bool ReadPathBlock(PreviewObject& object, PathBlock& block)
     const std::size_t offset = base.Bytes().size();
     VexaInputStream s(bytes.data() + offset, bytes.size() - offset);
     PathBlock read;
-    s >> read.count;
-    s >> read.closed;
-    s >> read.storedVector;
-    if (s.Failed() || read.count > (s.Remaining() / kVec3dBytes))
-        return false;
-    read.points.resize(read.count);
-    for (Vec3d& p : read.points)
-        s >> p;
-    if (s.Failed() || s.Remaining() != 0)
+    if (!ReadPathBlock(s, read, std::numeric_limits<std::uint32_t>::max()) || s.Remaining() != 0)
         return false;
     block = std::move(read);
     return true;

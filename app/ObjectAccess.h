@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PathBlock.h"
 #include "VexaCore.h"
 
 #include <cstddef>
@@ -8,21 +9,8 @@
 
 // What the host reads from an object through its interface and its stored form.
 
-// The object's own block of its stored form (after the base data): the point count, the closed
-// flag, the stored vector and the points in object space. The host knows this layout because it
-// writes such blocks itself (qzhost new).
-struct PathBlock
-{
-    unsigned count = 0;
-    bool closed = false;
-    Vec3d storedVector;
-    std::vector<Vec3d> points;
-};
-
-// Writes a block in the stored layout.
-void WritePathBlock(VexaOutputStream& s, const PathBlock& block);
-// Reads the block from the object's Save output, past the base data that PreviewObject::Save
-// writes; false when the output is not such a block.
+// Reads the object's block (PathBlock.h) from its Save output, past the base data that
+// PreviewObject::Save writes; false when the output is not such a block.
 bool ReadPathBlock(PreviewObject& object, PathBlock& block);
 // True when the object's stored block says closed: the path is a loop, its distances wrap.
 bool IsLoop(PreviewObject& object);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PathCurve.h"
 #include "VexaTypes.h"
 
 #include <string>
@@ -8,11 +9,10 @@
 // with why set and the outputs unchanged, on malformed or non-finite text.
 
 constexpr int kMaxSelectIndex = 63; // the select-range parameters' upper bound
-// The largest size of a number on the command line: the largest coordinate at which a path's
-// curve can be computed (its lengths square coordinate differences, which overflow a double above
-// about 1.3e154). Squares and products of two such numbers stay finite, so no option's product
-// with another (a speed by a duration, a position by itself) reaches infinity.
-constexpr double kLargestOptionNumber = 1e153;
+// The largest size of a number on the command line: the largest coordinate of a path. Squares
+// and products of two such numbers stay finite (1e300), so no option's product with another (a
+// speed by a duration, a position by itself) reaches infinity.
+constexpr double kLargestOptionNumber = kMaxPathCoordinate;
 constexpr int kMaxImageSide = 8192; // pixels; rendering asks the offscreen view for this much
 
 // "LOW:HIGH", two point indices with 0 <= LOW <= HIGH <= 63.
@@ -36,5 +36,5 @@ bool ParseWholeNumber(const std::string& text, long long& value);
 bool IsWholeNumberText(const std::string& text);
 // What is wrong with text as the value of a number option, in a few words and the text itself
 // ("not a number: abc", "not a decimal number: 0x10", "not a finite number: -inf", "not a whole
-// number: 2.5" when whole, "must be at most 1e153 in size: 1e200"); empty when it is fine.
+// number: 2.5" when whole, "must be at most 1e+150 in size: 1e200"); empty when it is fine.
 std::string OptionNumberFault(const std::string& text, bool whole);

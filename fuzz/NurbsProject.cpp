@@ -1,48 +1,16 @@
 #include "NurbsProject.h"
 
+#include "PathBlock.h"
 #include "ProjectFile.h"
+#include "QZ_NurbsParams.h"
 
+#include <limits>
 #include <new>
+#include <utility>
 
 namespace fuzzsupport {
 namespace {
-constexpr int kMatrixSize = 4;            // the transform is stored as 4 x 4 doubles, row by row
-constexpr int kParamCount = 9;            // parameters of the current layout
-constexpr std::uint64_t kVec3dBytes = 24; // three doubles
-
-// Stored order of the older layouts: a parameter index per value, or kDiscardedValue for an
-// integer that has no successor. Written out as the layouts are documented, not derived.
-constexpr int kDiscardedValue = -1;
-
-std::vector<int> OldLayout(int version)
-{
-    const int d = kDiscardedValue;
-    const int count = QZ_Nurbs::kNumPointsParam;
-    const int flip = QZ_Nurbs::kFlipParam;
-    const int curve = QZ_Nurbs::kCurveColorParam;
-    const int marks = QZ_Nurbs::kPointsColorParam;
-    const int drop = QZ_Nurbs::kDropParam;
-    const int offset = QZ_Nurbs::kGroundOffsetParam;
-    const int low = QZ_Nurbs::kSelectLowParam;
-    const int high = QZ_Nurbs::kSelectHighParam;
-    const int ground = QZ_Nurbs::kGroundReferenceParam;
-    switch (version) {
-    case 1:
-        return {d, count};
-    case 2:
-        return {d, count, d, d};
-    case 3:
-        return {d, count, d, d, flip, curve, marks};
-    case 4:
-        return {d, count, d, d, flip, curve, marks, drop, offset, low, high};
-    case 5:
-        return {d, count, d, d, flip, curve, marks, drop, offset, low, high, ground};
-    case 6:
-        return {count, d, d, flip, curve, marks, drop, offset, low, high, ground};
-    default:
-        return {};
-    }
-}
+constexpr int kMatrixSize = 4; // the transform is stored as 4 x 4 doubles, row by row
 
 void WriteParam(VexaOutputStream& s, const NurbsParams& p, int index)
 {
@@ -108,9 +76,12 @@ std::vector<std::uint8_t> NurbsData::Bytes() const
     for (int r = 0; r < kMatrixSize; ++r)
         for (int c = 0; c < kMatrixSize; ++c)
             s << transform.m[r][c];
-    s << static_cast<unsigned>(count) << closed << storedVector;
-    for (const Vec3d& p : points)
-        s << p;
+    PathBlock block;
+    block.count = count;
+    block.closed = closed;
+    block.storedVector = storedVector;
+    block.points = points;
+    WritePathBlock(s, block);
     return s.Bytes();
 }
 
@@ -122,28 +93,28 @@ bool NurbsData::Parse(const std::vector<std::uint8_t>& bytes, NurbsData& data)
     for (int r = 0; r < kMatrixSize; ++r)
         for (int c = 0; c < kMatrixSize; ++c)
             s >> read.transform.m[r][c];
-    unsigned count = 0;
-    s >> count >> read.closed >> read.storedVector;
-    if (s.Failed() || static_cast<std::uint64_t>(count) * kVec3dBytes != s.Remaining())
+    PathBlock block;
+    if (s.Failed() || !ReadPathBlock(s, block, std::numeric_limits<std::uint32_t>::max()) ||
+        s.Remaining() != 0)
         return false;
-    read.count = count;
-    read.points.resize(count);
-    for (Vec3d& p : read.points)
-        s >> p;
+    read.count = block.count;
+    read.closed = block.closed;
+    read.storedVector = block.storedVector;
+    read.points = std::move(block.points);
     data = read;
-    return !s.Failed();
+    return true;
 }
 
 void NurbsParams::Write(VexaOutputStream& s, int version, int discarded) const
 {
-    const std::vector<int> layout = OldLayout(version);
+    const std::vector<int> layout = OldParamLayout(version);
     if (layout.empty()) {
-        for (int i = 0; i < kParamCount; ++i)
+        for (int i = 0; i < kPathParamCount; ++i)
             WriteParam(s, *this, i);
         return;
     }
     for (const int index : layout) {
-        if (index == kDiscardedValue)
+        if (index == kDiscardedParam)
             s << discarded;
         else
             WriteParam(s, *this, index);
@@ -152,7 +123,7 @@ void NurbsParams::Write(VexaOutputStream& s, int version, int discarded) const
 
 int OldLayoutParamCount(int version)
 {
-    const std::vector<int> layout = OldLayout(version);
+    const std::vector<int> layout = OldParamLayout(version);
     return layout.empty() ? -1 : static_cast<int>(layout.size()) + 1;
 }
 
@@ -160,7 +131,7 @@ std::vector<std::uint8_t> NurbsRecord::Bytes() const
 {
     int count = paramCount;
     if (count < 0)
-        count = OldLayoutParamCount(version) >= 0 ? OldLayoutParamCount(version) : kParamCount;
+        count = OldLayoutParamCount(version) >= 0 ? OldLayoutParamCount(version) : kPathParamCount;
     VexaMemoryOutputStream s;
     s << classId << version << count;
     params.Write(s, version, discarded);
@@ -171,13 +142,9 @@ std::vector<std::uint8_t> NurbsRecord::Bytes() const
 std::vector<std::uint8_t> ProjectBytes(const std::vector<NurbsRecord>& records)
 {
     VexaMemoryOutputStream s;
-    s.WriteBytes(kProjectSignature, sizeof kProjectSignature);
-    s << kProjectFormatVersion << static_cast<unsigned>(records.size());
-    for (const NurbsRecord& record : records) {
-        const std::vector<std::uint8_t> bytes = record.Bytes();
-        s << static_cast<unsigned>(bytes.size());
-        s.WriteBytes(bytes.data(), bytes.size());
-    }
+    WriteProjectHeader(s, static_cast<unsigned>(records.size()));
+    for (const NurbsRecord& record : records)
+        WriteProjectRecord(s, record.Bytes());
     return s.Bytes();
 }
 

@@ -6,6 +6,7 @@
 // format describes it, so that single fields can be made wrong or written in an older layout.
 
 #include "QZ_Nurbs.h"
+#include "QZ_NurbsParams.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,8 +15,8 @@
 
 namespace fuzzsupport {
 
-constexpr unsigned kNurbsClassId = 0x80000113u; // the curve object's class identifier
-constexpr int kCurrentLayout = 7;               // the parameter version the object writes
+constexpr unsigned kNurbsClassId = QZ_Nurbs::kUniqueID; // the curve object's class identifier
+constexpr int kCurrentLayout = kCurrentParamVersion;    // the parameter version the object writes
 
 // Registers a factory that makes QZ_Nurbs objects with globalCore, replacing any earlier one.
 void RegisterNurbsFactory();

@@ -13,6 +13,14 @@
 // so that its curve stays at the point instead of running to the origin through records nobody
 // wrote. loop is the curve's closed mode (three points or more).
 
+// Largest coordinate (scene units, absolute) a path's curve may reach, its length included: the
+// path object refuses points and edits beyond it, and the host program checks its own inputs
+// against the same bound. Squared distances between two such positions, or between one and a
+// query of the same size, stay finite: 3 (2e150)^2 = 1.2e301 < DBL_MAX. Far beyond any scene,
+// and a little inside the rows whose squares overflow the curve's own arithmetic (points some
+// 1e153 apart).
+constexpr double kMaxPathCoordinate = 1e150;
+
 // The number of records the curve is made for.
 std::uint32_t PathCurveRecords(std::uint32_t pointCount, bool loop);
 // The record that holds user point index.

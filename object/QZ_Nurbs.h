@@ -8,6 +8,35 @@
 #include <string>
 #include <vector>
 
+// The object's plain state: values copied as they are by copies and assignments, each with its
+// default. What is not plain (the curve, the preview buffers) stays in QZ_Nurbs.
+struct QZ_NurbsState
+{
+    std::uint32_t m_numPoints = 4; // user points; mirrors "Num Points"
+    Vec3d m_createStart;           // creation drag start (world, then object space)
+    Vec3d m_createEnd;             // creation drag end (world, then object space)
+    Vec3d m_storedVector;          // kept in the stored form and by clones; nothing reads it
+    bool m_closed = false;         // a loop; set only by loading and copying, never below 3 points
+    int m_activePoint = -1;        // point an insertion or deletion works on, -1 for none
+    int m_hitPoint = -1;           // user point under the cursor, -1 for none
+    // m_hitSegment, m_dragDistance and m_dragRadiusSq have no meaning until a hover test or a
+    // drag sets them; they start at 0 so that copying a fresh object reads defined values.
+    int m_hitSegment = 0;           // insertion index from the last hover test
+    Vec3d m_hitPosition;            // world position of the last hit
+    Vec2d m_markerScreenPos;        // viewport position (fractions) of the feedback marker
+    double m_dragDistance = 0.0;    // eye to dragged point, scene units
+    double m_dragRadiusSq = 0.0;    // squared distance of the dragged point from the planet centre
+    bool m_dragFailed = false;      // the last sphere-drag step found no position
+    bool m_mouseOver = false;       // the last hover test hit the curve or a point
+    bool m_dragging = false;        // button went down over the curve and is still down
+    bool m_creating = true;         // not yet placed by the creation drag
+    bool m_structureChanged = true; // set by Update on a new point count, a flip or a drop
+    bool m_flipRequested = false;   // a flip of the point order is pending
+    bool m_dropRequested = false;   // a drop to the ground is pending
+    Color m_curveColor;             // cached "Curve Color"
+    Color m_pointsColor;            // cached "Points Color"
+};
+
 // The path object: a smooth quadratic curve through 4 to 64 user points placed and edited in the
 // host's views, used by the host's animation system as a path.
 //
@@ -15,7 +44,7 @@
 // points (only a stored object can bring that about) the curve is made for 4 records: user point
 // i is record i + 1 and the first and last points are doubled at the ends. A closed path (3 or
 // more points) is a loop with one record per point: point 0 at t = 0 and again at t = 1.
-class QZ_Nurbs : public PreviewObject
+class QZ_Nurbs : public PreviewObject, private QZ_NurbsState
 {
 public:
     QZ_Nurbs();
@@ -144,8 +173,12 @@ private:
     void InsertOrDeleteAtHit();
     void HoverTest(const Camera* camera, const VexaUIState& state);
     void DragStep(const Camera* camera, const VexaUIState& state);
-    // Steps of Update: the first curve along the creation drag, the resampling of the curve to
-    // a new count, and the clamping of the select range to the points.
+    // Steps of Update: what the change asks for, the caches, the curve work (the first curve
+    // along the creation drag, the resampling of the curve to a new count, a flip or a drop), and
+    // the clamping of the select range to the points.
+    bool ClassifyChange(int which, FunContext* context, std::uint32_t& wantedCount);
+    void RefreshCaches(int which, FunContext* context);
+    void RunCurveWork(std::uint32_t wantedCount, FunContext* context);
     void BuildFirstCurve();
     bool ResampleTo(std::uint32_t newCount);
     void KeepSelectionInside(FunContext* context);
@@ -157,27 +190,6 @@ private:
     void CopyPreviewPolyline(const QZ_Nurbs& other);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
-    std::uint32_t m_numPoints;                    // user points; mirrors "Num Points"
-    Vec3d m_createStart;                          // creation drag start (world, then object space)
-    Vec3d m_createEnd;                            // creation drag end (world, then object space)
-    Vec3d m_storedVector;    // kept in the stored form and by clones; nothing reads it
-    bool m_closed;           // a loop; set only by loading and copying, never below 3 points
-    int m_activePoint;       // point an insertion or deletion works on, -1 for none
-    int m_hitPoint;          // user point under the cursor, -1 for none
-    int m_hitSegment;        // insertion index from the last hover test
-    Vec3d m_hitPosition;     // world position of the last hit
-    Vec2d m_markerScreenPos; // viewport position (fractions) of the feedback marker
-    double m_dragDistance;   // eye to dragged point, scene units
-    double m_dragRadiusSq;   // squared distance of the dragged point from the planet centre
-    bool m_dragFailed;       // the last sphere-drag step found no position
-    bool m_mouseOver;        // the last hover test hit the curve or a point
-    bool m_dragging;         // button went down over the curve and is still down
-    bool m_creating;         // not yet placed by the creation drag
-    bool m_structureChanged; // set by Update on a new point count, a flip or a drop
-    bool m_flipRequested;    // a flip of the point order is pending
-    bool m_dropRequested;    // a drop to the ground is pending
-    Color m_curveColor;      // cached "Curve Color"
-    Color m_pointsColor;     // cached "Points Color"
     // kPreviewCount entries, object space; made by the first preview preparation that has the
     // memory, so that an object never previewed (a loaded project's) holds none: 24 KB a path.
     std::unique_ptr<Vec3d[]> m_previewPoints;

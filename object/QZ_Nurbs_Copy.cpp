@@ -32,16 +32,7 @@ void QZ_Nurbs::CopyPreviewPolyline(const QZ_Nurbs& other)
 // its points, and no marker buffer (the next preview makes one). Without memory for the curve
 // the copy has none.
 QZ_Nurbs::QZ_Nurbs(const QZ_Nurbs& other)
-    : PreviewObject(other), m_numPoints(other.m_numPoints), m_createStart(other.m_createStart),
-      m_createEnd(other.m_createEnd), m_storedVector(other.m_storedVector),
-      m_closed(other.m_closed), m_activePoint(other.m_activePoint), m_hitPoint(other.m_hitPoint),
-      m_hitSegment(other.m_hitSegment), m_hitPosition(other.m_hitPosition),
-      m_markerScreenPos(other.m_markerScreenPos), m_dragDistance(other.m_dragDistance),
-      m_dragRadiusSq(other.m_dragRadiusSq), m_dragFailed(other.m_dragFailed),
-      m_mouseOver(other.m_mouseOver), m_dragging(other.m_dragging), m_creating(other.m_creating),
-      m_structureChanged(other.m_structureChanged), m_flipRequested(other.m_flipRequested),
-      m_dropRequested(other.m_dropRequested), m_curveColor(other.m_curveColor),
-      m_pointsColor(other.m_pointsColor), m_markerCount(0)
+    : PreviewObject(other), QZ_NurbsState(other), m_markerCount(0)
 {
     CopyPreviewPolyline(other);
     if (other.m_globalCurve) {
@@ -59,27 +50,7 @@ QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
     if (this == &other)
         return *this;
     PreviewObject::operator=(other);
-    m_numPoints = other.m_numPoints;
-    m_createStart = other.m_createStart;
-    m_createEnd = other.m_createEnd;
-    m_storedVector = other.m_storedVector;
-    m_closed = other.m_closed;
-    m_activePoint = other.m_activePoint;
-    m_hitPoint = other.m_hitPoint;
-    m_hitSegment = other.m_hitSegment;
-    m_hitPosition = other.m_hitPosition;
-    m_markerScreenPos = other.m_markerScreenPos;
-    m_dragDistance = other.m_dragDistance;
-    m_dragRadiusSq = other.m_dragRadiusSq;
-    m_dragFailed = other.m_dragFailed;
-    m_mouseOver = other.m_mouseOver;
-    m_dragging = other.m_dragging;
-    m_creating = other.m_creating;
-    m_structureChanged = other.m_structureChanged;
-    m_flipRequested = other.m_flipRequested;
-    m_dropRequested = other.m_dropRequested;
-    m_curveColor = other.m_curveColor;
-    m_pointsColor = other.m_pointsColor;
+    QZ_NurbsState::operator=(other);
     CopyPreviewPolyline(other);
     m_pointMarkers.reset();
     m_markerCount = 0;

@@ -1,5 +1,8 @@
 #include "QZ_Nurbs.h"
 
+#include "PathBlock.h"
+#include "QZ_NurbsParams.h"
+
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -11,48 +14,27 @@ namespace {
 constexpr int kDone = 1;
 constexpr int kNotDone = 0;
 
-constexpr int kCurrentParamVersion = 7; // the nine parameters in index order, read by the host
 constexpr int kFirstLayoutWithoutLeadingInt = 6; // versions below begin with a dropped integer
-constexpr std::uint64_t kStoredPointBytes = 24;  // a Vec3d in the host stream: three doubles
 // Most points a stored block may hold. Each point costs about 80 KB of sample tables, so this
 // bounds what a small (possibly damaged) file can make the object allocate to about 85 MB, far
 // beyond the 64 points a user can make.
 constexpr std::uint32_t kMaxStoredPoints = 1024;
-
-const Color kDefaultCurveColor(1.0, 0.0, 0.0);
-const Color kDefaultPointsColor(0.5, 0.5, 0.5);
-
-// The object's own block, read in full before anything of the object is touched.
-struct StoredBlock
-{
-    std::uint32_t count = 0; // user points
-    bool closed = false;
-    Vec3d storedVector;
-    std::vector<Vec3d> points; // object space, count entries
-};
 
 bool Finite(const Vec3d& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// False for a block that ends early, claims more points than the rest of the stream can hold or
-// than kMaxStoredPoints (both checked before anything is allocated), or has a point that is not
-// finite.
-bool ReadBlock(VexaInputStream& s, StoredBlock& block)
+// The object's own block, read in full before anything of the object is touched. False for a
+// block that ends early, claims more points than the rest of the stream can hold or than
+// kMaxStoredPoints, or has a point that is not finite.
+bool ReadBlock(VexaInputStream& s, PathBlock& block)
 {
-    s >> block.count >> block.closed >> block.storedVector;
-    if (s.Failed())
+    if (!ReadPathBlock(s, block, kMaxStoredPoints))
         return false;
-    if (block.count > kMaxStoredPoints ||
-        static_cast<std::uint64_t>(block.count) * kStoredPointBytes > s.Remaining())
-        return false;
-    block.points.resize(block.count);
-    for (Vec3d& p : block.points) {
-        s >> p;
-        if (s.Failed() || !Finite(p))
+    for (const Vec3d& p : block.points)
+        if (!Finite(p))
             return false;
-    }
     return true;
 }
 
@@ -64,16 +46,44 @@ bool DiscardInt(ParamObj* owner, VexaInputStream& s)
 }
 } // namespace
 
+std::vector<int> OldParamLayout(int version)
+{
+    const int d = kDiscardedParam;
+    const int count = QZ_Nurbs::kNumPointsParam;
+    const int flip = QZ_Nurbs::kFlipParam;
+    const int curve = QZ_Nurbs::kCurveColorParam;
+    const int marks = QZ_Nurbs::kPointsColorParam;
+    const int drop = QZ_Nurbs::kDropParam;
+    const int offset = QZ_Nurbs::kGroundOffsetParam;
+    const int low = QZ_Nurbs::kSelectLowParam;
+    const int high = QZ_Nurbs::kSelectHighParam;
+    const int ground = QZ_Nurbs::kGroundReferenceParam;
+    switch (version) {
+    case 1:
+        return {d, count};
+    case 2:
+        return {d, count, d, d};
+    case 3:
+        return {d, count, d, d, flip, curve, marks};
+    case 4:
+        return {d, count, d, d, flip, curve, marks, drop, offset, low, high};
+    case 5:
+        return {d, count, d, d, flip, curve, marks, drop, offset, low, high, ground};
+    case 6:
+        return {count, d, d, flip, curve, marks, drop, offset, low, high, ground};
+    default:
+        return {};
+    }
+}
+
 int QZ_Nurbs::Save(VexaOutputStream& s)
 {
     PreviewObject::Save(s);
-    if (m_globalCurve) {
-        s << static_cast<unsigned>(m_numPoints) << m_closed << m_storedVector;
-        for (std::uint32_t i = 0; i < m_numPoints; ++i)
-            s << GetGlobalPoint(static_cast<int>(i));
-    } else {
-        s << 0u << false << Vec3d(0.0, 0.0, 0.0);
-    }
+    if (m_globalCurve)
+        WritePathBlock(s, m_numPoints, m_closed, m_storedVector,
+                       [this](std::uint32_t i) { return GetGlobalPoint(static_cast<int>(i)); });
+    else
+        WritePathBlock(s, PathBlock());   // no points, open, the zero vector
     return s.Failed() ? kNotDone : kDone; // a failed stream is not a saved object
 }
 
@@ -93,7 +103,7 @@ int QZ_Nurbs::Load(VexaInputStream& s)
     if (PreviewObject::Load(s) == kNotDone) // the base reads all of its data or nothing
         return kNotDone;
 
-    StoredBlock block;
+    PathBlock block;
     if (!ReadBlock(s, block)) {
         restoreBase();
         return kNotDone;
@@ -156,85 +166,59 @@ int QZ_Nurbs::ParamVersion()
     return kCurrentParamVersion;
 }
 
-// Versions 1 to 5 begin with an integer that later layouts dropped; versions up to 6 have two
-// more integers after "Num Points". Values are read into copies of the parameters and taken over
-// only once the whole layout has been read, so a short stream changes nothing and answers 0.
-// A version the object does not know (0 or less, 7 or more) reads nothing and answers 0.
+// Versions 1 to 5 begin with an integer that later layouts dropped, versions 2 to 6 have two
+// more after "Num Points" (OldParamLayout). Values are read into copies of the parameters and
+// taken over only once the whole layout has been read, so a short stream changes nothing and
+// answers 0. A version the object does not know (0 or less, 7 or more) reads nothing and answers
+// 0.
 int QZ_Nurbs::OldVersionParamLoad(int version, VexaInputStream& s)
 {
-    if (version <= 0 || version >= kCurrentParamVersion)
+    const std::vector<int> layout = OldParamLayout(version);
+    if (layout.empty())
         return kNotDone;
 
     std::vector<std::pair<int, std::unique_ptr<Param>>> staged;
-    bool complete = true;
-    const auto read = [&](int index) {
-        std::unique_ptr<Param> value(m_params[index]->Clone(this));
-        complete = complete && value->LoadValue(s);
-        staged.emplace_back(index, std::move(value));
-    };
-
-    if (version < kFirstLayoutWithoutLeadingInt)
-        complete = DiscardInt(this, s);
-    read(kNumPointsParam);
-    if (version >= 2) {
-        complete = complete && DiscardInt(this, s) && DiscardInt(this, s);
-        if (version >= 3) {
-            read(kFlipParam);
-            read(kCurveColorParam);
-            read(kPointsColorParam);
-            if (version >= 4) {
-                read(kDropParam);
-                read(kGroundOffsetParam);
-                read(kSelectLowParam);
-                read(kSelectHighParam);
-                if (version >= 5)
-                    read(kGroundReferenceParam);
-            }
+    bool stored[kPathParamCount] = {};
+    for (const int index : layout) {
+        if (index == kDiscardedParam) {
+            if (!DiscardInt(this, s))
+                return kNotDone;
+            continue;
         }
+        std::unique_ptr<Param> value(m_params[index]->Clone(this));
+        if (!value->LoadValue(s))
+            return kNotDone;
+        staged.emplace_back(index, std::move(value));
+        stored[index] = true;
     }
-    if (!complete)
-        return kNotDone;
 
     for (const auto& [index, value] : staged)
         m_params[index]->CopyValueFrom(*value);
 
-    // The parameters an old layout did not have get their defaults, falling through.
+    // The parameters an old layout did not have get their defaults, in index order. Deliberate:
+    // such a layout's select range is point 0, not the new object's range below the points.
     FunContext* context = &globalCore.currentContext;
-    if (version <= 2) {
-        m_params[kFlipParam]->SetInt(0, context);
-        m_params[kCurveColorParam]->SetColor(kDefaultCurveColor, context);
-        m_params[kPointsColorParam]->SetColor(kDefaultPointsColor, context);
+    for (int index = 0; index < kPathParamCount; ++index) {
+        if (stored[index])
+            continue;
+        const PathParamSpec& spec = kPathParams[index];
+        if (index == kSelectLowParam || index == kSelectHighParam)
+            m_params[index]->SetInt(0, context);
+        else if (spec.kind == PathParamKind::Color)
+            m_params[index]->SetColor(spec.color, context);
+        else if (spec.kind == PathParamKind::Double)
+            m_params[index]->SetDouble(spec.number, context);
+        else
+            m_params[index]->SetInt(static_cast<int>(spec.number), context);
     }
-    if (version <= 3) {
-        m_params[kDropParam]->SetInt(0, context);
-        m_params[kGroundOffsetParam]->SetDouble(0.0, context);
-        m_params[kSelectLowParam]->SetInt(0, context);
-        m_params[kSelectHighParam]->SetInt(0, context);
-    }
-    if (version <= 4)
-        m_params[kGroundReferenceParam]->SetDouble(0.0, context);
     return kDone;
 }
 
-// One more than the values OldVersionParamLoad reads: the host's count for the old layout.
+// One more than the values of the old layout: the host's count for it.
 int QZ_Nurbs::OldVersionNumParams(int version)
 {
-    switch (version) {
-    case 1:
-        return 3;
-    case 2:
-        return 5;
-    case 3:
-        return 8;
-    case 4:
-        return 12;
-    case 5:
-        return 13;
-    case 6:
-        return 12;
-    default:
-        return -1;
-    }
+    const std::vector<int> layout = OldParamLayout(version);
+    return layout.empty() ? -1 : static_cast<int>(layout.size()) + 1;
 }
 
 // Old layouts below version 6 had one parameter before "Num Points".

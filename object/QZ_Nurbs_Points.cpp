@@ -8,12 +8,6 @@
 #include <new>
 
 namespace {
-// Largest coordinate (scene units, absolute) an accepted curve may reach, length included.
-// Squared distances between two such positions, or between one and a query of the same size,
-// stay finite: 3 (2e150)^2 = 1.2e301 < DBL_MAX. Far beyond any scene, and a little inside the
-// rows whose squares overflow the curve's own arithmetic (points some 1e153 apart).
-constexpr double kMaxExtent = 1e150;
-
 // False for a coordinate that is not a number.
 bool Within(const Vec3d& v, double reach)
 {
@@ -52,7 +46,8 @@ void QZ_Nurbs::GetGlobalPointInfo(int index, GlobalPointInfo& info)
 // the nodes between samples; its last entry is finite only when all of them are, and so is every
 // first derivative of the tables (the speed comes from its square, which overflows first). Every
 // table position (every record's too) lies within that length of the first point along the
-// curve, so a first point within kMaxExtent less the length keeps them all within kMaxExtent.
+// curve, so a first point within kMaxPathCoordinate less the length keeps them all within
+// kMaxPathCoordinate.
 bool QZ_Nurbs::CurveAnswersFinite()
 {
     if (!m_globalCurve)
@@ -60,8 +55,9 @@ bool QZ_Nurbs::CurveAnswersFinite()
     const double length = m_globalCurve->LengthAt(kCurveEnd);
     GlobalPointInfo first{};
     GetGlobalPointInfo(0, first);
-    // A length beyond kMaxExtent, infinite or not a number leaves no reach (negative or NaN).
-    return Within(first.position, kMaxExtent - length);
+    // A length beyond kMaxPathCoordinate, infinite or not a number leaves no reach (negative or
+    // NaN).
+    return Within(first.position, kMaxPathCoordinate - length);
 }
 
 bool QZ_Nurbs::RebuildOrRevert(const std::vector<Vec3d>& previous)

@@ -24,8 +24,21 @@ void QZ_Nurbs::Update(int which, FunContext* context)
     // until the resample has read it: with fewer than four points it decides where a user point's
     // record is.
     std::uint32_t wantedCount = m_numPoints;
-    bool refreshCaches = true;
+    if (ClassifyChange(which, context, wantedCount))
+        RefreshCaches(which, context);
+    if (!m_creating) {
+        RunCurveWork(wantedCount, context);
+        KeepSelectionInside(context);
+    }
+    TellDependsOn(kDependsOnChanged, nullptr);
+    ParamObj::Update(which, context);
+}
 
+// Sets m_structureChanged and the pending requests for the parameter that changed, and
+// wantedCount for a new point count; false for a button press (flip, drop), whose update
+// refreshes no cache.
+bool QZ_Nurbs::ClassifyChange(int which, FunContext* context, std::uint32_t& wantedCount)
+{
     if (which == kWholeObject || which == kNumPointsParam) {
         m_structureChanged = false;
         const int wanted = m_params[kNumPointsParam]->GetInt();
@@ -43,60 +56,63 @@ void QZ_Nurbs::Update(int which, FunContext* context)
                                  context);
             }
         }
-    } else if (which == kFlipParam) {
+        return true;
+    }
+    if (which == kFlipParam) {
         // The button's value is not looked at: any update of it counts as a press.
         m_structureChanged = true;
         m_flipRequested = true;
-        refreshCaches = false;
-    } else if (which == kDropParam) {
+        return false;
+    }
+    if (which == kDropParam) {
         m_structureChanged = true;
         m_dropRequested = true;
-        refreshCaches = false;
-    } else {
-        m_structureChanged = false;
+        return false;
     }
+    m_structureChanged = false;
+    return true;
+}
 
-    if (refreshCaches) {
-        FunContext* current = &globalCore.currentContext;
-        if (which == kWholeObject || which == kCurveColorParam)
-            m_curveColor = m_params[kCurveColorParam]->GetColor(current);
-        if (which == kWholeObject || which == kPointsColorParam)
-            m_pointsColor = m_params[kPointsColorParam]->GetColor(current);
-        if (which == kWholeObject || which == kSelectLowParam) {
-            const int high = m_params[kSelectHighParam]->GetInt();
-            if (m_params[kSelectLowParam]->GetInt() > high)
-                ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
-        }
-        if (which == kWholeObject || which == kSelectHighParam) {
-            const int low = m_params[kSelectLowParam]->GetInt();
-            if (m_params[kSelectHighParam]->GetInt() < low)
-                ChangeFromInside(*this, m_params[kSelectHighParam], low, context);
-        }
+// The cached colours, and the select range kept in order by moving the bound just set.
+void QZ_Nurbs::RefreshCaches(int which, FunContext* context)
+{
+    FunContext* current = &globalCore.currentContext;
+    if (which == kWholeObject || which == kCurveColorParam)
+        m_curveColor = m_params[kCurveColorParam]->GetColor(current);
+    if (which == kWholeObject || which == kPointsColorParam)
+        m_pointsColor = m_params[kPointsColorParam]->GetColor(current);
+    if (which == kWholeObject || which == kSelectLowParam) {
+        const int high = m_params[kSelectHighParam]->GetInt();
+        if (m_params[kSelectLowParam]->GetInt() > high)
+            ChangeFromInside(*this, m_params[kSelectLowParam], high, context);
     }
-
-    if (!m_creating) {
-        if (!m_globalCurve) {
-            BuildFirstCurve();
-        } else if (!m_structureChanged) {
-            // Nothing changed that touches the points.
-        } else if (wantedCount != m_numPoints) {
-            // A changed point count goes first, so that a flip or drop still pending never works
-            // on a curve made for another count; such a request stays pending. A refused resample
-            // returns the parameter to the count in effect, like a count out of range.
-            if (!ResampleTo(wantedCount))
-                ChangeFromInside(*this, m_params[kNumPointsParam], static_cast<int>(m_numPoints),
-                                 context);
-        } else if (m_flipRequested) {
-            FlipDirection();
-        } else if (m_dropRequested) {
-            // Runs a nested Update(-1) of its own, returns the button to 0 and clears the request.
-            DropToGround();
-        }
-        KeepSelectionInside(context);
+    if (which == kWholeObject || which == kSelectHighParam) {
+        const int low = m_params[kSelectLowParam]->GetInt();
+        if (m_params[kSelectHighParam]->GetInt() < low)
+            ChangeFromInside(*this, m_params[kSelectHighParam], low, context);
     }
+}
 
-    TellDependsOn(kDependsOnChanged, nullptr);
-    ParamObj::Update(which, context);
+// The first build, a resample, a flip or a drop: only the first that applies.
+void QZ_Nurbs::RunCurveWork(std::uint32_t wantedCount, FunContext* context)
+{
+    if (!m_globalCurve) {
+        BuildFirstCurve();
+    } else if (!m_structureChanged) {
+        // Nothing changed that touches the points.
+    } else if (wantedCount != m_numPoints) {
+        // A changed point count goes first, so that a flip or drop still pending never works on
+        // a curve made for another count; such a request stays pending. A refused resample
+        // returns the parameter to the count in effect, like a count out of range.
+        if (!ResampleTo(wantedCount))
+            ChangeFromInside(*this, m_params[kNumPointsParam], static_cast<int>(m_numPoints),
+                             context);
+    } else if (m_flipRequested) {
+        FlipDirection();
+    } else if (m_dropRequested) {
+        // Runs a nested Update(-1) of its own, returns the button to 0 and clears the request.
+        DropToGround();
+    }
 }
 
 // The first curve: m_numPoints points evenly spaced from the creation drag's start to its end,

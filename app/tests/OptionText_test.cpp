@@ -80,10 +80,10 @@ TEST(OptionText, NumberFaultsSayWhatIsWrong)
 {
     const NumberFaultCase cases[] = {
         {"2.5", false, ""},
-        {"-1e153", false, ""},
-        {"1e153", true, "not a whole number: 1e153"},
-        {"2e153", false, "must be at most 1e+153 in size: 2e153"},
-        {"-1e308", false, "must be at most 1e+153 in size: -1e308"},
+        {"-1e150", false, ""},
+        {"1e150", true, "not a whole number: 1e150"},
+        {"1.000000000000001e150", false, "must be at most 1e+150 in size: 1.000000000000001e150"},
+        {"-1e308", false, "must be at most 1e+150 in size: -1e308"},
         {"1e400", false, "not a finite number: 1e400"},
         {"-inf", false, "not a finite number: -inf"},
         {"nan", true, "not a finite number: nan"},

@@ -246,6 +246,24 @@ bool Refuse(std::string* error, const std::string& message)
     return false;
 }
 
+} // namespace
+
+void WriteProjectHeader(VexaOutputStream& s, unsigned recordCount)
+{
+    s.WriteBytes(kProjectSignature, kSignatureBytes);
+    s << kProjectFormatVersion << recordCount;
+}
+
+bool WriteProjectRecord(VexaOutputStream& s, const std::vector<std::uint8_t>& record)
+{
+    if (record.size() > kMaxRecordBytes)
+        return false;
+    s << static_cast<unsigned>(record.size());
+    s.WriteBytes(record.data(), record.size());
+    return true;
+}
+
+namespace {
 // Writes the project into s; fault says what failed (without a file name).
 bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std::string& fault)
 {
@@ -253,8 +271,7 @@ bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std
         fault = "too many objects for one project";
         return false;
     }
-    s.WriteBytes(kProjectSignature, kSignatureBytes);
-    s << kProjectFormatVersion << static_cast<unsigned>(objects.size());
+    WriteProjectHeader(s, static_cast<unsigned>(objects.size()));
     for (std::size_t k = 0; k < objects.size() && !s.Failed(); ++k) {
         const std::string where = ObjectText(k, objects.size());
         Plugged* object = objects[k];
@@ -283,12 +300,10 @@ bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std
             fault = who + ": the object could not write its data";
             return false;
         }
-        if (record.Bytes().size() > kMaxRecordBytes) {
+        if (!WriteProjectRecord(s, record.Bytes())) {
             fault = who + ": the object's record is larger than a project record can be";
             return false;
         }
-        s << static_cast<unsigned>(record.Bytes().size());
-        s.WriteBytes(record.Bytes().data(), record.Bytes().size());
     }
     if (s.Failed()) {
         fault = "writing failed after " + std::to_string(s.BytesWritten()) + " bytes";
@@ -395,71 +410,92 @@ bool SaveProject(const std::string& path, const std::vector<Plugged*>& objects, 
     return true;
 }
 
-bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
-                           std::vector<Plugged*>* objects, std::string* error)
+namespace {
+// The signature, the format version and the object count; fault (without the source's name)
+// says what is wrong.
+bool ReadProjectHeader(VexaInputStream& s, unsigned& count, std::string& fault)
 {
-    const std::string prefix = sourceName + ": ";
-    if (objects == nullptr)
-        return Refuse(error, prefix + "there is no list to load the objects into");
-    if (s.Remaining() == 0)
-        return Refuse(error, prefix + "the file is empty, not a project file");
+    if (s.Remaining() == 0) {
+        fault = "the file is empty, not a project file";
+        return false;
+    }
     std::uint8_t signature[kSignatureBytes] = {};
     if (!s.ReadBytes(signature, kSignatureBytes) ||
-        std::memcmp(signature, kProjectSignature, kSignatureBytes) != 0)
-        return Refuse(error, prefix + "not a project file (wrong signature)");
+        std::memcmp(signature, kProjectSignature, kSignatureBytes) != 0) {
+        fault = "not a project file (wrong signature)";
+        return false;
+    }
     unsigned format = 0;
-    unsigned count = 0;
     s >> format;
-    if (!s.Failed() && format != kProjectFormatVersion)
-        return Refuse(error, prefix + "format version " + std::to_string(format) +
-                                 " is not supported (this host reads version " +
-                                 std::to_string(kProjectFormatVersion) + ")");
+    if (!s.Failed() && format != kProjectFormatVersion) {
+        fault = "format version " + std::to_string(format) +
+                " is not supported (this host reads version " +
+                std::to_string(kProjectFormatVersion) + ")";
+        return false;
+    }
     s >> count;
-    if (s.Failed())
-        return Refuse(error, prefix + "the file ends inside its header");
-    if (count > s.Remaining() / kMinObjectBytes)
-        return Refuse(error, prefix + "the header declares " + std::to_string(count) +
-                                 " objects but the file has room for at most " +
-                                 std::to_string(s.Remaining() / kMinObjectBytes));
+    if (s.Failed()) {
+        fault = "the file ends inside its header";
+        return false;
+    }
+    if (count > s.Remaining() / kMinObjectBytes) {
+        fault = "the header declares " + std::to_string(count) +
+                " objects but the file has room for at most " +
+                std::to_string(s.Remaining() / kMinObjectBytes);
+        return false;
+    }
+    return true;
+}
 
-    // Owned here until every object has loaded and completed; any failure deletes them all.
-    std::vector<std::unique_ptr<Plugged>> loaded;
+// Makes the count objects of the records that follow, each from its own record only (a damaged
+// block cannot reach its neighbours), into loaded; then nothing may follow.
+bool ReadObjectRecords(VexaInputStream& s, unsigned count,
+                       std::vector<std::unique_ptr<Plugged>>& loaded, std::string& fault)
+{
     std::string where = "the list of objects";
     try {
         loaded.reserve(count);
     } catch (const std::bad_alloc&) {
-        return Refuse(error, prefix + where + ": out of memory");
+        fault = where + ": out of memory";
+        return false;
     }
     for (unsigned k = 0; k < count; ++k) {
         try {
             where = ObjectText(k, count);
             unsigned length = 0;
             s >> length;
-            if (s.Failed())
-                return Refuse(error, prefix + where + ": the file ends before its record");
-            if (length > s.Remaining())
-                return Refuse(error, prefix + where + ": the record is cut short (" +
-                                         std::to_string(length) + " bytes declared, " +
-                                         std::to_string(s.Remaining()) + " left in the file)");
-            // The object reads from its own record only: a damaged block cannot reach its
-            // neighbours.
+            if (s.Failed()) {
+                fault = where + ": the file ends before its record";
+                return false;
+            }
+            if (length > s.Remaining()) {
+                fault = where + ": the record is cut short (" + std::to_string(length) +
+                        " bytes declared, " + std::to_string(s.Remaining()) + " left in the file)";
+                return false;
+            }
             std::vector<std::uint8_t> bytes(length);
             s.ReadBytes(bytes.data(), bytes.size());
             VexaInputStream record(std::move(bytes));
-            std::string fault;
             std::unique_ptr<Plugged> object = LoadObject(record, where, fault);
             if (object == nullptr)
-                return Refuse(error, prefix + fault);
+                return false;
             loaded.push_back(std::move(object));
         } catch (const std::bad_alloc&) {
             // The loader's own allocations (the record, the object, the list).
-            return Refuse(error, prefix + where + ": out of memory");
+            fault = where + ": out of memory";
+            return false;
         }
     }
-    if (s.Remaining() != 0)
-        return Refuse(error, prefix + std::to_string(s.Remaining()) +
-                                 " bytes follow the last object (damaged file)");
+    if (s.Remaining() != 0) {
+        fault = std::to_string(s.Remaining()) + " bytes follow the last object (damaged file)";
+        return false;
+    }
+    return true;
+}
 
+// PostLoad for every object, once all are read, with the whole list.
+bool CompleteLoading(const std::vector<std::unique_ptr<Plugged>>& loaded, std::string& fault)
+{
     TList<Plugged*> list;
     for (const auto& object : loaded)
         list.Add(object.get());
@@ -468,12 +504,32 @@ bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
         const std::string who = ObjectText(k, loaded.size()) + " (" +
                                 ClassText(object.UniqueID(), object.ClassName()) + ")";
         try {
-            if (object.PostLoad(&list) == 0)
-                return Refuse(error, prefix + who + ": the object could not complete loading");
+            if (object.PostLoad(&list) == 0) {
+                fault = who + ": the object could not complete loading";
+                return false;
+            }
         } catch (const std::bad_alloc&) {
-            return Refuse(error, prefix + who + ": out of memory");
+            fault = who + ": out of memory";
+            return false;
         }
     }
+    return true;
+}
+} // namespace
+
+bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
+                           std::vector<Plugged*>* objects, std::string* error)
+{
+    const std::string prefix = sourceName + ": ";
+    if (objects == nullptr)
+        return Refuse(error, prefix + "there is no list to load the objects into");
+    // Owned here until every object has loaded and completed; any failure deletes them all.
+    std::vector<std::unique_ptr<Plugged>> loaded;
+    unsigned count = 0;
+    std::string fault;
+    if (!ReadProjectHeader(s, count, fault) || !ReadObjectRecords(s, count, loaded, fault) ||
+        !CompleteLoading(loaded, fault))
+        return Refuse(error, prefix + fault);
     objects->reserve(objects->size() + loaded.size()); // the hand-over below cannot fail
     for (auto& object : loaded)
         objects->push_back(object.release());

@@ -29,6 +29,14 @@ constexpr std::size_t kProjectMaxStreamBytes = 64u * 1024 * 1024;
 VEXA_API bool SaveProjectToStream(VexaOutputStream& s, const std::vector<Plugged*>& objects,
                                   std::string* error);
 
+// The project container around object records: the signature, the format version and the
+// number of records, then each record (its bytes, from the class identifier on) after its length.
+// WriteProject for a scene's objects writes it; so do the host program for the path it makes and
+// the fuzz seeds for records laid out by hand. A record longer than a 4-byte length can say is
+// not written: false. Write failures show in s.Failed().
+VEXA_API void WriteProjectHeader(VexaOutputStream& s, unsigned recordCount);
+VEXA_API bool WriteProjectRecord(VexaOutputStream& s, const std::vector<std::uint8_t>& record);
+
 // Saves into the file at path, replacing it only once the new file is complete and flushed. On
 // failure the file at path (if any) is left byte for byte as it was, no temporary file remains
 // and error (if not null) names the path and the cause. failAfterBytes makes the file stream fail
