@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -93,9 +94,12 @@ std::string OptionNumberFault(const std::string& text, bool whole)
     // What the C library makes of the rest: hexadecimal is a number in another notation;
     // infinities, NaN and overflows are numbers without a finite value.
     char* end = nullptr;
+    errno = 0;
     const double read = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size())
         return "not a number: " + text;
+    if (errno == ERANGE && std::fabs(read) < 1.0) // an exact 0 is read; this one underflows
+        return "too near 0 for a double: " + text;
     return (std::isfinite(read) ? "not a decimal number: " : "not a finite number: ") + text;
 }
 

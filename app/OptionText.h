@@ -35,6 +35,7 @@ bool ParseWholeNumber(const std::string& text, long long& value);
 // Text of the form ParseWholeNumber reads, whatever its size.
 bool IsWholeNumberText(const std::string& text);
 // What is wrong with text as the value of a number option, in a few words and the text itself
-// ("not a number: abc", "not a decimal number: 0x10", "not a finite number: -inf", "not a whole
-// number: 2.5" when whole, "must be at most 1e+150 in size: 1e200"); empty when it is fine.
+// ("not a number: abc", "not a decimal number: 0x10", "not a finite number: -inf", "too near 0
+// for a double: 1e-400", "not a whole number: 2.5" when whole, "must be at most 1e+150 in size:
+// 1e200"); empty when it is fine.
 std::string OptionNumberFault(const std::string& text, bool whole);

@@ -85,6 +85,8 @@ TEST(OptionText, NumberFaultsSayWhatIsWrong)
         {"1.000000000000001e150", false, "must be at most 1e+150 in size: 1.000000000000001e150"},
         {"-1e308", false, "must be at most 1e+150 in size: -1e308"},
         {"1e400", false, "not a finite number: 1e400"},
+        {"-1e-400", false, "too near 0 for a double: -1e-400"},
+        {"4e-320", false, ""}, // a subnormal is a double
         {"-inf", false, "not a finite number: -inf"},
         {"nan", true, "not a finite number: nan"},
         {"0x10", false, "not a decimal number: 0x10"},
