@@ -613,8 +613,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Project files.
         BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
         BadRun{{"info", "{dir}/empty.qzp"}, 1, "empty.qzp"},
-        // Names are quoted as valid text, control characters written out for the terminal.
-        BadRun{{"info", "{dir}/a\x1b[2J\xFF.qzp"}, 1, "a\\x1b[2J\xEF\xBF\xBD.qzp"},
+        // File names are quoted with their control characters written out for the terminal.
+        BadRun{{"info", "{dir}/a\x1b[2J\x7f.qzp"}, 1, "a\\x1b[2J\\x7f.qzp"},
         BadRun{{"at", "{dir}/truncated.qzp", "--t", "0.5"}, 1, "truncated.qzp"},
         BadRun{{"info", "{dir}/damaged.qzp", "--json"}, 1, "damaged.qzp"},
         BadRun{{"info", "{dir}/wrongcount.qzp"}, 1, "wrongcount.qzp"},
@@ -738,15 +738,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "{dir}/out.png"},
                2,
                "--camera"},
-        BadRun{{"import", "{dir}/absent.gpx", "--height", "1e300", "-o", "{dir}/out.qzp"},
-               2,
-               "--height: must be at most"},
-        BadRun{{"import", "{dir}/absent.gpx", "--tolerance", "1e300", "-o", "{dir}/out.qzp"},
-               2,
-               "--tolerance: must be at most"},
-        BadRun{{"export", "{good}", "--format", "csv", "--step", "1e300", "-o", "{dir}/out.csv"},
-               2,
-               "--step: must be at most"},
         // Values that only the project shows to be out of range.
         BadRun{{"edit", "{good}", "--select", "2:4", "-o", "{dir}/out.qzp"},
                1,

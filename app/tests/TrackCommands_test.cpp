@@ -436,6 +436,23 @@ TEST_F(TrackCommands, RefusesBadOptionsAsUsage)
     EXPECT_NE(line.err.find("--track: must be 0 or more: -1"), std::string::npos) << line.err;
     const ProcessResult step = Q({"export", project, "--format", "csv", "--step", "-1"});
     EXPECT_NE(step.err.find("--step: must be above 0: -1"), std::string::npos) << step.err;
+    // Numbers whose products with others would overflow, and whole numbers in other notations.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> named = {
+        {{"import", track, "-o", project, "--height", "1e300"}, "--height: must be at most"},
+        {{"import", track, "-o", project, "--tolerance", "1e300"}, "--tolerance: must be at most"},
+        {{"export", project, "--format", "csv", "--step", "1e300"}, "--step: must be at most"},
+        {{"import", track, "-o", project, "--max-points", "0x10"},
+         "--max-points: not a decimal number: 0x10"},
+        {{"import", track, "-o", project, "--track", " 1"}, "--track: not a number (it holds"},
+        {{"export", project, "--format", "csv", "--count", "abc"}, "--count: not a number: abc"},
+    };
+    for (const auto& [args, message] : named) {
+        SCOPED_TRACE(message);
+        const ProcessResult run = Q(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(project));
+    }
 }
 
 // The curve the fit measures is the one the module's object builds through the same points:
