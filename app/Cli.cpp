@@ -198,6 +198,16 @@ CLI::Option* AddCameraOption(CLI::App& command, std::string& text, const std::st
         ->check(kCameraText);
 }
 
+CLI::Option* AddTerrainOption(CLI::App& command, std::vector<std::string>& files)
+{
+    return command
+        .add_option("--terrain", files,
+                    "elevation rasters for the ground: GeoTIFF, SRTM .hgt, ASCII grid or anything "
+                    "GDAL reads, heights in metres above the planet's sphere (adjacent tiles "
+                    "together)")
+        ->type_name("FILE...");
+}
+
 // The size and camera options, read into the options once given (their text is checked already).
 void ReadSize(const CLI::Option* option, const std::string& text, int& width, int& height)
 {

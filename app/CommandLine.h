@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 struct CameraPlacement;
 
@@ -41,6 +42,9 @@ void AddObjectOption(CLI::App& command, std::size_t& object);
 // --size WxH and --camera EYE:TARGET:FOV, their text checked as it is read.
 CLI::Option* AddSizeOption(CLI::App& command, std::string& text, const std::string& help);
 CLI::Option* AddCameraOption(CLI::App& command, std::string& text, const std::string& help);
+// --terrain FILE...: elevation rasters for the ground (repeatable; several files after one
+// --terrain too).
+CLI::Option* AddTerrainOption(CLI::App& command, std::vector<std::string>& files);
 // The size and camera options, read into the options once given (their text is checked already).
 void ReadSize(const CLI::Option* option, const std::string& text, int& width, int& height);
 void ReadCamera(const CLI::Option* option, const std::string& text,

@@ -3,6 +3,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FrameFolder.h"
+#include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "ObjectPath.h"
@@ -34,13 +35,14 @@ struct AnimateOptions
     bool pingPong = false;
     bool rmf = false; // rotation-minimising up; radial otherwise
     bool bank = false;
-    double lookAhead = 0.0;   // scene units, >= 0
-    std::string keys;         // keyframe file, empty for none
-    bool keysJson = false;    // .json; .csv otherwise
-    std::string framesFolder; // rendered frames, empty for none
-    std::string video;        // MP4 file, empty for none
-    int width = 640;          // pixels
-    int height = 360;         // pixels
+    double lookAhead = 0.0;           // scene units, >= 0
+    std::string keys;                 // keyframe file, empty for none
+    bool keysJson = false;            // .json; .csv otherwise
+    std::string framesFolder;         // rendered frames, empty for none
+    std::string video;                // MP4 file, empty for none
+    int width = 640;                  // pixels
+    int height = 360;                 // pixels
+    std::vector<std::string> terrain; // elevation rasters: the ground flown over and drawn
 };
 
 constexpr double kEaseShare = 0.25;          // of the duration, for each eased end
@@ -194,6 +196,7 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    const GroundRasters ground(options.terrain);
     const double length = object.CurveLength();
     double size = 0.0;
     for (const Vec3d& p : WorldPoints(object))
@@ -217,6 +220,7 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     if (planet > 0.0 && start.Length() >= kStartUpRadius * planet)
         frameOptions.startUp = start;
     const std::vector<Key> keys = FlightKeys(options, path, frameOptions);
+    ground.RequireReadable();
 
     if (!options.keys.empty()) {
         WriteOutput(options.keys, KeysText(keys, options.keysJson), out);
@@ -329,6 +333,7 @@ void AddAnimateCommand(CLI::App& app, const CommandSetup& setup)
         ->type_name("FILE.mp4");
     CLI::Option* sizeOption =
         AddSizeOption(*command, animate->sizeText, "rendered size in pixels (default 640x360)");
+    AddTerrainOption(*command, options.terrain);
     command->callback([animate, speedOption, sizeOption, &setup] {
         AnimateOptions& options = animate->options;
         options.rmf = animate->up == "rmf";

@@ -1,6 +1,7 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OptionText.h"
@@ -26,6 +27,7 @@ struct EditOptions
     std::optional<int> selectHigh;
     bool drop = false;
     std::optional<double> offset;
+    std::vector<std::string> terrain; // elevation rasters: the ground of the drop
     std::string output;
 };
 
@@ -62,6 +64,8 @@ void RequireDropped(PreviewObject& object, const std::vector<Vec3d>& before, dou
 // offset, drop.
 void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    // Installed first: the objects loaded then evaluate "Ground Reference" on that ground.
+    const GroundRasters ground(options.terrain);
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
@@ -102,6 +106,7 @@ void RunEdit(const EditOptions& options, const std::string& modulePath, std::ost
             options.project + ": the edit leaves object " + std::to_string(options.object) +
             " without a finite length; its coordinates are too large for its curve to be computed");
 
+    ground.RequireReadable();
     std::string error;
     if (!session.SaveProject(options.output, error))
         Fail(error);
@@ -150,6 +155,7 @@ void AddEditCommand(CLI::App& app, const CommandSetup& setup)
                          "\"Ground Offset\": height above the ground for the drop")
             ->type_name("H")
             ->check(kFinite);
+    AddTerrainOption(*command, edit->options.terrain)->needs("--drop");
     AddObjectOption(*command, edit->options.object);
     command->add_option("-o,--output", edit->options.output, "project file to write")
         ->required()

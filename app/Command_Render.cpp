@@ -1,6 +1,7 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "GroundRasters.h"
 #include "OutputFile.h"
 #include "SceneRender.h"
 
@@ -15,6 +16,7 @@ struct RenderOptions
     int width = 800;  // pixels
     int height = 600; // pixels
     std::optional<CameraPlacement> camera;
+    std::vector<std::string> terrain; // elevation rasters: the ground drawn
     std::string output;
 };
 
@@ -34,6 +36,7 @@ void RunRender(const RenderOptions& options, const std::string& modulePath, std:
 {
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
+    const GroundRasters ground(options.terrain);
     Camera camera;
     if (options.camera) {
         const CameraPlacement& placement = *options.camera;
@@ -54,6 +57,7 @@ void RunRender(const RenderOptions& options, const std::string& modulePath, std:
 
     OffscreenContext context;
     const std::vector<std::uint8_t> pixels = RenderScene(context, session.Objects(), camera, view);
+    ground.RequireReadable();
     WritePngFile(options.output, options.width, options.height, pixels);
     if (OutputFile::IsStandardOutputPath(options.output))
         return;
@@ -83,6 +87,7 @@ void AddRenderCommand(CLI::App& app, const CommandSetup& setup)
                       "the 2D overlay with both modifier keys held: a ring at every point");
     CLI::Option* sizeOption =
         AddSizeOption(*command, render->sizeText, "image size in pixels (default 800x600)");
+    AddTerrainOption(*command, render->options.terrain);
     CLI::Option* cameraOption =
         AddCameraOption(*command, render->cameraText,
                         "eye and target (x,y,z world) and vertical field of view (degrees); "

@@ -3,6 +3,7 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "DisplayText.h"
+#include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
@@ -131,10 +132,12 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
 
     HostSession session;
     LoadModuleOrFail(session, modulePath);
+    const GroundRasters ground(options.terrain);
     PreviewObject& object =
         MakePathObject(session, modulePath, result.points, options.closed, options.track);
     if (options.drop)
         DropAll(object, result.points.size());
+    ground.RequireReadable();
     std::string error;
     if (!session.SaveProject(options.output, error))
         Fail(error);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "TrackWrite.h"
 
@@ -14,9 +15,10 @@ struct ImportOptions
     std::size_t maxPoints = 64;      // 2 to 64
     std::optional<double> tolerance; // metres, > 0
     bool closed = false;
-    std::size_t line = 0;         // --track INDEX
-    std::optional<double> height; // metres above the sphere, for points without a height
-    bool drop = false;            // drop the path's points onto the ground
+    std::size_t line = 0;             // --track INDEX
+    std::optional<double> height;     // metres above the sphere, for points without a height
+    bool drop = false;                // drop the path's points onto the ground
+    std::vector<std::string> terrain; // elevation rasters: the ground of the drop
 };
 
 struct ExportOptions

@@ -30,6 +30,7 @@ void AddViewCommand(CLI::App& app, const CommandSetup& setup)
         AddCameraOption(*command, window->cameraText,
                         "eye and target (x,y,z world) and vertical field of view (degrees) of "
                         "the first view; default: a view of every path");
+    AddTerrainOption(*command, window->options.terrain);
     command->callback([window, sizeOption, cameraOption, &setup] {
         ViewOptions& options = window->options;
         ReadSize(sizeOption, window->sizeText, options.width, options.height);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The subcommands of qzhost, one file each (Command_<Name>.cpp): its options, their checks and
 // its run. Each adds itself to the parser with the setup below; once the command line is read,
@@ -54,4 +55,5 @@ struct ViewOptions
     int width = 1280;    // window size in screen coordinates
     int height = 800;
     std::optional<CameraPlacement> camera; // none: framing every path
+    std::vector<std::string> terrain;      // elevation rasters: the ground drawn and dropped on
 };

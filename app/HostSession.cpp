@@ -85,6 +85,19 @@ bool HostSession::LoadModule(const std::string& path, std::string& error)
     return true;
 }
 
+// As the host plugs its terrain into a scene: every parameter evaluated at a context (an object's
+// "Ground Reference") evaluates the core's terrain there, while one is installed.
+void HostSession::AttachTerrain(PreviewObject& object)
+{
+    if (!globalCore.HasTerrain())
+        return;
+    for (int i = 0; i < object.NumParams(); ++i) {
+        Param* param = object.GetParam(i);
+        if (param != nullptr && param->evalFlag == 1)
+            param->AttachFunction([](FunContext* at) { return globalCore.PlanetHeight(at, 0); });
+    }
+}
+
 PreviewObject* HostSession::CreateObject(std::string& error)
 {
     Plugged* made = globalCore.CreateObject(m_firstClass);
@@ -98,6 +111,7 @@ PreviewObject* HostSession::CreateObject(std::string& error)
         error = "the module's factory made an object that cannot be shown";
         return nullptr;
     }
+    AttachTerrain(*object);
     m_objects.push_back(object);
     return object;
 }
@@ -136,6 +150,8 @@ bool HostSession::Adopt(const std::vector<Plugged*>& loaded, const std::string& 
         }
         objects.push_back(object);
     }
+    for (PreviewObject* object : objects)
+        AttachTerrain(*object);
     m_objects.insert(m_objects.end(), objects.begin(), objects.end());
     return true;
 }

@@ -53,6 +53,9 @@ public:
     void DeleteObject(std::size_t index);
 
 private:
+    // Plugs the core's terrain, when one is installed, into the object's parameters that are
+    // evaluated at a context; every object made or loaded gets it.
+    static void AttachTerrain(PreviewObject& object);
     bool Adopt(const std::vector<Plugged*>& loaded, const std::string& sourceName,
                std::string& error);
 

@@ -1,6 +1,8 @@
 #include "SceneRender.h"
 
 #include "CommandError.h"
+#include "GroundMesh.h"
+#include "GroundRasters.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
@@ -70,7 +72,9 @@ void GlobeVertex(const Vec3d& p, const Vec3d& eye, double radius)
 {
     const double* base = kSea;
     double mixed[3];
-    if (globalCore.HasTerrain()) {
+    // A procedural terrain colours the globe itself; rasters draw their own mesh over the sphere,
+    // which keeps the sea's colour elsewhere.
+    if (globalCore.HasTerrain() && GroundRasters::Installed() == nullptr) {
         FunContext context = globalCore.currentContext;
         context.evalPosition = p;
         const double share = std::clamp(globalCore.PlanetHeight(&context, 0) / kHighLand, 0.0, 1.0);
@@ -156,10 +160,17 @@ void DrawPlanet(const Camera& camera, bool textured)
     if (!(radius > 0.0) || eye.Length() <= radius * (1.0 + kEyeOutsideMargin))
         return;
     LoadCameraMatrices(camera);
-    if (textured)
+    if (textured) {
         DrawShadedGlobe(eye, radius);
-    else
+        // The rasters' ground hides its own far slopes; the objects still draw over everything.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        DrawGroundMesh(camera);
+        glDisable(GL_DEPTH_TEST);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
         DrawGlobeGrid(eye, radius);
+    }
     RestoreMatrices();
 }
 void PrepareContext(OffscreenContext& context, int width, int height)

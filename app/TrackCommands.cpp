@@ -1,5 +1,6 @@
 #include "TrackCommands.h"
 
+#include "CommandLine.h"
 #include "Command_Track.h"
 #include "OptionChecks.h"
 #include "OptionText.h"
@@ -53,6 +54,7 @@ void AddImport(CLI::App& app, const std::string& modulePath,
     CLI::Option* dropOption = command->add_flag(
         "--drop", options->drop, "drop the path's points onto the ground at \"Ground Offset\"");
     heightOption->excludes(dropOption);
+    AddTerrainOption(*command, options->terrain)->needs(dropOption);
     command->callback([&run, &modulePath, options, list, tolerance, height, output, toleranceOption,
                        heightOption] {
         if (*list) {

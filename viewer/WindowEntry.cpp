@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "EditDocument.h"
 #include "FlightPlayer.h"
+#include "GroundRasters.h"
 #include "InputScript.h"
 #include "ViewerWindow.h"
 
@@ -27,6 +28,7 @@ void RunView(const ViewOptions& options, const std::string& modulePath, std::ost
 
     HostSession session;
     LoadModuleOrFail(session, modulePath);
+    const GroundRasters ground(options.terrain);
     EditDocument document(session);
     std::string openError;
     if (!options.project.empty() && !document.Open(options.project, openError))
