@@ -141,8 +141,8 @@ void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ost
     }
     if (!finite)
         FailNonFinite(options.project, where);
-    out << options.project << ": " << list.size() << " object" << (list.size() == 1 ? "" : "s")
-        << "\n";
+    out << VisibleText(options.project) << ": " << list.size() << " object"
+        << (list.size() == 1 ? "" : "s") << "\n";
     for (std::size_t i = 0; i < list.size(); ++i)
         PrintObject(*list[i], ObjectJson(*list[i], options.project, i), i, out);
 }

@@ -97,8 +97,8 @@ void RunImportList(const std::string& track, std::ostream& out)
     const TrackDocument document = ReadTrackOrFail(track);
     const double radius = globalCore.PlanetRadius();
     std::ostringstream text;
-    text << track << ": " << FormatName(document.format) << ", " << document.lines.size()
-         << (document.lines.size() == 1 ? " line" : " lines") << "\n";
+    text << VisibleText(track) << ": " << FormatName(document.format) << ", "
+         << document.lines.size() << (document.lines.size() == 1 ? " line" : " lines") << "\n";
     for (std::size_t i = 0; i < document.lines.size(); ++i) {
         const TrackLine& line = document.lines[i];
         text << "  " << LineLabel(line, i) << ": " << line.points.size() << " points, length "

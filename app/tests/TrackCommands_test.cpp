@@ -221,8 +221,12 @@ TEST_F(TrackCommands, NamesThatAreNoUtf8GiveValidOutputs)
     const std::string project = NamedProject(m_files, PlanetSquare(), false, name);
     const std::string shown = "Z\xEF\xBF\xBDrich";
 
-    const ProcessResult text = Q({"info", project});
+    const std::string bell = m_files.Path("bell\x07.qzp"); // the file's own name, too
+    std::filesystem::copy_file(project, bell);
+    const ProcessResult text = Q({"info", bell});
     ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.find('\x07'), std::string::npos);
+    EXPECT_NE(text.out.find("bell\\x07.qzp: 1 object"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\"" + shown + "\\x1b[1m\""), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
     EXPECT_NO_THROW(Json(text.out).dump()) << "not UTF-8"; // dump refuses ill-formed bytes
