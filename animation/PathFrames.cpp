@@ -145,7 +145,7 @@ void PathFrames::Walk()
         e.up = Carry(Chord(previousS, previous.tangent, s, e.tangent), previous.tangent,
                      previous.up, e.tangent);
         if (m_options.up == UpMode::Radial)
-            e.up = RadialUp(point, e.tangent, e.up);
+            e.up = LimitedRadialUp(point, e.tangent, e.up, e.held);
     }
 }
 
@@ -209,7 +209,22 @@ Vec3d PathFrames::RadialUp(const Vec3d& point, const Vec3d& forward, const Vec3d
     return Perpendicular(up * weight + reference * (1.0 - weight), forward);
 }
 
-Vec3d PathFrames::BaseUp(double s, const Vec3d& point, const Vec3d& tangent) const
+Vec3d PathFrames::LimitedRadialUp(const Vec3d& point, const Vec3d& tangent, const Vec3d& carried,
+                                  bool& held) const
+{
+    const Vec3d wanted = RadialUp(point, tangent, carried);
+    held = false;
+    if (!(m_options.maxTwistRate > 0.0))
+        return wanted;
+    const double twist = std::atan2(carried.Cross(wanted).Dot(tangent), carried.Dot(wanted));
+    const double allowed = m_options.maxTwistRate * m_step;
+    if (std::fabs(twist) <= allowed)
+        return wanted;
+    held = true;
+    return Perpendicular(TurnAbout(carried, tangent, twist < 0.0 ? -allowed : allowed), tangent);
+}
+
+Vec3d PathFrames::BaseUp(double s, const Vec3d& point, const Vec3d& tangent, bool& held) const
 {
     // Both neighbouring table frames carried to s and blended by the share of the step, so the
     // frame is continuous from one step to the next.
@@ -222,7 +237,10 @@ Vec3d PathFrames::BaseUp(double s, const Vec3d& point, const Vec3d& tangent) con
     const Vec3d fromA = Carry(Chord(sA, a.tangent, s, tangent), a.tangent, a.up, tangent);
     const Vec3d fromB = Carry(Chord(sB, b.tangent, s, tangent), b.tangent, b.up, tangent);
     const Vec3d carried = Perpendicular(fromA * (1.0 - share) + fromB * share, tangent);
-    return m_options.up == UpMode::Radial ? RadialUp(point, tangent, carried) : carried;
+    // Where the limit holds either entry back, the entries already carry the limited up and the
+    // blend of the two is it; elsewhere both entries are radial and so is the up between them.
+    held = a.held || b.held;
+    return m_options.up == UpMode::Radial && !held ? RadialUp(point, tangent, carried) : carried;
 }
 
 Vec3d PathFrames::Chord(double s0, const Vec3d& t0, double s1, const Vec3d& t1) const
@@ -253,7 +271,8 @@ Frame PathFrames::At(double s, int direction, double speed) const
     Frame frame;
     Vec3d tangent;
     Locate(at, frame.position, tangent);
-    Vec3d up = BaseUp(at, frame.position, tangent);
+    bool held = false;
+    Vec3d up = BaseUp(at, frame.position, tangent, held);
     Vec3d forward = direction < 0 ? -tangent : tangent;
 
     if (m_options.lookAhead > 0.0) {
@@ -264,7 +283,7 @@ Frame PathFrames::At(double s, int direction, double speed) const
             const Vec3d towards = chord / chord.Length();
             up = TurnWith(forward, towards, up);
             forward = towards;
-            if (m_options.up == UpMode::Radial)
+            if (m_options.up == UpMode::Radial && !held)
                 up = RadialUp(frame.position, forward, Perpendicular(up, forward));
         }
     }

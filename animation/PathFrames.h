@@ -32,6 +32,11 @@ struct FrameOptions
     double gravity = 9.81;        // scene units per second squared, for the bank
     double lookAhead = 0.0;       // scene units; > 0 points forward at the path point this
                                   // far ahead
+    // Radial up only: the fastest the up may turn about forward, relative to the frame carried
+    // along the path, in radians per scene unit flown; 0 for no limit. Where the radial up would
+    // turn faster (a climb through the vertical that changes heading) the up follows it at this
+    // rate, so the view turns at most by the flight direction's turn plus this.
+    double maxTwistRate = 0.0;
 };
 
 // One orthonormal right-handed frame: right = forward x up.
@@ -66,8 +71,9 @@ public:
 private:
     struct Entry
     {
-        Vec3d tangent; // unit
-        Vec3d up;      // unit, orthogonal to tangent
+        Vec3d tangent;     // unit
+        Vec3d up;          // unit, orthogonal to tangent
+        bool held = false; // the twist limit held the up back from the radial up here
     };
 
     void Walk();
@@ -75,8 +81,13 @@ private:
     // Position and unit tangent at s; s beyond the ends (0 and the length included as they are)
     // wraps on a closed path and continues along the end tangent on an open one.
     void Locate(double s, Vec3d& point, Vec3d& tangent) const;
-    // The up of the frame without bank or look-ahead at s in [0, length].
-    Vec3d BaseUp(double s, const Vec3d& point, const Vec3d& tangent) const;
+    // The up of the frame without bank or look-ahead at s in [0, length]; held says the twist
+    // limit holds it back from the radial up there.
+    Vec3d BaseUp(double s, const Vec3d& point, const Vec3d& tangent, bool& held) const;
+    // The radial up wanted at an entry, turned from carried at most as far as the twist limit
+    // allows over one step.
+    Vec3d LimitedRadialUp(const Vec3d& point, const Vec3d& tangent, const Vec3d& carried,
+                          bool& held) const;
     // The radial up at point for forward, its sign and, near vertical, its direction taken from
     // reference (a unit vector orthogonal to forward).
     Vec3d RadialUp(const Vec3d& point, const Vec3d& forward, const Vec3d& reference) const;

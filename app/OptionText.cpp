@@ -179,3 +179,43 @@ bool ParseCameraText(const std::string& text, Vec3d& eye, Vec3d& target, double&
     fovY = f;
     return true;
 }
+
+bool ParseGlobePoint(const std::string& text, double& latitude, double& longitude, double& height,
+                     std::string& why)
+{
+    const std::vector<std::string> parts = Split(text, ',');
+    double c[3];
+    if (parts.size() != 3 || !ParseOptionNumber(parts[0], c[0]) ||
+        !ParseOptionNumber(parts[1], c[1]) || !ParseOptionNumber(parts[2], c[2])) {
+        why = "expected LAT,LON,HEIGHT, degrees and metres, each of at most " +
+              NumberText(kLargestOptionNumber) + " in size";
+        return false;
+    }
+    if (std::fabs(c[0]) > 90.0 || std::fabs(c[1]) > 360.0) {
+        why = "latitude must be -90 to 90 and longitude -360 to 360 degrees";
+        return false;
+    }
+    latitude = c[0];
+    longitude = c[1];
+    height = c[2];
+    return true;
+}
+
+bool ParseChaseOffset(const std::string& text, double& back, double& up, std::string& why)
+{
+    const std::vector<std::string> parts = Split(text, ',');
+    double b = 0.0;
+    double u = 0.0;
+    if (parts.size() != 2 || !ParseOptionNumber(parts[0], b) || !ParseOptionNumber(parts[1], u)) {
+        why = "expected BACK,UP, two finite numbers of scene units of at most " +
+              NumberText(kLargestOptionNumber) + " in size";
+        return false;
+    }
+    if (b == 0.0 && u == 0.0) { // exact: only the path point itself is refused
+        why = "BACK and UP cannot both be 0 (the camera would sit on the point it looks at)";
+        return false;
+    }
+    back = b;
+    up = u;
+    return true;
+}

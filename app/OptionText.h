@@ -39,3 +39,9 @@ bool IsWholeNumberText(const std::string& text);
 // for a double: 1e-400", "not a whole number: 2.5" when whole, "must be at most 1e+150 in size:
 // 1e200"); empty when it is fine.
 std::string OptionNumberFault(const std::string& text, bool whole);
+// "LAT,LON,HEIGHT": a point over the planet, latitude -90 to 90 and longitude -360 to 360
+// degrees, height in scene units above the sphere.
+bool ParseGlobePoint(const std::string& text, double& latitude, double& longitude, double& height,
+                     std::string& why);
+// "BACK,UP": a chase camera's offset from the path point in scene units, not both 0.
+bool ParseChaseOffset(const std::string& text, double& back, double& up, std::string& why);

@@ -1,5 +1,6 @@
 #include "FlightPlayer.h"
 
+#include "FlightCamera.h"
 #include "ObjectAccess.h"
 #include "ObjectPath.h"
 #include "PathFrames.h"
@@ -16,6 +17,10 @@ constexpr float kMaxDuration = 600.0f;
 constexpr double kChaseBack = 0.04;        // the eye behind the point, relative to the length
 constexpr double kChaseRise = 0.015;       // and above it
 constexpr double kChaseFieldOfView = 50.0; // degrees, vertical
+constexpr double kSmooth = 0.25;           // seconds, as qzhost animate's default
+// As qzhost animate: the up turns about forward beyond the path's turn at most 30 degrees a
+// second (radians per second).
+constexpr double kMaxTwistSpeed = 30.0 * 3.14159265358979323846 / 180.0;
 } // namespace
 
 FlightPlayer::FlightPlayer() = default;
@@ -24,17 +29,21 @@ FlightPlayer::~FlightPlayer() = default;
 const PathFrames* FlightPlayer::Frames(PreviewObject& object)
 {
     const double length = object.CurveLength();
-    if (&object == m_object && length == m_length && m_frames) // exact: any change rebuilds
+    if (&object == m_object && length == m_length && m_duration == m_framesDuration &&
+        m_frames) // exact: any change rebuilds
         return m_frames.get();
     m_frames.reset();
     m_path.reset();
     m_object = &object;
     m_length = length;
+    m_framesDuration = m_duration;
     PathBlock block;
     if (!(length > 0.0) || !ReadPathBlock(object, block))
         return nullptr;
     m_path = std::make_unique<ObjectPath>(object, length, block.closed);
-    m_frames = std::make_unique<PathFrames>(*m_path, FrameOptions());
+    FrameOptions options;
+    options.maxTwistRate = kMaxTwistSpeed * m_duration / length;
+    m_frames = std::make_unique<PathFrames>(*m_path, options);
     return m_frames.get();
 }
 
@@ -73,16 +82,20 @@ void FlightPlayer::operator()(ViewerWindow& window)
         }
     }
     if (!m_playing && !scrubbed)
-        return; // the camera is the user's while the flight stands still
+        return;           // the camera is the user's while the flight stands still
+    window.KeepDrawing(); // every frame while the flight moves, not only on input
 
     MotionOptions motion;
     motion.length = m_length;
     motion.duration = m_duration;
     motion.speed = m_length / m_duration;
     motion.closed = m_path->Closed();
-    const MotionState state = PathMotion(motion).At(m_time);
-    const Frame frame = frames->At(state.s, state.direction, state.speed);
-    const Vec3d eye = frame.position - frame.forward * (kChaseBack * m_length) +
-                      frame.up * (kChaseRise * m_length);
-    window.PlaceCamera(eye, frame.position, kChaseFieldOfView);
+    const PathMotion timing(motion);
+    CameraOptions options;
+    options.aim = CameraAim::Chase;
+    options.chaseBack = kChaseBack * m_length;
+    options.chaseUp = kChaseRise * m_length;
+    options.smooth = kSmooth;
+    const CameraPose pose = FlightCamera(*frames, timing, m_duration, options).At(m_time);
+    window.PlaceCamera(pose.frame.position, pose.pathPoint, pose.frame.up, kChaseFieldOfView);
 }

@@ -8,9 +8,9 @@ class PreviewObject;
 class ViewerWindow;
 
 // The panel's flight section: a play button and a timeline that move the camera along the
-// selected path with the motion of qzhost animate (constant speed, the whole path in the
-// duration, the radial up, a closed path lap after lap). The camera follows a little behind and
-// above the moving point, which stays at the centre of the view.
+// selected path with the camera of qzhost animate --chase (constant speed, the whole path in the
+// duration, the steady radial up, the turns smoothed, a closed path lap after lap). The camera
+// follows a little behind and above the moving point, which stays at the centre of the view.
 class FlightPlayer
 {
 public:
@@ -23,7 +23,8 @@ public:
     void operator()(ViewerWindow& window);
 
 private:
-    // The frames of object, made again when another path is selected or this one changed.
+    // The frames of object, made again when another path is selected, this one changed or the
+    // duration (and with it the speed the up's twist limit is set for) changed.
     const PathFrames* Frames(PreviewObject& object);
 
     double m_duration = 10.0; // seconds for the whole path
@@ -31,6 +32,7 @@ private:
     bool m_playing = false;
     PreviewObject* m_object = nullptr; // the object the frames were made for, not owned
     double m_length = 0.0;             // its length then
+    double m_framesDuration = 0.0;     // the duration then
     std::unique_ptr<ObjectPath> m_path;
     std::unique_ptr<PathFrames> m_frames;
 };

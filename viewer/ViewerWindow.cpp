@@ -141,7 +141,10 @@ void ViewerWindow::SetSwapInterval(int interval)
 void ViewerWindow::Run()
 {
     while (!m_closing) {
-        glfwWaitEventsTimeout(kIdleWait);
+        if (m_drawFrames > 0)
+            --m_drawFrames; // Frame() polls the events
+        else
+            glfwWaitEventsTimeout(kIdleWait);
         Frame();
     }
 }
@@ -162,6 +165,10 @@ bool ViewerWindow::Frame(const std::string* screenshot, std::string* error)
             io.MouseDown[i] = io.MouseDown[i] || m_buttons[i];
     }
     ImGui::NewFrame();
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f || ImGui::IsAnyMouseDown() ||
+        io.InputQueueCharacters.Size > 0 || ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+        KeepDrawing(); // dragging, or input whose answer shows in the next frame
     DrawPanel();
     DrawDialogs();
     ImGui::Render();

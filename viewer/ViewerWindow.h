@@ -54,6 +54,10 @@ public:
     // The camera of the last frame (and of the events that follow it).
     const Camera& ViewCamera() const { return m_camera; }
     void PlaceCamera(const Vec3d& eye, const Vec3d& target, double fovY);
+    // With the given up (any vector not along the view) in place of the radial one.
+    void PlaceCamera(const Vec3d& eye, const Vec3d& target, const Vec3d& up, double fovY);
+    // The next frames are drawn at once instead of waiting for input: something moves.
+    void KeepDrawing() { m_drawFrames = kSettleFrames; }
     void FrameAll();
     void FrameSelected();
     // A parameter edit as the panel makes it: the value, then Update with the parameter's index
@@ -112,6 +116,10 @@ private:
     bool m_scripted = false;
     bool m_delivering = false; // a scripted event is on its way through the callbacks
     bool m_closing = false;
+    // Frames still to draw without waiting for input: a moving flight, or the frame after input
+    // that shows what the input changed (the panel answers a click one frame later).
+    static constexpr int kSettleFrames = 2;
+    int m_drawFrames = 0;
     bool m_textured = true;
     Tool m_tool = Tool::Select;
     Drag m_drag = Drag::None;

@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include "CommandError.h"
+#include "GroundMarks.h"
 #include "ObjectAccess.h"
 #include "SceneRender.h"
 
@@ -102,6 +103,11 @@ void ViewerWindow::UpdateCamera()
 void ViewerWindow::PlaceCamera(const Vec3d& eye, const Vec3d& target, double fovY)
 {
     const Vec3d up = target.Length() > 0.0 ? target / target.Length() : Vec3d(0.0, 0.0, 1.0);
+    PlaceCamera(eye, target, up, fovY);
+}
+
+void ViewerWindow::PlaceCamera(const Vec3d& eye, const Vec3d& target, const Vec3d& up, double fovY)
+{
     m_orbit.Place(eye, target, up, fovY);
     UpdateCamera();
 }
@@ -157,6 +163,7 @@ void ViewerWindow::DrawScene(int width, int height)
     view.textured = m_textured;
     view.uiState = UIState(0);
     DrawObjects(m_document.Objects(), paths, view);
+    DrawBelowGround(m_document.Objects(), paths);
 
     PreviewObject* selected = m_document.SelectedObject();
     if (selected != nullptr && m_tool == Tool::Select) {

@@ -22,6 +22,9 @@ constexpr double kPlanetRadius = 6371000.0;
 // order error of the latter, a few 1e-9 on these curves; a wrong reflection is off by 1e-3 and
 // more.
 constexpr double kMethodsAgree = 1e-8;
+// Relative: the limited up is turned once per table step; a frame evaluated between two steps
+// sees the next step's share of the limit early, at most one step of 8192 in a frame of 300.
+constexpr double kLimitSlack = 0.05;
 
 // The interpolating curve of the module through the given points, asked as the host asks it:
 // point and derivative at a distance along the path.
@@ -494,6 +497,72 @@ TEST(PathFrames, BankHoldsToTheEndsOfAnOpenArc)
 
 // The quaternion rotates the camera's -z onto forward and +y onto up; random frames reach all
 // four branches of the conversion.
+// The angle (radians) of the rotation taking frame a onto frame b: from the trace of the
+// relative rotation, whose columns are b's axes written in a's.
+double FrameTurn(const Frame& a, const Frame& b)
+{
+    const double trace = a.forward.Dot(b.forward) + a.up.Dot(b.up) + a.right.Dot(b.right);
+    return std::acos(std::clamp(0.5 * (trace - 1.0), -1.0, 1.0));
+}
+
+double Smooth(double x)
+{
+    const double c = std::clamp(x, 0.0, 1.0);
+    return c * c * (3.0 - 2.0 * c);
+}
+
+// On the planet's surface at latitude and longitude 0 (up +x, east +y, north +z), 1 km up: level
+// eastwards, a pull-up to 89 degrees, the heading turned to north at that pitch, a levelling off
+// and level northwards, 16 km in all. The direction's pitch and heading are smooth in the
+// distance, integrated in 1 m steps; every kilometre is a point of the path. The radial up swings
+// round the nearly vertical forward during the turn.
+std::vector<Vec3d> ClimbTurningNorth()
+{
+    const double degree = kPi / 180.0;
+    std::vector<Vec3d> points;
+    Vec3d local(1000.0, 0.0, 0.0); // (up, east, north)
+    for (int metre = 0; metre <= 16000; ++metre) {
+        if (metre % 1000 == 0)
+            points.emplace_back(kPlanetRadius + local.x, local.y, local.z);
+        const double s = metre + 0.5;
+        const double pitch =
+            89.0 * degree * (Smooth((s - 3000.0) / 4000.0) - Smooth((s - 9000.0) / 4000.0));
+        const double heading = 90.0 * degree * (1.0 - Smooth((s - 7000.0) / 2000.0));
+        local += Vec3d(std::sin(pitch), std::cos(pitch) * std::sin(heading),
+                       std::cos(pitch) * std::cos(heading));
+    }
+    return points;
+}
+
+// A steady camera: over 300 frames of the climb the default up turns the view at most by the
+// flight direction's own turn plus the twist limit, under 3 degrees a frame.
+TEST(PathFrames, RadialUpTurnsTheViewNoFasterThanThePathPlusTheLimit)
+{
+    const CurvePath path(ClimbTurningNorth(), false);
+    constexpr int kFrames = 300;
+    const double step = path.Length() / kFrames; // one frame of a 300-frame flight
+    const double perFrame = 1.0 * kPi / 180.0;   // the twist the limit allows in a frame
+    FrameOptions options;
+    options.maxTwistRate = perFrame / step;
+    const PathFrames frames(path, options);
+    Frame previous = frames.At(0.0, 1, 0.0);
+    double largest = 0.0;
+    for (int k = 1; k <= kFrames; ++k) {
+        SCOPED_TRACE(k);
+        const Frame f = frames.At(step * k, 1, 0.0);
+        ExpectOrthonormal(f);
+        const double turn = FrameTurn(previous, f);
+        const double pathTurn = std::acos(std::clamp(f.forward.Dot(previous.forward), -1.0, 1.0));
+        EXPECT_LE(turn, pathTurn + perFrame * (1.0 + kLimitSlack));
+        largest = std::max(largest, turn);
+        previous = f;
+    }
+    EXPECT_LT(largest, 3.0 * kPi / 180.0);
+    // Levelled off northwards: the limited up has caught up with the radial up.
+    EXPECT_GT(previous.forward.z, 0.99);
+    EXPECT_GT(previous.up.x, 0.99);
+}
+
 TEST(CameraQuaternion, RotatesTheCameraAxesOntoTheFrame)
 {
     std::mt19937 random(8);

@@ -738,6 +738,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "{dir}/out.png"},
                2,
                "--camera"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--chase", "1e300,1",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--chase: 1e300,1: expected BACK,UP"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-at", "0,0,1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--look-at: 0,0,1e300: expected LAT,LON,HEIGHT"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--clearance", "1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--clearance: must be at most"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--smooth", "1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--smooth: must be at most"},
         // Values that only the project shows to be out of range.
         BadRun{{"edit", "{good}", "--select", "2:4", "-o", "{dir}/out.qzp"},
                1,
@@ -782,7 +798,35 @@ INSTANTIATE_TEST_SUITE_P(
                ".csv or .json"},
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10"},
                2,
-               "--keys, --frames or --video is required"},
+               "--keys, --frames, --video, --kml-tour or --czml is required"},
+        BadRun{
+            {"animate", "{good}", "--duration", "0.01", "--fps", "10", "--keys", "{dir}/out.csv"},
+            2,
+            "shorter than half a frame"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-at", "10,20,0",
+                "--chase", "5,1", "--keys", "{dir}/out.csv"},
+               2,
+               "cannot be combined with --chase"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-at", "91,0,0",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "latitude must be -90 to 90"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-at", "10,20",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "LAT,LON,HEIGHT"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--chase", "0,0", "--keys",
+                "{dir}/out.csv"},
+               2,
+               "cannot both be 0"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--smooth", "-1", "--keys",
+                "{dir}/out.csv"},
+               2,
+               "--smooth"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--clearance", "nan",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--clearance"},
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--video", "{dir}/out.mp4",
                 "--size", "99x60"},
                2,
@@ -822,7 +866,8 @@ TEST_F(QzhostProcess, WholeNumbersWithLeadingZerosAreDecimal)
     EXPECT_EQ(info["objects"][0]["num_points"], 10);
 }
 
-// A curved open path: its keys must lie at s = v k / fps and at the points `at --s` gives.
+// A curved open path: its keys must lie at s = v k / fps and at the points `at --s` gives; without
+// smoothing the view looks along the tangent.
 const char kBentFive[] = "0 10 0\n10 14 2\n20 8 -3\n30 12 1\n40 10 6\n";
 
 TEST_F(QzhostProcess, AnimateKeysFlyAtConstantSpeedAndAgreeWithAt)
@@ -830,10 +875,12 @@ TEST_F(QzhostProcess, AnimateKeysFlyAtConstantSpeedAndAgreeWithAt)
     const std::string project = NewProject("bent", kBentFive);
     const double length = QJson({"info", project, "--json"})["objects"][0]["length"].get<double>();
     const std::string keysPath = m_files.Path("keys.json");
-    ASSERT_EQ(Q({"animate", project, "--duration", "2", "--fps", "10", "--keys", keysPath}).status,
+    ASSERT_EQ(Q({"animate", project, "--duration", "2", "--fps", "10", "--smooth", "0", "--keys",
+                 keysPath})
+                  .status,
               0);
     const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
-    ASSERT_EQ(frames.size(), 21u); // frames 0 to 20, the end included
+    ASSERT_EQ(frames.size(), 20u); // 2 s of frames 1/10 s long: times 0 to 1.9
     for (std::size_t k = 0; k < frames.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(frames[k]["time"].get<double>(), k / 10.0, 1e-15);
@@ -846,15 +893,16 @@ TEST_F(QzhostProcess, AnimateKeysFlyAtConstantSpeedAndAgreeWithAt)
         EXPECT_LT((AsVec(frames[k]["forward"]) - tangent / tangent.Length()).Length(), 1e-12);
     }
 
-    // The same keys as CSV: a header and one row per frame with 18 columns.
+    // The same keys as CSV: a header and one row per frame.
     const std::string csvPath = m_files.Path("keys.csv");
     ASSERT_EQ(Q({"animate", project, "--duration", "2", "--fps", "10", "--keys", csvPath}).status,
               0);
     const std::string csv = ReadWholeFile(csvPath);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "time,s,position_x,position_y,position_z,forward_x,forward_y,forward_z,up_x,up_y,"
-              "up_z,right_x,right_y,right_z,quaternion_w,quaternion_x,quaternion_y,quaternion_z");
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 22);
+              "up_z,right_x,right_y,right_z,quaternion_w,quaternion_x,quaternion_y,quaternion_z,"
+              "latitude,longitude,height,heading,tilt,roll,lift,angular_speed");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21);
 }
 
 TEST_F(QzhostProcess, AnimateEasingStartsAndEndsAtRest)
@@ -866,8 +914,8 @@ TEST_F(QzhostProcess, AnimateEasingStartsAndEndsAtRest)
                   .status,
               0);
     const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
-    ASSERT_EQ(frames.size(), 101u);
-    const double length = frames.back()["s"].get<double>();
+    ASSERT_EQ(frames.size(), 100u);
+    const double length = QJson({"info", project, "--json"})["objects"][0]["length"].get<double>();
     const double even = length / 100.0; // the step without easing
     EXPECT_EQ(frames[0]["s"].get<double>(), 0.0);
     EXPECT_LT(frames[1]["s"].get<double>(), 0.01 * even);
@@ -895,7 +943,7 @@ TEST_F(QzhostProcess, AnimatePlanetScaleFlightDoesNotRoll)
     ASSERT_EQ(Q({"animate", project, "--duration", "5", "--fps", "20", "--keys", keysPath}).status,
               0);
     const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
-    ASSERT_EQ(frames.size(), 101u);
+    ASSERT_EQ(frames.size(), 100u);
     double previous[4] = {1.0, 0.0, 0.0, 0.0};
     for (std::size_t k = 0; k < frames.size(); ++k) {
         SCOPED_TRACE(k);
@@ -918,7 +966,7 @@ TEST_F(QzhostProcess, AnimatePlanetScaleFlightDoesNotRoll)
 }
 
 // Two and a half laps of a closed path: the distance wraps by the path's length, and every key
-// lies where `at --s` puts it.
+// lies where `at --s` puts it; the last frame is the one before the end, not a repeat.
 TEST_F(QzhostProcess, AnimateClosedPathGoesRoundLapAfterLap)
 {
     const std::string project =
@@ -931,7 +979,7 @@ TEST_F(QzhostProcess, AnimateClosedPathGoesRoundLapAfterLap)
                   .status,
               0);
     const Json frames = Json::parse(ReadWholeFile(keysPath))["frames"];
-    ASSERT_EQ(frames.size(), 11u);
+    ASSERT_EQ(frames.size(), 10u);
     for (std::size_t k = 0; k < frames.size(); ++k) {
         SCOPED_TRACE(k);
         double expected = std::fmod(length / 4.0 * k, length);
@@ -972,15 +1020,13 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
     std::sort(names.begin(), names.end());
     const std::vector<std::string> expected = {"frame_0001.png", "frame_0002.png", "frame_0003.png",
                                                "frame_0004.png", "frame_0005.png", "frame_0006.png",
-                                               "frame_0007.png", "notes.txt"};
+                                               "notes.txt"};
     EXPECT_EQ(names, expected);
-    for (int i = 1; i <= 7; ++i) {
+    for (int i = 1; i <= 6; ++i) {
         const Image image = ReadPng(folder + "/frame_000" + std::to_string(i) + ".png");
         EXPECT_EQ(image.width, 96);
         EXPECT_EQ(image.height, 64);
-        if (i < 7) { // the last frame looks past the end
-            EXPECT_GT(CurvePixels(image), 0) << "frame " << i;
-        }
+        EXPECT_GT(CurvePixels(image), 0) << "frame " << i;
     }
 }
 
@@ -996,11 +1042,12 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     const ProcessResult probe = RunCaptured(
         "ffprobe",
         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-         "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt", "-of", "json", video},
+         "stream=nb_read_frames,r_frame_rate,width,height,pix_fmt,duration", "-of", "json", video},
         m_capture.Root().string(), {});
     ASSERT_EQ(probe.status, 0) << probe.err;
     const Json stream = Json::parse(probe.out)["streams"][0];
-    EXPECT_EQ(stream["nb_read_frames"], "19"); // 0 to 18
+    EXPECT_EQ(stream["nb_read_frames"], "18"); // 1.5 s of 1/12 s frames
+    EXPECT_EQ(stream["duration"], "1.500000");
     EXPECT_EQ(stream["r_frame_rate"], "12/1");
     EXPECT_EQ(stream["width"], 64);
     EXPECT_EQ(stream["height"], 48);

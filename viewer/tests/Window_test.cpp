@@ -491,4 +491,48 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
     EXPECT_LT(OffRay(p, landed), kOnRay * eyeDistance);
     EXPECT_NEAR((p - kEye).Length(), eyeDistance, kOnRay * eyeDistance);
 }
+// Pixels of the below-ground mark's amber (255, 217, 0) right of the panel.
+int BelowGroundPixels(const Image& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = static_cast<int>(kPanelRight); x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (p[0] >= 250 && p[1] >= 205 && p[1] <= 230 && p[2] <= 10)
+                ++count;
+        }
+    return count;
+}
+
+// A 20 km path along the equator that dips 600 m under the sphere in its middle is marked there;
+// the same path lifted 1 km, wholly above the ground, is not.
+TEST_F(WindowScript, PartsOfAPathBelowTheGroundAreMarked)
+{
+    const double heights[] = {300.0, 150.0, -400.0, -600.0, -100.0, 200.0, 400.0, 300.0};
+    for (const double lift : {0.0, 1000.0}) {
+        SCOPED_TRACE(lift);
+        std::string points;
+        for (int i = 0; i < 8; ++i) {
+            const double a = 0.18 * i / 7 * 3.14159265358979323846 / 180.0;
+            const double r = 6371000.0 + heights[i] + lift;
+            points +=
+                std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + " 0\n";
+        }
+        const ProcessResult made =
+            RunOnDisplay({QZHOST_PATH, "new", "--points", m_folder.Write("dip.txt", points), "-o",
+                          m_folder.Path("dip.qzp")},
+                         m_server.Display(), m_folder);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const ProcessResult run =
+            View("key f\nwait-frames 2\nscreenshot " + m_folder.Path("dip.png") + "\n",
+                 {m_folder.Path("dip.qzp")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Image image = ReadPng(m_folder.Path("dip.png"));
+        if (lift == 0.0) {
+            EXPECT_GT(BelowGroundPixels(image), 100);
+        } else {
+            EXPECT_EQ(BelowGroundPixels(image), 0);
+        }
+    }
+}
 } // namespace
