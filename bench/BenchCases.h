@@ -22,5 +22,6 @@ void RegisterGeometryCases();    // Rebuild, LengthAt, SampleAt, ParameterAtLeng
                                  // Integrator
 void RegisterObjectCases();      // ClosestPoint, hover hit test, PreparePreview, save and load
 void RegisterLimitKernelCases(); // the reference for Rebuild
+void RegisterPeerCases();        // the table queries in general curve libraries, where found
 
 } // namespace bench

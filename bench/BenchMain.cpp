@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     bench::RegisterGeometryCases();
     bench::RegisterLimitKernelCases();
     bench::RegisterObjectCases();
+    bench::RegisterPeerCases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -21,18 +21,45 @@ const int kPointCounts[] = {4, 16, 64};
 constexpr int kTargetPoints = 64; // the targets are set for the largest curve
 
 // Cases by row and point count, in the order of the first table.
-const char* const kCases[] = {
-    "Rebuild",           "RebuildFull",       "LimitKernel",           "LengthAt",
-    "LengthAtFull",      "SampleAt",          "SampleAtFull",          "SampleAtScene",
-    "SampleAtSceneFull", "ParameterAtLength", "ParameterAtLengthFull", "HoverWalk",
-    "HoverWalkFull",     "PreviewSweep",      "PreviewSweepFull",      "ClosestPoint",
-    "NearestPoint",      "HoverHit",          "PreparePreview",        "Integrator",
-    "SaveObject",        "LoadObject",        "LoopRebuild",           "LoopParameterAtLength"};
-// Cases timed against the same query on the full per-sample tables ("<case>Full").
-const char* const kAgainstFullTables[] = {"Rebuild",       "LengthAt",          "SampleAt",
-                                          "SampleAtScene", "ParameterAtLength", "HoverWalk",
-                                          "PreviewSweep"};
+const char* const kCases[] = {"Rebuild",
+                              "RebuildFull",
+                              "LimitKernel",
+                              "LengthAt",
+                              "LengthAtFull",
+                              "SampleAt",
+                              "SampleAtFull",
+                              "SampleAtScene",
+                              "SampleAtSceneFull",
+                              "ParameterAtLength",
+                              "ParameterAtLengthFull",
+                              "HoverWalk",
+                              "HoverWalkFull",
+                              "PreviewSweep",
+                              "PreviewSweepFull",
+                              "ClosestPoint",
+                              "NearestPoint",
+                              "HoverHit",
+                              "PreparePreview",
+                              "Integrator",
+                              "SaveObject",
+                              "LoadObject",
+                              "LoopRebuild",
+                              "LoopParameterAtLength",
+                              "LimitKernelLengths",
+                              "RebuildScalar",
+                              "RebuildSse2",
+                              "RebuildAvx2"};
+// Cases timed against the same query on the full per-sample tables ("<case>Full"). The queries that
+// read points, tangents or bends evaluate them from the power form, which no lookup matches; they
+// are weighed against the peers and the limit kernel's tables instead (kAgainstPeers).
+const char* const kAgainstFullTables[] = {"Rebuild", "LengthAt"};
+// The queries answered by general curve libraries too ("<case>Peer<library>", 64 points).
+const char* const kAgainstPeers[] = {"SampleAt", "SampleAtScene", "PreviewSweep", "HoverWalk",
+                                     "ParameterAtLength"};
+const char* const kPeers[] = {"Sisl", "Occt", "EigenBoost"};
 constexpr double kFullTablesRatio = 1.10; // at most this much slower than the full tables
+// The rebuild, which keeps only lengths, against the lengths-only kernel with 4-wide roots.
+constexpr double kRebuildOverLengthsKernel = 1.10;
 constexpr double kMaxTableBytesPerSample = 9.0;
 constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
 // The closest-point targets: per row, at most this much on 4 points, on 64 points, as multiples
@@ -41,7 +68,8 @@ constexpr double kSamplesPerPoint = 1024.0; // table samples per point record
 constexpr double kClosestSmallNs = 1.5e3;
 constexpr double kClosestLargeNs = 5e3;
 constexpr double kClosestOverLengthAt = 200.0;
-constexpr double kClosestLargeOverSmall = 4.0;
+constexpr double kClosestLargeOverSmall = 1.5;
+constexpr double kDistanceQueryNs = 50.0; // ParameterAtLength on every row, open and closed
 constexpr double kRelativeMiss = 1e-9;
 
 struct Result
@@ -185,7 +213,6 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
         return found == results.end() || !found->second.error.empty() ? Result() : found->second;
     };
     const double small = get(Key("ClosestPoint", row, 4)).nanoseconds;
-    const double large = get(Key("ClosestPoint", row, kTargetPoints)).nanoseconds;
     const double length = get(Key("LengthAt", row, 4)).nanoseconds;
     targets.push_back(
         {"ClosestPoint " + row + " 4", small, Format(small), kClosestSmallNs, "<= 1.5 us"});
@@ -195,10 +222,14 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
     std::snprintf(text, sizeof text, "%.0fx", overLength);
     targets.push_back({"ClosestPoint " + row + " 4 / LengthAt " + row + " 4", overLength,
                        overLength < 0.0 ? "-" : text, kClosestOverLengthAt, "<= 200x"});
-    const double overSmall = ratio(large, small);
-    std::snprintf(text, sizeof text, "%.2fx", overSmall);
-    targets.push_back({"ClosestPoint " + row + " 64 / ClosestPoint " + row + " 4", overSmall,
-                       overSmall < 0.0 ? "-" : text, kClosestLargeOverSmall, "<= 4x"});
+    for (const char* name : {"ClosestPoint", "NearestPoint"}) {
+        const double overSmall = ratio(get(Key(name, row, kTargetPoints)).nanoseconds,
+                                       get(Key(name, row, 4)).nanoseconds);
+        std::snprintf(text, sizeof text, "%.2fx", overSmall);
+        targets.push_back({std::string(name) + " " + row + " 64 / " + name + " " + row + " 4",
+                           overSmall, overSmall < 0.0 ? "-" : text, kClosestLargeOverSmall,
+                           "<= 1.5x"});
+    }
     for (const char* name : {"ClosestPoint", "NearestPoint"})
         for (const int n : {4, kTargetPoints}) {
             const double miss = get(Key(name, row, n)).miss;
@@ -207,6 +238,42 @@ void ClosestPointTargets(const std::map<std::string, Result>& results, const std
                                    ", worst excess over the brute force / size",
                                miss, miss < 0.0 ? "-" : text, kRelativeMiss, "<= 1e-9"});
         }
+}
+
+// Per query and row (64 points): ours, the fastest peer, our time over the peer's, and over the
+// same query on the full per-sample tables, which are what the limit kernel writes.
+void PrintPeers(const std::map<std::string, Result>& results)
+{
+    const auto time = [&](const std::string& key) {
+        const auto found = results.find(key);
+        return found == results.end() || !found->second.error.empty() ? -1.0
+                                                                      : found->second.nanoseconds;
+    };
+    const auto ratio = [](double a, double b) {
+        char text[32];
+        std::snprintf(text, sizeof text, a / b < 0.1 ? "%.4fx" : "%.2fx", a / b);
+        return a > 0.0 && b > 0.0 ? std::string(text) : std::string("-");
+    };
+    std::printf("| query, 64 points | ours | best peer | ours / peer | ours / limit kernel's "
+                "tables |\n|---|---:|---|---:|---:|\n");
+    for (const char* query : kAgainstPeers)
+        for (const char* row : kRows) {
+            const double ours = time(Key(query, row, kTargetPoints));
+            const double tables = time(Key(std::string(query) + "Full", row, kTargetPoints));
+            double best = -1.0;
+            std::string bestName = "-";
+            for (const char* peer : kPeers) {
+                const double ns = time(Key(std::string(query) + "Peer" + peer, row, kTargetPoints));
+                if (ns > 0.0 && (best < 0.0 || ns < best)) {
+                    best = ns;
+                    bestName = peer;
+                }
+            }
+            std::printf("| %s %s | %s | %s %s | %s | %s |\n", query, row, Format(ours).c_str(),
+                        bestName.c_str(), best > 0.0 ? Format(best).c_str() : "",
+                        ratio(ours, best).c_str(), ratio(ours, tables).c_str());
+        }
+    std::printf("\n");
 }
 
 void PrintTargets(const std::map<std::string, Result>& results,
@@ -226,6 +293,21 @@ void PrintTargets(const std::map<std::string, Result>& results,
         std::snprintf(text, sizeof text, "%.2fx", ratio);
         targets.push_back({"Rebuild " + std::string(row) + " 64 / LimitKernel " + row + " 64",
                            ratio, ratio < 0.0 ? "-" : text, 1.3, "<= 1.30x"});
+        const double lengthsKernel = time(Key("LimitKernelLengths", row, kTargetPoints));
+        const double lengthsRatio =
+            rebuild > 0.0 && lengthsKernel > 0.0 ? rebuild / lengthsKernel : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", lengthsRatio);
+        targets.push_back(
+            {"Rebuild " + std::string(row) + " 64 / LimitKernelLengths " + row + " 64",
+             lengthsRatio, lengthsRatio < 0.0 ? "-" : text, kRebuildOverLengthsKernel, "<= 1.10x"});
+        // The SSE2 path (the one the 32-bit Windows build takes without AVX) against the scalar
+        // fill that build had before the vector paths.
+        const double scalar = time(Key("RebuildScalar", row, kTargetPoints));
+        const double sse2 = time(Key("RebuildSse2", row, kTargetPoints));
+        const double sse2Ratio = scalar > 0.0 && sse2 > 0.0 ? sse2 / scalar : -1.0;
+        std::snprintf(text, sizeof text, "%.2fx", sse2Ratio);
+        targets.push_back({"RebuildSse2 " + std::string(row) + " 64 / RebuildScalar " + row + " 64",
+                           sse2Ratio, sse2Ratio < 0.0 ? "-" : text, 1.0, "<= 1.00x"});
         // The loop does the open curve's work on one more span, and a cyclic solve.
         const double loop = time(Key("LoopRebuild", row, kTargetPoints));
         const double loopRatio = loop > 0.0 && kernel > 0.0 ? loop / kernel : -1.0;
@@ -253,6 +335,13 @@ void PrintTargets(const std::map<std::string, Result>& results,
             targets.push_back(
                 {std::string(a.name) + " " + row + " 64", ns, Format(ns), a.goalNs, a.goalText});
         }
+    for (const char* name : {"ParameterAtLength", "LoopParameterAtLength"})
+        for (const char* row : kRows)
+            for (const int n : {4, kTargetPoints}) {
+                const double ns = time(Key(name, row, n));
+                targets.push_back({std::string(name) + " " + row + " " + std::to_string(n), ns,
+                                   Format(ns), kDistanceQueryNs, "<= 50 ns"});
+            }
     for (const char* name : kAgainstFullTables)
         for (const char* row : kRows) {
             const double ns = time(Key(name, row, kTargetPoints));
@@ -299,6 +388,13 @@ void PrintTargets(const std::map<std::string, Result>& results,
             targets.push_back({"LimitKernel " + std::string(row) + " 64, instructions (callgrind)",
                                kernel->second, text, -1.0, "reference"});
         }
+        const auto lengths = instructions.find(std::string("LimitKernelLengths/") + row);
+        if (lengths != instructions.end()) {
+            std::snprintf(text, sizeof text, "%.2f M", lengths->second / 1e6);
+            targets.push_back(
+                {"LimitKernelLengths " + std::string(row) + " 64, instructions (callgrind)",
+                 lengths->second, text, -1.0, "reference"});
+        }
     }
 
     std::printf("| target | measured | goal | result |\n|---|---:|---:|---|\n");
@@ -337,6 +433,22 @@ void PrintWindowTargets(const json& document)
                     ns < 0.0           ? "not measured"
                     : ns <= kFrameGoal ? "pass"
                                        : "miss");
+    }
+    // The drag's latency at 1598 x 960: the median and 90th percentile of one run's moves (the
+    // median of those over the repetitions).
+    for (const json& entry : document.value("benchmarks", json::array())) {
+        const std::string aggregate = entry.value("aggregate_name", std::string());
+        if (entry.value("run_name", std::string()).rfind("BM_DragLatency", 0) != 0 ||
+            !(aggregate.empty() || aggregate == "median") || !entry.contains("p90_ms"))
+            continue;
+        for (const auto& [counter, what] : {std::pair<const char*, const char*>{"p50_ms", "median"},
+                                            {"p90_ms", "90th percentile"}}) {
+            const double ns = entry.value(counter, -1.0) * 1e6;
+            std::printf(
+                "| Window 1598x960: drag move to redrawn frame, %s | %s | <= 16 ms | %s |\n", what,
+                Format(ns).c_str(), ns <= kFrameGoal ? "pass" : "miss");
+        }
+        break;
     }
 }
 } // namespace
@@ -379,6 +491,7 @@ int main(int argc, char** argv)
                 context.value("num_cpus", 0), context.value("mhz_per_cpu", 0.0));
     PrintMedians(results);
     std::printf("\n");
+    PrintPeers(results);
     PrintTargets(results, instructions);
     if (!windowResults.empty()) {
         std::ifstream windowFile(windowResults);

@@ -8,6 +8,7 @@
 #include "FullSampleTables.h"
 #include "Integrator.h"
 #include "SP_NurbsCurve.h"
+#include "SampleFill.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,32 @@ void Rebuild(benchmark::State& state, Row row, int n)
 void RebuildFull(benchmark::State& state, Row row, int n)
 {
     RebuildCase(state, row, n, true);
+}
+
+// The drag step with the sample fill forced onto one path (skipped where the processor lacks it).
+void RebuildOnPath(benchmark::State& state, Row row, int n, SampleFillPath path)
+{
+    if (!ForceSampleFillPath(path)) {
+        state.SkipWithError("this processor has no such path");
+        return;
+    }
+    RebuildCase(state, row, n, false);
+    ForceSampleFillPath(SampleFillPath::Automatic);
+}
+
+void RebuildScalar(benchmark::State& state, Row row, int n)
+{
+    RebuildOnPath(state, row, n, SampleFillPath::Scalar);
+}
+
+void RebuildSse2(benchmark::State& state, Row row, int n)
+{
+    RebuildOnPath(state, row, n, SampleFillPath::Sse2);
+}
+
+void RebuildAvx2(benchmark::State& state, Row row, int n)
+{
+    RebuildOnPath(state, row, n, SampleFillPath::Avx2);
 }
 
 // The same drag step on the loop through the row's points (closed by a chord back to point 0).
@@ -331,6 +358,9 @@ void RegisterGeometryCases()
     const Case cases[] = {
         {"Rebuild", Rebuild, benchmark::kMicrosecond},
         {"RebuildFull", RebuildFull, benchmark::kMicrosecond},
+        {"RebuildScalar", RebuildScalar, benchmark::kMicrosecond},
+        {"RebuildSse2", RebuildSse2, benchmark::kMicrosecond},
+        {"RebuildAvx2", RebuildAvx2, benchmark::kMicrosecond},
         {"LengthAt", LengthAt, benchmark::kNanosecond},
         {"LengthAtFull", LengthAtFull, benchmark::kNanosecond},
         {"SampleAt", SampleAt, benchmark::kNanosecond},

@@ -37,6 +37,26 @@ void LimitKernel(benchmark::State& state, Row row, int n)
         benchmark::ClobberMemory();
     }
 }
+
+// The lengths-only kernel, the yardstick of the rebuild that keeps only lengths.
+void LimitKernelLengths(benchmark::State& state, Row row, int n)
+{
+    const std::vector<Vec3d> home = RowPoints(row, n);
+    std::vector<Vec3d> nudged = home;
+    nudged[static_cast<std::size_t>(n / 2)] += Vec3d(kDragNudge, kDragNudge, kDragNudge);
+    std::vector<double> lengths(static_cast<std::size_t>(n) * limitkernel::kSamplesPerPoint);
+    if (!limitkernel::BuildLengths(home.data(), n, lengths.data())) {
+        state.SkipWithError("the lengths kernel refused the row or needs AVX2");
+        return;
+    }
+    bool away = false;
+    for (auto _ : state) {
+        away = !away;
+        benchmark::DoNotOptimize(
+            limitkernel::BuildLengths(away ? nudged.data() : home.data(), n, lengths.data()));
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 void RegisterLimitKernelCases()
@@ -45,6 +65,11 @@ void RegisterLimitKernelCases()
         for (const int n : kPointCounts)
             benchmark::RegisterBenchmark(CaseName("LimitKernel", row, n).c_str(), LimitKernel, row,
                                          n)
+                ->Unit(benchmark::kMicrosecond);
+    for (const Row row : kRows)
+        for (const int n : kPointCounts)
+            benchmark::RegisterBenchmark(CaseName("LimitKernelLengths", row, n).c_str(),
+                                         LimitKernelLengths, row, n)
                 ->Unit(benchmark::kMicrosecond);
 }
 

@@ -1,5 +1,6 @@
-// qz_rebuild_once [helix|planet] [points] [kernel]: one drag-step rebuild of a curve, or with
-// "kernel" one run of the limit kernel on the same points, for counting instructions. Only
+// qz_rebuild_once [helix|planet] [points] [kernel|lengths]: one drag-step rebuild of a curve, or
+// with "kernel" one run of the limit kernel on the same points ("lengths": the lengths-only
+// kernel), for counting instructions. Only
 // MeasuredRebuild is meant to be counted (bench/run does this):
 //   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='MeasuredRebuild*'
 //            qz_rebuild_once helix 64
@@ -38,7 +39,30 @@ __attribute__((noinline)) bool MeasuredRebuild(const std::vector<Vec3d>& points,
                                     sampleLengths.data());
 }
 
+__attribute__((noinline)) bool MeasuredRebuild(const std::vector<Vec3d>& points,
+                                               std::vector<double>& sampleLengths)
+{
+    return limitkernel::BuildLengths(points.data(), static_cast<int>(points.size()),
+                                     sampleLengths.data());
+}
+
 namespace {
+// The lengths-only kernel as a drag step sees it.
+int RunLengthsKernel(std::vector<Vec3d> points, bench::Row row)
+{
+    const int n = static_cast<int>(points.size());
+    std::vector<double> sampleLengths(points.size() * limitkernel::kSamplesPerPoint);
+    limitkernel::BuildLengths(points.data(), n, sampleLengths.data()); // not counted
+    points[static_cast<std::size_t>(n / 2)] += Vec3d(kDragNudge, kDragNudge, kDragNudge);
+    if (!MeasuredRebuild(points, sampleLengths)) {
+        std::fprintf(stderr, "qz_rebuild_once: the lengths kernel refused the row or needs AVX2\n");
+        return 1;
+    }
+    std::printf("%s/%d: lengths kernel length %.17g\n", bench::RowName(row), n,
+                sampleLengths.back());
+    return 0;
+}
+
 // The limit kernel as a drag step sees it: tables written once, then the moved row.
 int RunKernel(std::vector<Vec3d> points, bench::Row row)
 {
@@ -73,6 +97,8 @@ int main(int argc, char** argv)
     const std::vector<Vec3d> points = bench::RowPoints(row, n);
     if (argc > 3 && std::strcmp(argv[3], "kernel") == 0)
         return RunKernel(points, row);
+    if (argc > 3 && std::strcmp(argv[3], "lengths") == 0)
+        return RunLengthsKernel(points, row);
 
     SP_NurbsCurve curve(kCurveOrder, static_cast<unsigned>(n), false);
     for (int i = 0; i < n; ++i)

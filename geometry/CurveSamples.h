@@ -161,11 +161,10 @@ inline void SP_NurbsCurve::SampleBendPair(std::uint32_t k, const Vec3d& tangent0
                                           const Vec3d& tangent1, Vec3d& bend0, Vec3d& bend1) const
 {
     // SampleBend of samples k and k + 1: their windows start and end one sample apart (or at the
-    // same clipped sample), so each pair of window ends is one paired lookup. A loop's windows
-    // wrap at the seam, where no pair need be adjacent: there each bend is found alone.
+    // same clipped sample), so each pair of window ends is one paired lookup; a loop's as well,
+    // away from its seam (LoopBendPair).
     if (m_closed) {
-        bend0 = SampleBend(k, tangent0);
-        bend1 = SampleBend(k + 1u, tangent1);
+        LoopBendPair(k, tangent0, tangent1, bend0, bend1);
         return;
     }
     const int b = static_cast<int>(k);

@@ -22,6 +22,11 @@ constexpr std::uint32_t kSamplesPerBlock = 1u << kBlockShift;
 // two clamped ends.
 constexpr int kLoopExtraVertices = 3;
 
+// Entries of the length index, less one (4 KB a curve): a share of the total within 1 / 1024 of
+// it leads to its step, to within the samples of that share (4 on a 4-point curve, 64 on a
+// 64-point one) and, where the speed is even over them, to within one.
+constexpr std::uint32_t kLengthIndexEntries = 1024;
+
 constexpr int kCoordinateColumns = 3;    // x, y and z beside a dense system's matrix
 constexpr double kLengthAccuracy = 1e-8; // relative, asked of every span integration: the
                                          // tables and the literal lengths ask the same
@@ -43,6 +48,22 @@ struct PowerSpan
     bool smoothSteps = false; // the 9-point rule converges on every sample step (see the rebuild)
 };
 
+// A node of the closest-point search's tree over the spans: a box holding every curve point of
+// spans firstSpan .. lastSpan. A leaf (left < 0) holds one span.
+struct SpanBound
+{
+    Vec3d centre;  // scene units
+    Vec3d half;    // half the box's extent along each axis, rounded outwards
+    int left = -1; // child nodes; -1 for a leaf
+    int right = -1;
+    int firstSpan = 0;
+    int lastSpan = 0;
+};
+
+// Curves of more non-empty spans than this (the object's have at most 65) are searched group by
+// group instead of through the tree, whose open nodes the search keeps on its stack.
+constexpr int kMostTreeSpans = 128;
+
 struct CurveWorkspace
 {
     CurveWorkspace(int recordCount, int vertexCount);
@@ -59,19 +80,29 @@ struct CurveWorkspace
     int firstSpan = 0;            // first and last non-empty span
     int lastSpan = 0;
 
+    // The closest-point search's tree over the non-empty spans, built with the power form:
+    // leaves in span order, each parent over two neighbours; boundRoot < 0 when not built.
+    // Sized at construction (two nodes per span). pointsLow and pointsHigh: the records' box.
+    std::vector<SpanBound> boundTree;
+    int boundRoot = -1;
+    Vec3d pointsLow;
+    Vec3d pointsHigh;
+
     std::vector<double> parameters; // interpolation parameter t(r) of every record
     // Closed curves: the periodic knots u(-2) .. u(n) (u(k) = (t(k) + t(k + 1)) / 2, u(k + n) =
     // u(k) + 1), so that periodic span k = [u(k - 1), u(k)] reads its four knots at k .. k + 3.
     std::vector<double> loopKnots;
 
-    // The arc lengths of every (records)-th sample of the last rebuild, and of the last one:
-    // coarseLengths[i] is sample i * coarseStride's (the last is sample N - 1's). ParameterAtLength
-    // searches them first on curves whose speed is uneven (evenSpeed false: some coarse sample's
-    // share of the length lies more than a few samples from its share of the parameter), where a
-    // guess in proportion to the length goes astray.
-    int coarseStride = 1;
-    std::vector<double> coarseLengths;
-    bool evenSpeed = true;
+    // ParameterAtLength's index from a share of the total length to the length table's step:
+    // entry b (0 .. kLengthIndexEntries) is the step k of the last rebuild's table holding
+    // b / kLengthIndexEntries of the total, lengths[k] < s <= lengths[k + 1] (0 for entry 0 and
+    // on tables without a positive total), so that the step holding any s lies between the two
+    // entries around its share and, where the speed is even between them, in proportion.
+    std::vector<std::uint32_t> lengthIndex;
+    // Every entry of the index lies within kEvenSpeedSamples of its share of the samples (chord
+    // parameters keep open paths so), where s's share of the samples is as good a first guess
+    // as the index's and needs no load.
+    bool evenSpeed = false;
 
     // Interpolation matrix, banded form: row r has basis values at columns rowSpan[r] .. + 2.
     std::vector<int> rowSpan;

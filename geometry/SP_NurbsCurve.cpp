@@ -2,12 +2,50 @@
 
 #include "CurveWorkspace.h"
 
+#include <map>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples span t in [0, 1]
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
 constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
+
+// The block directory's parameters of a table of count samples a step apart (spans 0): they
+// depend on the count alone, and accumulating every sample's parameter costs a tenth of a
+// 64-point rebuild, so each count's are worked out once per process and copied. Throws
+// std::bad_alloc when memory is short.
+const std::vector<SampleBlock>& BlockParameters(std::uint32_t count, double step)
+{
+    static std::mutex guard;
+    static std::map<std::uint32_t, std::vector<SampleBlock>> known;
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto found = known.find(count);
+    if (found != known.end())
+        return found->second;
+    std::vector<SampleBlock> blocks((count + kSamplesPerBlock - 1u) / kSamplesPerBlock);
+    // The table's parameters are t_0 = 0, t_k = t_(k-1) + step, each sum rounded. Within one
+    // binade every sum rounds the same way, so a block's parameters are its start plus a multiple
+    // of one increment, exactly; a block where that fails (it crosses a binade, or a step rounds
+    // to even) is marked and its parameters are accumulated again when asked.
+    double t = 0.0;
+    for (std::uint32_t block = 0; block < blocks.size(); ++block) {
+        SampleBlock& b = blocks[block];
+        b.start = t;
+        const std::uint32_t first = block * kSamplesPerBlock;
+        const std::uint32_t end =
+            first + kSamplesPerBlock < count ? first + kSamplesPerBlock : count;
+        b.increment = (t + step) - t;
+        b.uniform = true;
+        for (std::uint32_t k = first; k < end; ++k) {
+            if (b.start + static_cast<double>(k - first) * b.increment != t)
+                b.uniform = false; // exact on purpose: the accumulated value is the definition
+            t += step;
+        }
+    }
+    return known.emplace(count, std::move(blocks)).first->second;
+}
 } // namespace
 
 CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
@@ -15,10 +53,10 @@ CurveWorkspace::CurveWorkspace(int recordCount, int vertexCount)
     const std::size_t n = recordCount > 0 ? static_cast<std::size_t>(recordCount) : 0;
     const std::size_t v = vertexCount > 0 ? static_cast<std::size_t>(vertexCount) : 0;
     spans.assign(v >= 3 ? v - 2 : 0, PowerSpan{});
+    boundTree.assign(2 * spans.size(), SpanBound{});
     parameters.assign(n, 0.0);
     loopKnots.assign(v > n ? n + kLoopExtraKnots : 0, 0.0);
-    coarseStride = n > 0 ? static_cast<int>(n) : 1;
-    coarseLengths.assign(n > 0 ? kSamplesPerRecord + 1 : 0, 0.0);
+    lengthIndex.assign(n > 0 ? kLengthIndexEntries + 1 : 0, 0u);
     rowSpan.assign(n, 0);
     rowBasis.assign(3 * n, 0.0);
     diagonal.assign(n, 0.0);
@@ -104,28 +142,8 @@ void SP_NurbsCurve::AllocateSamples()
     m_sampleCount = m_pointCount * kSamplesPerRecord;
     m_sampleStep = 1.0 / static_cast<double>(m_sampleCount - 1u);
     m_sampleLengths.assign(m_sampleCount + kSpareEntries, 0.0);
-    m_sampleBlocks.assign((m_sampleCount + kSamplesPerBlock - 1u) / kSamplesPerBlock,
-                          SampleBlock{});
-
-    // The table's parameters are t_0 = 0, t_k = t_(k-1) + step, each sum rounded. Within one
-    // binade every sum rounds the same way, so a block's parameters are its start plus a multiple
-    // of one increment, exactly; a block where that fails (it crosses a binade, or a step rounds
-    // to even) is marked and its parameters are accumulated again when asked.
-    double t = 0.0;
-    for (std::uint32_t block = 0; block < m_sampleBlocks.size(); ++block) {
-        SampleBlock& b = m_sampleBlocks[block];
-        b.start = t;
-        const std::uint32_t first = block * kSamplesPerBlock;
-        const std::uint32_t end =
-            first + kSamplesPerBlock < m_sampleCount ? first + kSamplesPerBlock : m_sampleCount;
-        b.increment = (t + m_sampleStep) - t;
-        b.uniform = true;
-        for (std::uint32_t k = first; k < end; ++k) {
-            if (b.start + static_cast<double>(k - first) * b.increment != t)
-                b.uniform = false; // exact on purpose: the accumulated value is the definition
-            t += m_sampleStep;
-        }
-    }
+    const std::vector<SampleBlock>& directory = BlockParameters(m_sampleCount, m_sampleStep);
+    m_sampleBlocks.assign(directory.begin(), directory.end());
 }
 
 bool SP_NurbsCurve::EnsureLazySamples()

@@ -120,16 +120,28 @@ private:
     // The bends of samples k and k + 1 (k + 1 < m_sampleCount) from their tangents.
     void SampleBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
                         Vec3d& bend1) const;
+    // The same on a loop, whose windows wrap at the seam; out of line (SP_NurbsCurve_Tables.cpp),
+    // so that the open curve's pair stays small enough to be inlined into the table queries.
+    void LoopBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1, Vec3d& bend0,
+                      Vec3d& bend1) const;
 
-    // Rebuild steps (SP_NurbsCurve_Build.cpp). The solves and the loop's rebuild return false,
-    // having written no vertex and no knot, when the dense solve's scratch cannot be reserved.
+    // Rebuild steps: the open curve's solve (SP_NurbsCurve_Solve.cpp; the knots in
+    // SP_NurbsCurve_Knots.cpp, the rank-deficient solve in SP_NurbsCurve_RankDeficient.cpp) and
+    // the loop's (SP_NurbsCurve_Loop.cpp) return false, having written no vertex and no knot,
+    // when the dense solve's scratch cannot be reserved; the power form and the records in
+    // SP_NurbsCurve_Build.cpp.
     bool SolveVertices();
     // Closed curves: chord parameters and averaged knots taken around the loop, the periodic
     // system, and the loop's clamped vertices and knots.
     bool RebuildLoop();
     bool SolveLoopVertices();
     void UpdatePowerForm();
+    // The records' box and the closest-point search's tree of span bounds, from the power form
+    // (SP_NurbsCurve_SpanBounds.cpp).
+    void UpdateSpanBounds();
     void UpdateRecords();
+    // ParameterAtLength's index of the length table (SP_NurbsCurve_Length.cpp), from the table.
+    void UpdateLengthIndex();
     // The 27-step bisection of ParameterAtLength, one table interpolation per step.
     double BisectLength(double s);
     // The same 27 steps answered from a search of the length table, each step decided without
@@ -151,9 +163,12 @@ private:
     }
     // The search of ClosestPoint and NearestPoint over t in [tmin, tmax], for the distance that
     // Metric (a type of SP_NurbsCurve_Closest.cpp) measures.
+    // size: the diagonal of the records' box (PointsBox), to which the search's stop is relative.
     template <class Metric>
-    void SearchNearest(const Metric& metric, double tmin, double tmax, double& t,
+    void SearchNearest(const Metric& metric, double size, double tmin, double tmax, double& t,
                        Vec3d& point) const;
+    // The box of the records' positions, scene units.
+    void PointsBox(Vec3d& low, Vec3d& high) const;
     // Point and first derivative at t from the power form of the last rebuild (exact to rounding).
     void EvaluatePowerForm(double t, Vec3d& point, Vec3d& d1, int& span) const;
 

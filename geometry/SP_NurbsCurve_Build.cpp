@@ -1,21 +1,16 @@
 #include "SP_NurbsCurve.h"
 
-#include "ClenshawCurtis.h"
+#include "CurveConstruction.h"
 #include "CurveSamples.h"
-#include "Integrator.h"
+#include "SampleFill.h"
 #include "SpanEvaluation.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// A distance's share of the length finds its sample to within this many samples on curves of
-// even speed (chord parameters of open paths keep it within a few); beyond, ParameterAtLength
-// searches the coarse lengths first.
-constexpr double kEvenSpeedSamples = 16.0;
 // A span whose squared speed has its complex roots at least this many sample steps h from the
 // real axis takes the 9-point value of every step without computing the convergence tests. Why
 // they would pass: the squared speed is |d2|^2 ((u - u0)^2 + rho^2) with rho = |d1 x d2| / |d2|^2
@@ -29,275 +24,10 @@ constexpr double kEvenSpeedSamples = 16.0;
 // hold by more than 1e6 even counting the rounding of the computed values (about 1e-15 f).
 constexpr double kSmoothSpan = 1e3;
 
-// Where the speed vanishes (coincident points, a reversal) rounding can take the expanded
-// squared-speed polynomial a little below zero; its magnitude is as good a value there (both are
-// rounding noise of the order of 1e-8 of the speed nearby), finite, and needs no branch.
-inline double SpeedFromSquare(double square)
-{
-    return std::sqrt(std::fabs(square));
-}
-
-// Speed |C'(x)| on one span, straight from the span's squared-speed polynomial.
-struct SpanSpeed
-{
-    const PowerSpan* span;
-    double operator()(double x) const
-    {
-        const double u = x - span->start;
-        return SpeedFromSquare(span->speed0 + u * (span->speed1 + u * span->speed2));
-    }
-};
-
-// Squared-speed polynomial of a span at u = t - start.
-inline double SpeedAt(const PowerSpan& span, double u)
-{
-    return SpeedFromSquare(span.speed0 + u * (span.speed1 + u * span.speed2));
-}
-
-// The integrator's first two levels as the rebuild places their nodes, read once per rebuild.
-struct StepRule
-{
-    clenshaw_curtis::FirstLevels levels;
-    // The 9-point pair nearer the midpoint, in half steps from either end: the integrator
-    // reaches it by its recurrence X = X + Y with Y = 2 offset5 (half - X); with half = 1 that
-    // is 1 - cos(3 pi / 8).
-    double offset9b;
-    double rootAccuracy;
-    const double* table;
-    StepRule()
-        : levels(Integrator::SharedWeights()),
-          offset9b(levels.offset9 + 2 * levels.offset5 * (1.0 - levels.offset9)),
-          rootAccuracy(std::sqrt(kLengthAccuracy)), table(Integrator::SharedWeights())
-    {
-    }
-};
-
-// The integrator's 5- and 9-point levels over [a, b] in one span, with its weights and its
-// convergence test; false when the levels do not yet agree and the full rule must run. With
-// testConvergence false (a smooth span) the 9-point value is taken as the test would take it.
-// The nodes are the rebuild's own, equal to the integrator's to rounding: the span polynomial is
-// evaluated at offsets from u = a - start and u = b - start (two subtractions a step instead of
-// one a node), the pair nearer the midpoint at one product with offset9b. The tables' lengths
-// are defined by this placement, so it stays here rather than in the shared levels.
-inline bool NinePointLength(const StepRule& rule, const PowerSpan& span, double a, double b,
-                            double fa, double fb, bool testConvergence, double& length)
-{
-    const clenshaw_curtis::FirstLevels& w = rule.levels;
-    const double half = (b - a) / 2;
-    const double ua = a - span.start;
-    const double ub = b - span.start;
-    const double d = half * w.offset5;
-    const double x1 = half * w.offset9;
-    const double x3 = half * rule.offset9b;
-    clenshaw_curtis::FirstSamples samples;
-    samples.fa = fa;
-    samples.fb = fb;
-    samples.left = SpeedAt(span, ua + d);
-    samples.right = SpeedAt(span, ub - d);
-    samples.mid = SpeedAt(span, ua + half);
-    samples.nearEnds = SpeedAt(span, ua + x1) + SpeedAt(span, ub - x1);
-    samples.nearMiddle = SpeedAt(span, ua + x3) + SpeedAt(span, ub - x3);
-    double mean = 0.0;
-    if (testConvergence) {
-        const clenshaw_curtis::FirstEstimates estimates =
-            clenshaw_curtis::EstimateFirstLevels(w, samples, kLengthAccuracy, rule.rootAccuracy);
-        if (!estimates.converged)
-            return false;
-        mean = estimates.mean9;
-    } else {
-        mean = clenshaw_curtis::NinePointMean(w, samples);
-    }
-    length = mean * (b - a);
-    return true;
-}
-
-// Arc length of one span piece [a, b] with its end speeds known.
-__attribute__((noinline)) double PieceLength(const StepRule& rule, const PowerSpan& span, double a,
-                                             double b, double fa, double fb)
-{
-    double length = 0.0;
-    if (NinePointLength(rule, span, a, b, fa, fb, true, length))
-        return length;
-    double work[clenshaw_curtis::kWorkSize];
-    double err = 0.0;
-    SpanSpeed speed{&span};
-    return clenshaw_curtis::IntegrateNested(rule.table, work, speed, a, b, fa, fb, kLengthAccuracy,
-                                            rule.rootAccuracy, &err);
-}
-
-// Arc length over [a, b] summed span by span in increasing order, each piece integrated on its
-// own as the arc-length integrand does; used where a sample step meets a knot or the domain's end.
-double StepAcrossSpans(const StepRule& rule, const CurveWorkspace& ws, int span, double a, double b)
-{
-    int j = span;
-    while (j > ws.firstSpan && ws.spans[static_cast<std::size_t>(j)].start > a)
-        --j;
-    double out = 0.0;
-    for (; j <= ws.lastSpan; ++j) {
-        const PowerSpan& s = ws.spans[static_cast<std::size_t>(j)];
-        if (!(s.start < s.end))
-            continue;
-        if (b < s.start)
-            break;
-        if (a > s.end)
-            continue;
-        const double lo = a <= s.start ? s.start : a;
-        const double hi = b >= s.end ? s.end : b;
-        if (lo == hi) // exact on purpose: a piece of zero length adds exactly nothing
-            continue;
-        const SpanSpeed speed{&s};
-        const double fa = speed(lo);
-        const double fb = speed(hi);
-        out = out + PieceLength(rule, s, lo, hi, fa, fb);
-    }
-    return out;
-}
-
-// Speed |C'(t)| at a sample t in span s, from the span's first derivative: the length of the
-// tangent the table queries give there.
-inline double SampleSpeed(const PowerSpan& s, double t)
-{
-    const double u = t - s.start;
-    const Vec3d d1(s.d1.x + u * s.d2.x, s.d1.y + u * s.d2.y, s.d1.z + u * s.d2.z);
-    return std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-}
-
-// Arc length of the sample step [a, t] that ends at sample t in span s (index span), with the
-// speeds fa at a and ft at t known: the 9-point value where the step lies in the span and its
-// levels agree (smooth spans skip the test), the full rule on the span where they do not, and piece
-// by piece where the step crosses a knot.
-inline double SampleStepLength(const StepRule& rule, const CurveWorkspace& ws, int span,
-                               const PowerSpan& s, double a, double t, double fa, double ft)
-{
-    double step = 0.0;
-    const bool inside = a >= s.start && t <= s.end;
-    if (!(inside && NinePointLength(rule, s, a, t, fa, ft, !s.smoothSteps, step)))
-        step = inside ? PieceLength(rule, s, a, t, fa, ft) : StepAcrossSpans(rule, ws, span, a, t);
-    return step;
-}
-
-// Every sample's arc length from t = 0 (count samples a step h apart) and the span of each
-// block's first sample. Samples in order, span by span: sample i at t_i lies in the span with
-// start <= t_i < end (the last span also takes any t_i rounded past 1). Only the lengths are
-// stored; the table queries evaluate points, tangents and bends at t_i in the same span with
-// this arithmetic.
-void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* lengths,
-                       SampleBlock* blocks)
-{
-    const StepRule rule;
-    double t = 0.0; // accumulated by addition, as the table's parameters are defined
-    double previousSpeed = 0.0;
-    int i = 0;
-    for (int span = ws.firstSpan; span <= ws.lastSpan && i < count; ++span) {
-        const PowerSpan& s = ws.spans[static_cast<std::size_t>(span)];
-        if (!(s.start < s.end))
-            continue;
-        const double end = span == ws.lastSpan ? DBL_MAX : s.end;
-        for (; i < count && t < end; ++i) {
-            const double speed = SampleSpeed(s, t);
-            if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u) // a block's first
-                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
-            // The step [t - h, t]; its start shares the previous sample's speed.
-            if (i == 0)
-                lengths[0] = 0.0;
-            else
-                lengths[i] = lengths[i - 1] +
-                             SampleStepLength(rule, ws, span, s, t - h, t, previousSpeed, speed);
-            previousSpeed = speed;
-            t += h;
-        }
-    }
-}
-
-// The lengths of every coarseStride-th sample of the count in lengths, and of the last one.
-void CopyCoarseLengths(CurveWorkspace& ws, const double* lengths, int count)
-{
-    const std::size_t coarseCount = ws.coarseLengths.size();
-    for (std::size_t c = 0; c + 1 < coarseCount; ++c)
-        ws.coarseLengths[c] = lengths[c * static_cast<std::size_t>(ws.coarseStride)];
-    if (coarseCount > 0)
-        ws.coarseLengths[coarseCount - 1] = lengths[count - 1];
-}
-
-// Whether a distance's share of the total length leads to within kEvenSpeedSamples of its
-// sample at every coarse sample (of count samples, the last one total from t = 0); false too
-// where the length is no number.
-bool EvenSpeed(const CurveWorkspace& ws, double total, int count)
-{
-    const std::size_t coarseCount = ws.coarseLengths.size();
-    double spread = 0.0; // in samples
-    for (std::size_t c = 0; c < coarseCount; ++c) {
-        const double sample =
-            c + 1 < coarseCount ? static_cast<double>(c * static_cast<std::size_t>(ws.coarseStride))
-                                : static_cast<double>(count - 1);
-        const double off = std::fabs(ws.coarseLengths[c] / total * (count - 1) - sample);
-        spread = off > spread ? off : spread;
-    }
-    return spread <= kEvenSpeedSamples;
-}
-
-double Distance(const Vec3d& a, const Vec3d& b)
-{
-    return (a - b).Length();
-}
-
-// Chord-length parameters t(0) = 0 .. t(n - 1) of the first n records. An open path ends at
-// t(n - 1) = 1 exactly; a loop counts the closing chord from the last record back to record 0 as
-// one more, so that t(n) = 1 (not stored) is record 0 again. Uniform parameters where the chords
-// sum to zero, to no number or beyond the doubles (coordinates whose squares overflow), where the
-// ratios would be NaN.
-void ChordParameters(const std::vector<GlobalPointInfo>& records, int n, bool closed, double* t)
-{
-    auto position = [&records](int i) -> const Vec3d& {
-        return records[static_cast<std::size_t>(i)].position;
-    };
-    const int lastComputed = closed ? n - 1 : n - 2;
-    const int chordCount = closed ? n : n - 1;
-    t[0] = 0.0;
-    double total = 0.0;
-    for (int i = 1; i < n; ++i)
-        total += Distance(position(i), position(i - 1));
-    if (closed)
-        total += Distance(position(0), position(n - 1));
-    if (total > 0.0 && std::isfinite(total)) {
-        for (int i = 1; i <= lastComputed; ++i) {
-            const double next = t[i - 1] + Distance(position(i), position(i - 1)) / total;
-            // A loop's parameters can round past 1 where the closing chord is zero.
-            t[i] = closed && next > 1.0 ? 1.0 : next;
-        }
-    } else {
-        for (int i = 1; i <= lastComputed; ++i)
-            t[i] = static_cast<double>(i) / static_cast<double>(chordCount);
-    }
-    if (!closed)
-        t[n - 1] = 1.0;
-}
-
-// Knots by averaging two neighbouring parameters. Open paths: the n + 1 knots 0, 0,
-// (t(1) + t(2)) / 2 .. (t(n - 3) + t(n - 2)) / 2, 1, 1 (clamped ends). Loops: the periodic knots
-// u(k) = (t(k) + t(k + 1)) / 2 with t(n) = 1, so that t(k) lies in span [u(k - 1), u(k)], stored
-// from u(-2) to u(n): n + 3 of them.
-void AverageKnots(const double* t, int n, bool closed, double* knots)
-{
-    if (!closed) {
-        for (int j = 0; j <= n - 4; ++j)
-            knots[j + 2] = (t[j + 1] + t[j + 2]) / 2;
-        knots[0] = 0.0;
-        knots[1] = 0.0;
-        knots[n - 1] = 1.0;
-        knots[n] = 1.0;
-        return;
-    }
-    double* u = knots;
-    for (int k = 0; k + 1 < n; ++k)
-        u[k + 2] = (t[k] + t[k + 1]) / 2;
-    u[n + 1] = (t[n - 1] + 1.0) / 2;
-    u[0] = u[n] - 1.0;     // u(-2) = u(n - 2) - 1
-    u[1] = u[n + 1] - 1.0; // u(-1) = u(n - 1) - 1: never above 0
-    u[n + 2] = u[2] + 1.0; // u(n) = u(0) + 1
-}
-
 } // namespace
+
+using curve_construction::AverageKnots;
+using curve_construction::ChordParameters;
 
 bool SP_NurbsCurve::Rebuild()
 {
@@ -324,59 +54,13 @@ bool SP_NurbsCurve::Rebuild()
     }
     ws.powerFormValid = false;
     UpdatePowerForm();
+    UpdateSpanBounds();
 
     m_bounds = BBox3d(); // grows from the origin, as the host expects
     BuildSampleTables(); // every sample's length and the directory the queries evaluate from
     m_tablesBuilt = true;
     ReleaseLazySamples();
     UpdateRecords();
-    return true;
-}
-
-bool SP_NurbsCurve::RebuildLoop()
-{
-    CurveWorkspace& ws = *m_workspace;
-    const int n = static_cast<int>(m_pointCount);
-    auto position = [this](int i) -> const Vec3d& {
-        return m_points[static_cast<std::size_t>(i)].position;
-    };
-
-    ChordParameters(m_points, n, true, ws.parameters.data());
-    double* u = ws.loopKnots.data();
-    AverageKnots(ws.parameters.data(), n, true, u);
-    // Periodic vertex k: the middle Bezier point of span k.
-    if (!SolveLoopVertices())
-        return false;
-
-    // The loop cut open at t = 0, which lies in span 0: clamped knots 0, 0, u(0) .. u(n - 1),
-    // 1, 1 and vertices P0, the two pieces of span 0 around the seam, spans 1 .. n - 1 as they
-    // are, P0. The tangent at the seam is that of span 0 at t = 0, so both ends share it.
-    Vec3d* v = ws.solution.data();
-    const double h0 = u[2] - u[1];
-    const double h1 = u[3] - u[2];
-    const double hLast = u[n + 1] - u[n];
-    const double seam = h0 > 0.0 ? -u[1] / h0 : 0.0; // where t = 0 lies in span 0
-    const Vec3d incoming = hLast + h0 > 0.0 ? (v[0] - v[n - 1]) * (2.0 / (hLast + h0)) : Vec3d();
-    const Vec3d outgoing = h0 + h1 > 0.0 ? (v[1] - v[0]) * (2.0 / (h0 + h1)) : Vec3d();
-    const Vec3d tangent = incoming * (1.0 - seam) + outgoing * seam;
-    for (int k = n - 1; k >= 1; --k)
-        v[k + 1] = v[k];
-    const Vec3d& start = position(0);
-    v[0] = start;
-    v[1] = start + tangent * (u[2] / 2);
-    v[n + 1] = start - tangent * ((1.0 - u[n + 1]) / 2);
-    v[n + 2] = start;
-
-    m_knots[0] = 0.0;
-    m_knots[1] = 0.0;
-    for (int k = 0; k < n; ++k)
-        m_knots[k + 2] = u[k + 2];
-    m_knots[n + 2] = 1.0;
-    m_knots[n + 3] = 1.0;
-    for (int i = 0; i < n + kLoopExtraVertices; ++i) {
-        SetVertex(i, v[i]);
-        SetVertexWeight(i, 1.0);
-    }
     return true;
 }
 
@@ -428,8 +112,7 @@ void SP_NurbsCurve::BuildSampleTables()
     const int count = static_cast<int>(m_sampleCount);
     double* lengths = m_sampleLengths.data();
     FillSampleLengths(ws, m_sampleStep, count, lengths, m_sampleBlocks.data());
-    CopyCoarseLengths(ws, lengths, count);
-    ws.evenSpeed = EvenSpeed(ws, lengths[count - 1], count);
+    UpdateLengthIndex();
 }
 
 void SP_NurbsCurve::UpdateRecords()

@@ -37,13 +37,59 @@ constexpr double kRootUlps = 4.0;
 // to the last place of its parameter in about 60 steps, Newton's quadratic convergence in a few.
 constexpr int kMaxRootSteps = 100;
 
+// a * b = high + low exactly (Dekker's product, without fused multiply-adds: the curve's sources
+// are compiled without contraction). Factors beyond about 1e300 overflow the split and give no
+// number.
+void ExactProduct(double a, double b, double& high, double& low)
+{
+    constexpr double kSplitter = 134217729.0; // 2^27 + 1: halves a double's 53 bits
+    const auto split = [](double x, double& head, double& tail) {
+        const double c = kSplitter * x;
+        head = c - (c - x);
+        tail = x - head;
+    };
+    double ah;
+    double al;
+    double bh;
+    double bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    high = a * b;
+    low = ((ah * bh - high) + ah * bl + al * bh) + al * bl;
+}
+
+// The point of the line {origin + u direction} nearest to target, exact to the rounding of its
+// own coordinates: the product u direction is taken without rounding, and only u is rounded,
+// which moves the point along the line, not off it. From a far origin the sum with the product's
+// high part cancels without rounding (the two lie within a factor of two of each other); from a
+// near one it rounds at the foot's own scale. A line asked from far away so keeps its place
+// beside the curve to the curve's own rounding, where origin + u direction rounded would carry the
+// rounding of the far origin. From an origin beyond about 1e300 the foot has no number; the
+// search then keeps the start of its range, as it would measuring from there.
+Vec3d LineFoot(const Vec3d& origin, const Vec3d& direction, const Vec3d& target)
+{
+    const double u = (target - origin).Dot(direction) / direction.LengthSquared();
+    double foot[3];
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const double d[3] = {direction.x, direction.y, direction.z};
+    for (int c = 0; c < 3; ++c) {
+        double product;
+        double productError;
+        ExactProduct(u, d[c], product, productError);
+        foot[c] = (o[c] + product) + productError;
+    }
+    return Vec3d(foot[0], foot[1], foot[2]);
+}
+
 // Distances to the line {origin + u direction}, as distances in the plane normal to it: Offset
 // gives a point's offset from the line in that plane's basis (e1, e2), Along a vector's part in
-// it. The third coordinate is 0.
+// it. The third coordinate is 0. Offsets are measured from the line's point nearest to near (a
+// point of the curve's box), so that each difference is of the curve's size and exact.
 class LineMetric
 {
 public:
-    LineMetric(const Vec3d& origin, const Vec3d& direction) : m_origin(origin)
+    LineMetric(const Vec3d& origin, const Vec3d& direction, const Vec3d& near)
+        : m_origin(LineFoot(origin, direction, near))
     {
         const Vec3d u = direction / direction.Length();
         // The axis least aligned with the line gives the best-conditioned normal.
@@ -62,9 +108,18 @@ public:
         return Vec3d(r.Dot(m_e1), r.Dot(m_e2), 0.0);
     }
     Vec3d Along(const Vec3d& v) const { return Vec3d(v.Dot(m_e1), v.Dot(m_e2), 0.0); }
+    // Half the extent, in the plane's basis, of the projection of a box of the given half
+    // extents along the axes.
+    Vec3d Spread(const Vec3d& half) const
+    {
+        return Vec3d(
+            half.x * std::fabs(m_e1.x) + half.y * std::fabs(m_e1.y) + half.z * std::fabs(m_e1.z),
+            half.x * std::fabs(m_e2.x) + half.y * std::fabs(m_e2.y) + half.z * std::fabs(m_e2.z),
+            0.0);
+    }
 
 private:
-    Vec3d m_origin;
+    Vec3d m_origin; // the line's point nearest to the curve's box centre
     Vec3d m_e1;
     Vec3d m_e2;
 };
@@ -76,10 +131,24 @@ public:
     explicit PointMetric(const Vec3d& position) : m_position(position) {}
     Vec3d Offset(const Vec3d& p) const { return p - m_position; }
     Vec3d Along(const Vec3d& v) const { return v; }
+    Vec3d Spread(const Vec3d& half) const { return half; }
 
 private:
     Vec3d m_position;
 };
+
+// Squared distance from the origin to the box of the given centre and half extents (each
+// coordinate's gap beyond the box, 0 inside it), squared scene units.
+double BoxGap2(const Vec3d& centre, const Vec3d& half)
+{
+    const double x = std::fabs(centre.x) - half.x;
+    const double y = std::fabs(centre.y) - half.y;
+    const double z = std::fabs(centre.z) - half.z;
+    const double gx = x > 0.0 ? x : 0.0;
+    const double gy = y > 0.0 ? y : 0.0;
+    const double gz = z > 0.0 ? z : 0.0;
+    return gx * gx + gy * gy + gz * gz;
+}
 
 // Squared distance from the origin to the segment [a, b].
 double SegmentDistance2(const Vec3d& a, const Vec3d& b)
@@ -297,17 +366,22 @@ public:
     {
     }
 
-    // The nearest point over [tmin, tmax] (the point at tmin alone unless tmin < tmax), in
-    // groups of up to kGroupSpans spans.
-    Found Run(double tmin, double tmax)
+    // The nearest point over [tmin, tmax] (the point at tmin alone unless tmin < tmax): through
+    // the tree of span bounds where the curve has one (tree non-null), else in groups of up to
+    // kGroupSpans spans.
+    Found Run(double tmin, double tmax, const CurveWorkspace* tree)
     {
         const Vec3d start = m_curve.Point(m_curve.SpanOf(tmin, 0), tmin);
         // The start stands even when no distance has a value (a line or curve of no number).
-        m_best = Found{tmin, start, m_metric.Offset(start).LengthSquared()};
+        Improved(Found{tmin, start, m_metric.Offset(start).LengthSquared()});
         if (!(tmin < tmax))
             return m_best;
         const int first = m_curve.SpanOf(tmin, 0);
         const int last = m_curve.SpanOf(tmax, -1);
+        if (tree != nullptr) {
+            SearchTree(*tree, first, last, tmin, tmax);
+            return m_best;
+        }
         for (int j = first; j <= last; j += kGroupSpans)
             SearchSpans(j, j + kGroupSpans - 1 < last ? j + kGroupSpans - 1 : last, tmin, tmax);
         return m_best;
@@ -315,6 +389,116 @@ public:
 
 private:
     static constexpr int kGroupSpans = 128; // the pieces of the object's curves fit one group
+    // The heap of open tree nodes: each opened node replaces itself by at most its two children,
+    // so it never holds more than the tree's leaves plus one (see kMostTreeSpans).
+    static constexpr int kMostOpenNodes = kMostTreeSpans + 1;
+
+    // Best first through the tree: of an opened node's two children the nearer is opened at once
+    // and the other kept, and the kept node whose box comes nearest is opened next; the search
+    // ends when no node left may come nearer than the best point by more than the stop. Boxes
+    // are compared by their squared gaps (the order of the gaps). A leaf's span piece (cut to
+    // [tmin, tmax]) offers its two ends and is searched where its chord bound allows, as in
+    // SearchSpans. Nodes wholly outside spans first .. last are never opened.
+    void SearchTree(const CurveWorkspace& ws, int first, int last, double tmin, double tmax)
+    {
+        struct Open
+        {
+            double gap2; // squared scene units: no point of the node comes nearer
+            int node;
+        };
+        Open heap[kMostOpenNodes];
+        int size = 0;
+        const SpanBound* tree = ws.boundTree.data();
+        // The node's squared gap, or a negative value when it need not be opened.
+        const auto gapOf = [&](int node) {
+            const SpanBound& b = tree[node];
+            if (b.lastSpan < first || b.firstSpan > last)
+                return -1.0;
+            const double gap2 = BoxGap2(m_metric.Offset(b.centre), m_metric.Spread(b.half));
+            return gap2 < Reach2() ? gap2 : -1.0;
+        };
+        const auto push = [&](int node, double gap2) {
+            int i = size++;
+            while (i > 0 && heap[(i - 1) / 2].gap2 > gap2) { // sift up
+                heap[i] = heap[(i - 1) / 2];
+                i = (i - 1) / 2;
+            }
+            heap[i] = Open{gap2, node};
+        };
+        int node = gapOf(ws.boundRoot) < 0.0 ? -1 : ws.boundRoot;
+        for (;;) {
+            while (node >= 0 && tree[node].left >= 0) { // down to a leaf, nearer child first
+                const double gapLeft = gapOf(tree[node].left);
+                const double gapRight = gapOf(tree[node].right);
+                int nearer = tree[node].left;
+                if (gapRight >= 0.0 && (gapLeft < 0.0 || gapRight < gapLeft)) {
+                    nearer = tree[node].right;
+                    if (gapLeft >= 0.0)
+                        push(tree[node].left, gapLeft);
+                } else if (gapRight >= 0.0) {
+                    push(tree[node].right, gapRight);
+                }
+                node = gapLeft < 0.0 && gapRight < 0.0 ? -1 : nearer;
+            }
+            if (node >= 0)
+                SearchLeaf(tree[node].firstSpan, tmin, tmax);
+            node = -1;
+            while (node < 0 && size > 0) { // the nearest kept node still within reach
+                const Open top = heap[0];
+                const Open moved = heap[--size];
+                int i = 0;
+                for (;;) { // sift the last entry down from the root
+                    int child = 2 * i + 1;
+                    if (child >= size)
+                        break;
+                    if (child + 1 < size && heap[child + 1].gap2 < heap[child].gap2)
+                        ++child;
+                    if (!(heap[child].gap2 < moved.gap2))
+                        break;
+                    heap[i] = heap[child];
+                    i = child;
+                }
+                heap[i] = moved;
+                if (!(top.gap2 < Reach2()))
+                    return; // every node kept lies at least as far
+                node = top.node;
+            }
+            if (node < 0)
+                return;
+        }
+    }
+
+    // Span j cut to [tmin, tmax]: its ends offered, then searched unless its chord bound lies
+    // beyond the reach.
+    void SearchLeaf(int j, double tmin, double tmax)
+    {
+        double start = 0.0;
+        double end = 0.0;
+        m_curve.Span(j, start, end);
+        PieceStart piece;
+        piece.a = start > tmin ? start : tmin;
+        piece.b = end < tmax ? end : tmax;
+        if (!(piece.a < piece.b))
+            return;
+        piece.span = j;
+        PieceStart after;
+        after.span = j;
+        Measure(piece, piece.a);
+        Measure(after, piece.b);
+        if (!Beyond(piece, after, Reach()))
+            SearchPiece(piece);
+    }
+
+    double Reach() const { return std::sqrt(m_best.distance2) - m_stop; }
+    // The reach squared, kept from the last change of the best point: 0 (nothing nearer can be
+    // found) where the reach is not positive.
+    double Reach2() const { return m_reach2; }
+    void Improved(const Found& best)
+    {
+        m_best = best;
+        const double reach = Reach();
+        m_reach2 = reach > 0.0 ? reach * reach : 0.0;
+    }
 
     // Spans first .. last: their piece starts and the last piece's end first, then every piece
     // whose bound comes below the best by more than the stop.
@@ -360,8 +544,7 @@ private:
         p.qy = q.y;
         p.qz = q.z;
         p.d2 = q.LengthSquared();
-        if (p.d2 < m_best.distance2) // among equally near points the first one met stays
-            m_best = Found{t, point, p.d2};
+        Offer(t, point, p.d2);
     }
 
     // Whether no point of the piece from s to e comes nearer than reach (scene units): its arc
@@ -378,6 +561,14 @@ private:
         return !(bound < reach);
     }
 
+    // Among equally near points the one of the smallest parameter stays, whatever the order the
+    // spans are searched in.
+    void Offer(double t, const Vec3d& point, double d2)
+    {
+        if (d2 < m_best.distance2 || (d2 == m_best.distance2 && t < m_best.t))
+            Improved(Found{t, point, d2});
+    }
+
     // Every interior minimum of the piece, offered.
     void SearchPiece(const PieceStart& p)
     {
@@ -391,9 +582,7 @@ private:
                     [&](double v) {
                         const double t = a + v < b ? a + v : b;
                         const Vec3d at = m_curve.Point(p.span, t);
-                        const double d2 = m_metric.Offset(at).LengthSquared();
-                        if (d2 < m_best.distance2)
-                            m_best = Found{t, at, d2};
+                        Offer(t, at, m_metric.Offset(at).LengthSquared());
                     });
     }
 
@@ -401,6 +590,7 @@ private:
     const SearchCurve& m_curve;
     double m_stop; // scene units: the tolerance of the result
     Found m_best;
+    double m_reach2 = 0.0; // squared scene units (Reach2)
 };
 
 // The range searched: range intersected with [0, 1] (null: all of it); a range wholly outside
@@ -424,8 +614,8 @@ bool Finite(const Vec3d& p)
 } // namespace
 
 template <class Metric>
-void SP_NurbsCurve::SearchNearest(const Metric& metric, double tmin, double tmax, double& t,
-                                  Vec3d& point) const
+void SP_NurbsCurve::SearchNearest(const Metric& metric, double size, double tmin, double tmax,
+                                  double& t, Vec3d& point) const
 {
     const CurveWorkspace& ws = *m_workspace;
     const SearchCurve curve(*this, ws, m_tablesBuilt && ws.powerFormValid);
@@ -434,17 +624,9 @@ void SP_NurbsCurve::SearchNearest(const Metric& metric, double tmin, double tmax
         point = Vec3d();
         return;
     }
-    Vec3d low = m_points[0].position;
-    Vec3d high = low;
-    for (std::uint32_t r = 1; r < m_pointCount; ++r) {
-        const Vec3d& p = m_points[r].position;
-        low =
-            Vec3d(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
-        high = Vec3d(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y,
-                     p.z > high.z ? p.z : high.z);
-    }
-    NearestSearch<Metric> search(metric, curve, kRelativeStop * (high - low).Length());
-    const Found found = search.Run(tmin, tmax);
+    NearestSearch<Metric> search(metric, curve, kRelativeStop * size);
+    const bool tree = m_tablesBuilt && ws.powerFormValid && ws.boundRoot >= 0;
+    const Found found = search.Run(tmin, tmax, tree ? &ws : nullptr);
     t = found.t;
     point = found.point;
 }
@@ -474,7 +656,11 @@ bool SP_NurbsCurve::ClosestPoint(const Vec3d* linePoint, const Vec3d* lineDir, d
     SearchRange(range, tmin, tmax);
     double t = tmin;
     Vec3d point;
-    SearchNearest(LineMetric(origin, direction), tmin, tmax, t, point);
+    Vec3d low;
+    Vec3d high;
+    PointsBox(low, high);
+    SearchNearest(LineMetric(origin, direction, (low + high) * 0.5), (high - low).Length(), tmin,
+                  tmax, t, point);
     *tOut = t;
     *pointOut = point;
     return true;
@@ -490,7 +676,10 @@ bool SP_NurbsCurve::NearestPoint(const Vec3d& position, double& t, Vec3d& point,
     SearchRange(range, tmin, tmax);
     double found = tmin;
     Vec3d nearest;
-    SearchNearest(PointMetric(position), tmin, tmax, found, nearest);
+    Vec3d low;
+    Vec3d high;
+    PointsBox(low, high);
+    SearchNearest(PointMetric(position), (high - low).Length(), tmin, tmax, found, nearest);
     t = found;
     point = nearest;
     return true;

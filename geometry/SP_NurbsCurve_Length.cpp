@@ -1,14 +1,19 @@
 #include "SP_NurbsCurve.h"
 
 #include "CurveWorkspace.h"
-#include "LengthFcn.h"
 #include "SpanEvaluation.h"
 
 #include <cmath>
 
+// The distance queries on the length table: the length at a parameter, and the parameter at a
+// length by the bisection or its replay from the table and the length index.
+
 namespace {
 
 constexpr double kBisectionTolerance = 1e-8; // parameter bracket at which the bisection stops
+// A share of the length leads to within this many samples of its step on curves of even speed;
+// beyond, ParameterAtLength reads the length index first.
+constexpr double kEvenSpeedSamples = 16.0;
 // ParameterAtLength's replay decides a step from the table alone only where the interpolated
 // length there cannot lie on the other side of the distance sought s.
 //
@@ -48,32 +53,6 @@ struct Crossing
     double above;
 };
 
-// The sample whose share of the length table, in proportion, holds s (0 < s <= total): where the
-// speed is even (chord parameters keep it so on open paths) s's share of the total is within a
-// few samples of it; elsewhere (a loop closed by a long chord) the share is taken in proportion
-// between the two coarse lengths, every (records)-th sample's, around s. Only a starting guess:
-// the search below finds the step from any guess.
-double ShareOfTable(const CurveWorkspace& ws, int count, double s, double total)
-{
-    if (ws.evenSpeed)
-        return s / total * static_cast<double>(count - 1);
-    const double* coarse = ws.coarseLengths.data();
-    const int last = static_cast<int>(ws.coarseLengths.size()) - 1;
-    int before = 0; // the last coarse entry below s (entry 0 is 0, below s)
-    int size = last + 1;
-    while (size > 1) { // selected without a branch: s comes in no predictable order
-        const int half = size / 2;
-        before = coarse[before + half] < s ? before + half : before;
-        size -= half;
-    }
-    const int after = before < last ? before + 1 : last;
-    const double from = static_cast<double>(before) * ws.coarseStride;
-    const double to = after == last ? static_cast<double>(count - 1)
-                                    : static_cast<double>(after) * ws.coarseStride;
-    const double gap = coarse[after] - coarse[before];
-    return from + (gap > 0.0 ? (s - coarse[before]) / gap : 0.0) * (to - from);
-}
-
 // The step k with lengths[k] < s <= lengths[k + 1], for lengths[0] < s <= lengths[count - 1] of a
 // non-decreasing table: from the guess, a bracket widened by doubling, then halved. It is the one
 // crossing of the table. Going down, the bracket's low end stops at 0 at the latest, where
@@ -110,6 +89,24 @@ int StepHolding(const double* lengths, int count, double share, double s)
             hi = mid;
     }
     return lo;
+}
+
+// The step of the table holding s (0 < s <= total, as StepHolding asks): on curves of even speed
+// s's share of the samples; elsewhere from the index, the two entries around s's share of the
+// total, and in proportion between them. Only a starting guess: StepHolding finds the step from
+// any guess.
+double IndexedGuess(const CurveWorkspace& ws, int count, double s, double total)
+{
+    if (ws.evenSpeed)
+        return s / total * static_cast<double>(count - 1);
+    const std::uint32_t* index = ws.lengthIndex.data();
+    const double share = s / total * static_cast<double>(kLengthIndexEntries);
+    const std::uint32_t below = share < static_cast<double>(kLengthIndexEntries)
+                                    ? static_cast<std::uint32_t>(share)
+                                    : kLengthIndexEntries - 1u;
+    const double low = static_cast<double>(index[below]);
+    const double high = static_cast<double>(index[below + 1u]);
+    return low + (share - static_cast<double>(below)) * (high - low);
 }
 
 // The crossing of s in step k, whose entries are a < s < b, and its margin (kRoundingGuard above).
@@ -160,93 +157,7 @@ double ReplaySteps(const Crossing& crossing, double s, const LengthAt& lengthAt)
     return mid; // Deliberate: the last midpoint, as the bisection returns it.
 }
 
-void CopyBlock(const double* block, int dimension, Vec3d& v)
-{
-    v.x = block[0];
-    if (dimension > 1)
-        v.y = block[1];
-    if (dimension > 2)
-        v.z = block[2];
-}
-
 } // namespace
-
-double LengthFcn::Value(double x, void* context)
-{
-    const LengthContext* length = static_cast<const LengthContext*>(context);
-    int hint = length->spanHint;
-    Vec3d point;
-    Vec3d d1;
-    length->curve->EvaluateD1(x, point, d1, 0, &hint);
-    return std::sqrt(d1.x * d1.x + d1.y * d1.y + d1.z * d1.z);
-}
-
-void SP_NurbsCurve::EvaluateD1(double t, Vec3d& point, Vec3d& d1, int side, int* hint) const
-{
-    point = Vec3d();
-    d1 = Vec3d();
-    const int dimension = Dimension();
-    if (dimension < 1 || dimension > kMaxDimension)
-        return;
-    double buffer[2 * kMaxDimension] = {};
-    EvaluateAt(t, 1, dimension, buffer, side, hint);
-    CopyBlock(buffer, dimension, point);
-    CopyBlock(buffer + dimension, dimension, d1);
-}
-
-void SP_NurbsCurve::EvaluateD2(double t, Vec3d& point, Vec3d& d1, Vec3d& d2, int side,
-                               int* hint) const
-{
-    point = Vec3d();
-    d1 = Vec3d();
-    d2 = Vec3d();
-    const int dimension = Dimension();
-    if (dimension < 1 || dimension > kMaxDimension)
-        return;
-    double buffer[3 * kMaxDimension] = {};
-    EvaluateAt(t, 2, dimension, buffer, side, hint);
-    CopyBlock(buffer, dimension, point);
-    CopyBlock(buffer + dimension, dimension, d1);
-    CopyBlock(buffer + 2 * dimension, dimension, d2);
-}
-
-int SP_NurbsCurve::IntervalLength(double* out, double tolerance, const ParamInterval* range)
-{
-    if (out == nullptr)
-        return 1;
-    *out = 0.0;
-    if (m_knots == nullptr || m_vertices == nullptr)
-        return 1;
-    LengthFcn speed;
-    Integrator integrator(&speed);
-    for (int i = Degree() - 1; i < VertexCount() - 1; ++i) {
-        const double start = KnotAt(i);
-        const double end = KnotAt(i + 1);
-        if (start >= end)
-            continue;
-        double a = start;
-        double b = end;
-        if (range != nullptr) {
-            if (range->Max() < start)
-                break;
-            if (range->Min() > end)
-                continue;
-            a = range->Min() <= start ? start : range->Min();
-            b = range->Max() >= end ? end : range->Max();
-        }
-        LengthContext context{i, this};
-        double err = 0.0; // not examined: a span that does not converge adds its 33-point estimate
-        *out = *out + integrator.Integrate(&context, a, b, tolerance, &err);
-    }
-    return 1;
-}
-
-double SP_NurbsCurve::TotalLength()
-{
-    double length = 0.0;
-    IntervalLength(&length, kLengthAccuracy, nullptr);
-    return length;
-}
 
 double SP_NurbsCurve::LengthAt(double t)
 {
@@ -287,6 +198,30 @@ double SP_NurbsCurve::BisectLength(double s)
     return mid; // Deliberate: the last midpoint, not the centre of the final bracket.
 }
 
+void SP_NurbsCurve::UpdateLengthIndex()
+{
+    CurveWorkspace& ws = *m_workspace;
+    std::uint32_t* index = ws.lengthIndex.data();
+    const int count = static_cast<int>(m_sampleCount);
+    const double* lengths = m_sampleLengths.data();
+    const double total = lengths[count - 1];
+    index[0] = 0u;
+    int k = 0;
+    double spread = 0.0; // samples
+    for (std::uint32_t b = 1; b <= kLengthIndexEntries; ++b) {
+        // The shares are found in increasing order, each from the last one's step. A table
+        // without a positive total keeps step 0 (ReplayBisection reads no entry of it).
+        const double s = total * (static_cast<double>(b) / kLengthIndexEntries);
+        if (s > lengths[0] && s <= total)
+            k = StepHolding(lengths, count, static_cast<double>(k), s);
+        index[b] = static_cast<std::uint32_t>(k);
+        const double share = static_cast<double>(b) / kLengthIndexEntries * (count - 1);
+        const double off = std::fabs(static_cast<double>(k) - share);
+        spread = off > spread ? off : spread;
+    }
+    ws.evenSpeed = total > 0.0 && spread <= kEvenSpeedSamples;
+}
+
 bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
 {
     if (!m_tablesBuilt || m_sampleCount < 2)
@@ -299,7 +234,7 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     if (!(total > 0.0) || !(s > lengths[0]) || !(s <= total))
         return false;
 
-    const int k = StepHolding(lengths, count, ShareOfTable(*m_workspace, count, s, total), s);
+    const int k = StepHolding(lengths, count, IndexedGuess(*m_workspace, count, s, total), s);
     // The answer lies between samples k and k + 1 (to within one sample); start fetching the
     // block the final SampleAt evaluates from while the replay runs.
     __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// The table lookups: the lazy fill of tables not built by a rebuild (each sample's length by the
+// integrator, SP_NurbsCurve_ArcLength.cpp), and the interpolated sample at a parameter.
+
 bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
 {
     if (!m_usable || m_sampleCount == 0) {
@@ -55,6 +58,42 @@ bool SP_NurbsCurve::LookupSample(double t, int& lo, int& hi)
         m_sampleReady[high] = 1;
     }
     return lo == hi;
+}
+
+void SP_NurbsCurve::LoopBendPair(std::uint32_t k, const Vec3d& tangent0, const Vec3d& tangent1,
+                                 Vec3d& bend0, Vec3d& bend1) const
+{
+    // Away from the seam both windows' ends are neighbours, as on an open curve: low0 and
+    // low0 + 1, high0 and high0 + 1, each below the period (sample N - 1 is sample 0 again only
+    // in position, so a pair never reaches it), and neither sample k nor k + 1 is the last one,
+    // whose speed is sample 0's. Elsewhere each bend is found alone.
+    const int b = static_cast<int>(k);
+    const int period = static_cast<int>(m_sampleCount) - 1;
+    const int high0 = b + kBendHalfWindow - 1 < period ? b + kBendHalfWindow - 1
+                                                       : b + kBendHalfWindow - 1 - period;
+    const int low0 =
+        b - kBendHalfWindow - 1 >= 0 ? b - kBendHalfWindow - 1 : b - kBendHalfWindow - 1 + period;
+    if (!(b + 1 < period && high0 + 1 < period && low0 + 1 < period)) {
+        bend0 = SampleBend(k, tangent0);
+        bend1 = SampleBend(k + 1u, tangent1);
+        return;
+    }
+    Vec3d before0;
+    Vec3d before1;
+    Vec3d after0;
+    Vec3d after1;
+    SampleTangentPair(static_cast<std::uint32_t>(low0), before0, before1);
+    SampleTangentPair(static_cast<std::uint32_t>(high0), after0, after1);
+    const double square0 =
+        tangent0.x * tangent0.x + tangent0.y * tangent0.y + tangent0.z * tangent0.z;
+    const double square1 =
+        tangent1.x * tangent1.x + tangent1.y * tangent1.y + tangent1.z * tangent1.z;
+    bend0 = square0 > 0.0
+                ? (after0 - before0) * (1.0 / (2.0 * kBendHalfWindow * std::sqrt(square0)))
+                : Vec3d();
+    bend1 = square1 > 0.0
+                ? (after1 - before1) * (1.0 / (2.0 * kBendHalfWindow * std::sqrt(square1)))
+                : Vec3d();
 }
 
 Vec3d SP_NurbsCurve::SampleAt(double t, Vec3d& tangent, Vec3d& bend)

@@ -1,51 +1,14 @@
 #include "LimitKernel.h"
+#include "LimitKernelSpans.h"
 
 #include <cmath>
 
 namespace limitkernel {
 namespace {
+constexpr double kPi = 3.14159265358979323846;
 
 constexpr int kBendHalfWindow = 100; // tangent differences m = i - 100 .. i + 99 are averaged
 constexpr int kSpeedRing = 128;      // speeds kept for the lagging bend (> kBendHalfWindow)
-constexpr int kRuleHalf = 4;         // the 9-point rule: 8 intervals, 4 cosine weights a side
-constexpr double kPi = 3.14159265358979323846;
-
-// Weights c[m] of the 9-point Clenshaw-Curtis rule on [a, b]: the integral is
-// (b - a) (c[0] (f(a) + f(b)) / 2 + sum_{0<m<4} c[m] (f(x_m) + f(x_{8-m})) + c[4] f(mid)),
-// x_m = a + (b - a) / 2 (1 - cos(m pi / 8)).
-struct Rule
-{
-    double c[kRuleHalf + 1];
-    double offset[kRuleHalf + 1]; // 1 - cos(m pi / 8)
-    Rule()
-    {
-        const double h = 1.0 / kRuleHalf;
-        double v[kRuleHalf + 1];
-        v[0] = h / 2;
-        for (int j = 1; j <= kRuleHalf; ++j)
-            v[j] = h / static_cast<double>(1 - 4 * j * j);
-        v[kRuleHalf] /= 2;
-        for (int m = 0; m <= kRuleHalf; ++m) {
-            double sum = 0.0;
-            for (int j = 0; j <= kRuleHalf; ++j)
-                sum += v[j] * std::cos(kPi * j * m / kRuleHalf);
-            c[m] = sum;
-            offset[m] = 1.0 - std::cos(kPi * m / (2 * kRuleHalf));
-        }
-    }
-};
-
-// A span in power form, u = t - start.
-struct Span
-{
-    double start;
-    double end;
-    Vec3d point;                   // C(start)
-    Vec3d d1;                      // C'(start)
-    Vec3d half;                    // C'' / 2
-    Vec3d d2;                      // C''
-    double speed0, speed1, speed2; // |C'|^2 = speed0 + u (speed1 + u speed2)
-};
 
 // Rounding can take the expanded square a little below zero where the speed nearly vanishes;
 // the rebuild takes its magnitude there, and so does the kernel.
@@ -90,8 +53,24 @@ void BasisValues(const double* knots, int i, double t, double* N)
 
 } // namespace
 
-bool BuildTables(const Vec3d* points, int count, Vec3d* samplePoints, Vec3d* sampleTangents,
-                 Vec3d* sampleBends, double* sampleLengths)
+Rule::Rule()
+{
+    const double h = 1.0 / kRuleHalf;
+    double v[kRuleHalf + 1];
+    v[0] = h / 2;
+    for (int j = 1; j <= kRuleHalf; ++j)
+        v[j] = h / static_cast<double>(1 - 4 * j * j);
+    v[kRuleHalf] /= 2;
+    for (int m = 0; m <= kRuleHalf; ++m) {
+        double sum = 0.0;
+        for (int j = 0; j <= kRuleHalf; ++j)
+            sum += v[j] * std::cos(kPi * j * m / kRuleHalf);
+        c[m] = sum;
+        offset[m] = 1.0 - std::cos(kPi * m / (2 * kRuleHalf));
+    }
+}
+
+bool PowerForm(const Vec3d* points, int count, Span* spans)
 {
     if (count < 4 || count > kMaxPoints)
         return false;
@@ -142,7 +121,6 @@ bool BuildTables(const Vec3d* points, int count, Vec3d* samplePoints, Vec3d* sam
         v[r] = (v[r] - v[r + 1] * upper[r]) / diagonal[r];
 
     // Power form of every span.
-    Span spans[kMaxPoints];
     const int spanCount = n - 2;
     for (int j = 0; j < spanCount; ++j) {
         const double k0 = knots[j], k1 = knots[j + 1], k2 = knots[j + 2], k3 = knots[j + 3];
@@ -154,8 +132,24 @@ bool BuildTables(const Vec3d* points, int count, Vec3d* samplePoints, Vec3d* sam
         spans[j] = Span{k1, k2,         v[j] + first * (k1 - k0), d1,        change,
                         d2, d1.Dot(d1), 2.0 * d1.Dot(d2),         d2.Dot(d2)};
     }
+    return true;
+}
 
+const Rule& TheRule()
+{
     static const Rule rule;
+    return rule;
+}
+
+bool BuildTables(const Vec3d* points, int count, Vec3d* samplePoints, Vec3d* sampleTangents,
+                 Vec3d* sampleBends, double* sampleLengths)
+{
+    Span spans[kMaxPoints];
+    if (!PowerForm(points, count, spans))
+        return false;
+    const int n = count;
+    const int spanCount = n - 2;
+    const Rule& rule = TheRule();
     const int samples = n * kSamplesPerPoint;
     const double h = 1.0 / static_cast<double>(samples - 1);
     double speeds[kSpeedRing];
@@ -221,6 +215,29 @@ bool BuildTables(const Vec3d* points, int count, Vec3d* samplePoints, Vec3d* sam
     for (int b = samples - (kBendHalfWindow - 1); b < samples; ++b)
         bendAt(b);
     return true;
+}
+
+} // namespace limitkernel
+
+namespace limitkernel {
+
+bool BuildLengths(const Vec3d* points, int count, double* sampleLengths)
+{
+    Span spans[kMaxPoints];
+    if (!LengthsKernelAvailable() || !PowerForm(points, count, spans))
+        return false;
+    FillLengthsFourWide(TheRule(), spans, count - 2, count * kSamplesPerPoint, sampleLengths);
+    return true;
+}
+
+bool LengthsKernelAvailable()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 } // namespace limitkernel

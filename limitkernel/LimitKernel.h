@@ -25,4 +25,11 @@ constexpr int kMaxPoints = 66;         // an object's 64 points plus the two clo
 bool BuildTables(const Vec3d* points, int count, Vec3d* samplePoints, Vec3d* sampleTangents,
                  Vec3d* sampleBends, double* sampleLengths);
 
+// The lengths-only kernel, the yardstick of the rebuild, which keeps only the lengths: the same
+// interpolation and sample lengths as BuildTables, bit for bit, with nothing else written and
+// the 8 square roots of each sample step taken as two 4-wide AVX2 roots. False (lengths
+// untouched) where BuildTables refuses the points or the processor has no AVX2.
+bool BuildLengths(const Vec3d* points, int count, double* sampleLengths);
+bool LengthsKernelAvailable(); // whether this processor runs BuildLengths
+
 } // namespace limitkernel

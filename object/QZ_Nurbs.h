@@ -152,6 +152,12 @@ private:
     SP_NurbsCurve* NewGlobalCurve();
     int FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, int& pointIndex,
                 int& insertIndex);
+    // Steps of FastHit (object space ray, a usable direction, a curve and a camera given).
+    bool NearestPointHit(const Camera& camera, const Vec3d& origin, const Vec3d& direction,
+                         Vec3d& hit, int& pointIndex);
+    bool NearestCurveHit(const Camera& camera, const Vec3d& origin, const Vec3d& direction,
+                         Vec3d& hit, double& bestT);
+    int InsertionIndexAt(double t);
     void AddNewPoint(const Vec3d& p);
     void DeleteActivePoint();
     void FlipDirection();
@@ -170,6 +176,9 @@ private:
     bool RebuildOrRevert(const std::vector<Vec3d>& previous);
     // Steps of HandleUIMouseEvent: a keyB press over the curve or a point, the hover test of
     // what lies under the cursor, and one step of a point drag. camera may be null (no view).
+    // Steps of Draw2DUI: the marker at the hovered place, the rings at every point.
+    void DrawFeedbackMarker(double x, double y, const VexaUIState& s);
+    void DrawPointRings(const DrawingContext& context, const Camera& camera);
     void InsertOrDeleteAtHit();
     void HoverTest(const Camera* camera, const VexaUIState& state);
     void DragStep(const Camera* camera, const VexaUIState& state);

@@ -22,20 +22,33 @@ bool UsableDirection(const Vec3d& direction)
 // Point and curve closeness are measured in world units and compared with the camera's pixel
 // size at the candidate, so the tolerances are the same on screen near and far. The offset point
 // P + c lies as far from P (in object space) as P lies from the ray; the transform carries that
-// distance into world space, scale included.
+// distance into world space, scale included. In order: the nearest user point, else the nearest
+// curve sample, then where a point inserted there would go.
 int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, int& pointIndex,
                       int& insertIndex)
 {
     pointIndex = -1;
     insertIndex = 0;
     const Camera* camera = globalCore.currentCamera;
-    const int n = static_cast<int>(m_numPoints);
-    if (n <= 0 || !m_globalCurve || camera == nullptr || !UsableDirection(direction))
+    if (m_numPoints == 0 || !m_globalCurve || camera == nullptr || !UsableDirection(direction))
         return kMiss;
-    const Matrix& toWorld = m_transform;
+    if (NearestPointHit(*camera, origin, direction, hit, pointIndex)) {
+        insertIndex = pointIndex;
+        return kHit;
+    }
+    double t = 0.0;
+    if (!NearestCurveHit(*camera, origin, direction, hit, t))
+        return kMiss;
+    insertIndex = InsertionIndexAt(t);
+    return kHit;
+}
 
-    // Nearest user point; on equal distances the lower index stays. Distances are compared in
-    // squares (the order is the same) to keep square roots out of the per-sample walk below.
+// Nearest user point; on equal distances the lower index stays. Distances are compared in
+// squares (the order is the same) to keep square roots out of the per-sample walk below.
+bool QZ_Nurbs::NearestPointHit(const Camera& camera, const Vec3d& origin, const Vec3d& direction,
+                               Vec3d& hit, int& pointIndex)
+{
+    const int n = static_cast<int>(m_numPoints);
     double best = kFarAway * kFarAway;
     int nearest = 0;
     Vec3d candidate = GetGlobalPoint(0);
@@ -51,25 +64,28 @@ int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, i
             best = distanceSq;
         }
     }
-    const Vec3d pointHit = candidate * toWorld;
-    const double pointMiss = (pointHit - offsetPoint * toWorld).Length();
-    if (pointMiss < kPointTolerance * camera->PixelSize(pointHit)) {
-        hit = pointHit;
-        pointIndex = nearest;
-        insertIndex = nearest;
-        return kHit;
-    }
+    const Vec3d pointHit = candidate * m_transform;
+    const double pointMiss = (pointHit - offsetPoint * m_transform).Length();
+    if (!(pointMiss < kPointTolerance * camera.PixelSize(pointHit)))
+        return false;
+    hit = pointHit;
+    pointIndex = nearest;
+    return true;
+}
 
-    // Nearest curve sample, walking t in steps of about one pixel of curve length. L is the
-    // arc length up to the last user point's parameter; on a loop the whole lap, the closing
-    // stretch back to point 0 included.
+// Nearest curve sample, walking t in steps of about one pixel of curve length. L is the arc
+// length up to the last user point's parameter; on a loop the whole lap, the closing stretch
+// back to point 0 included. hit is the sample's world position even when it is too far.
+bool QZ_Nurbs::NearestCurveHit(const Camera& camera, const Vec3d& origin, const Vec3d& direction,
+                               Vec3d& hit, double& bestT)
+{
     GlobalPointInfo last;
-    GetGlobalPointInfo(n - 1, last);
+    GetGlobalPointInfo(static_cast<int>(m_numPoints) - 1, last);
     const double length = m_closed ? m_globalCurve->LengthAt(1.0) : last.length;
-    best = kFarAway * kFarAway;
-    double bestT = 0.0;
-    candidate = m_globalCurve->SamplePointAt(0.0);
-    offsetPoint = candidate;
+    double best = kFarAway * kFarAway;
+    bestT = 0.0;
+    Vec3d candidate = m_globalCurve->SamplePointAt(0.0);
+    Vec3d offsetPoint = candidate;
     for (double t = 0.0; t < 1.0;) {
         const Vec3d p = m_globalCurve->SamplePointAt(t);
         const Vec3d c = (origin - p).Cross(direction);
@@ -82,28 +98,28 @@ int QZ_Nurbs::FastHit(const Vec3d& origin, const Vec3d& direction, Vec3d& hit, i
         }
         if (!(length > 0.0))
             break; // a curve of zero length: its first sample is the only one
-        double step = camera->PixelSize(p * toWorld) / length;
+        double step = camera.PixelSize(p * m_transform) / length;
         if (!(step >= kSmallestStep))
             step = kSmallestStep;
         t += step;
     }
-    hit = candidate * toWorld;
-    const double curveMiss = (hit - offsetPoint * toWorld).Length();
-    if (!(curveMiss < kCurveTolerance * camera->PixelSize(hit)))
-        return kMiss;
+    hit = candidate * m_transform;
+    const double curveMiss = (hit - offsetPoint * m_transform).Length();
+    return curveMiss < kCurveTolerance * camera.PixelSize(hit);
+}
 
-    // A point inserted at the hit goes before the first user point lying beyond it (on a loop's
-    // closing stretch: after the last point).
-    insertIndex = n;
+// A point inserted at curve parameter t goes before the first user point lying beyond it (on a
+// loop's closing stretch: after the last point).
+int QZ_Nurbs::InsertionIndexAt(double t)
+{
+    const int n = static_cast<int>(m_numPoints);
     for (int i = 0; i < n; ++i) {
         GlobalPointInfo info;
         GetGlobalPointInfo(i, info);
-        if (info.parameter > bestT) {
-            insertIndex = i;
-            break;
-        }
+        if (info.parameter > t)
+            return i;
     }
-    return kHit;
+    return n;
 }
 
 // The direction is carried into object space without renormalising: the object's transform has

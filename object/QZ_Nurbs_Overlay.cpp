@@ -64,11 +64,6 @@ void QZ_Nurbs::Draw2DUI(DrawingContext* context)
 {
     if (context == nullptr || context->uiState.level <= 0)
         return;
-    const VexaUIState& s = context->uiState;
-    const bool keyA = s.modifiers.keyA;
-    const bool keyB = s.modifiers.keyB;
-    const std::uint32_t n = m_numPoints;
-
     const bool lightingWasOn = glIsEnabled(GL_LIGHTING) == GL_TRUE;
     const bool blendWasOn = glIsEnabled(GL_BLEND) == GL_TRUE;
     glDisable(GL_LIGHTING);
@@ -76,61 +71,13 @@ void QZ_Nurbs::Draw2DUI(DrawingContext* context)
 
     const double x = context->viewportWidth * m_markerScreenPos.x;
     const double y = context->viewportHeight * m_markerScreenPos.y;
-    if (m_mouseOver && std::isfinite(x) && std::isfinite(y)) {
-        if (m_hitPoint == -1) {
-            if (n < kMaxPoints && keyB) {
-                Lines(x, y, 0.0f, 0.0f, 0.0f, kPlusSign);
-                Lines(x, y, 0.0f, 1.0f, 0.0f, kCornerStrokes);
-                TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kLargeSquare);
-            } else {
-                TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kSmallSquare);
-            }
-        } else if (keyB && n > kMinPoints) {
-            Lines(x, y, 0.0f, 0.0f, 0.0f, kMinusSign);
-            Lines(x, y, 1.0f, 0.0f, 0.0f, kCornerStrokes);
-            TranslucentQuad(x, y, 0.0f, 1.0f, 1.0f, kLargeSquare);
-        } else {
-            // The move cursor: black when the last sphere-drag step failed.
-            glBegin(GL_LINES);
-            if (m_dragFailed)
-                glColor3f(0.0f, 0.0f, 0.0f);
-            else if (keyA)
-                glColor3f(1.0f, 0.0f, 0.0f);
-            else
-                glColor3f(0.0f, 0.0f, 1.0f);
-            if (keyA)
-                Vertices(x, y, kSphereVertical);
-            else
-                Vertices(x, y, kPlainVertical);
-            if (!m_dragFailed)
-                glColor3f(0.0f, 1.0f, 0.0f);
-            Vertices(x, y, kHorizontal);
-            glEnd();
-            if (keyA)
-                TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kSphereTrapezoid);
-            else
-                TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kLargeSquare);
-        }
-    }
-
-    // A ring at every user point; a point the camera cannot project (at or behind the eye
-    // plane) gets none.
+    if (m_mouseOver && std::isfinite(x) && std::isfinite(y))
+        DrawFeedbackMarker(x, y, context->uiState);
     const Camera* camera = globalCore.currentCamera;
-    if (s.level >= kRingsLevel && keyA && keyB && m_globalCurve && camera != nullptr) {
-        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            Vec2d screen;
-            if (!camera->WorldToScreen(GetGlobalPoint(static_cast<int>(i)) * m_transform, screen))
-                continue;
-            const double px = context->viewportWidth * screen.x;
-            const double py = context->viewportHeight * screen.y;
-            if (!std::isfinite(px) || !std::isfinite(py))
-                continue;
-            glBegin(GL_LINE_LOOP);
-            Vertices(px, py, kRing);
-            glEnd();
-        }
-    }
+    const VexaUIState& s = context->uiState;
+    if (s.level >= kRingsLevel && s.modifiers.keyA && s.modifiers.keyB && m_globalCurve &&
+        camera != nullptr)
+        DrawPointRings(*context, *camera);
 
     if (blendWasOn)
         glEnable(GL_BLEND);
@@ -138,4 +85,68 @@ void QZ_Nurbs::Draw2DUI(DrawingContext* context)
         glDisable(GL_BLEND);
     if (lightingWasOn)
         glEnable(GL_LIGHTING);
+}
+
+// What a press would do at the hovered place (pixel x, y): insert (a plus), delete (a minus),
+// or move (the move cursor, the sphere move's with keyA).
+void QZ_Nurbs::DrawFeedbackMarker(double x, double y, const VexaUIState& s)
+{
+    const bool keyA = s.modifiers.keyA;
+    const bool keyB = s.modifiers.keyB;
+    const std::uint32_t n = m_numPoints;
+    if (m_hitPoint == -1) {
+        if (n < kMaxPoints && keyB) {
+            Lines(x, y, 0.0f, 0.0f, 0.0f, kPlusSign);
+            Lines(x, y, 0.0f, 1.0f, 0.0f, kCornerStrokes);
+            TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kLargeSquare);
+        } else {
+            TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kSmallSquare);
+        }
+        return;
+    }
+    if (keyB && n > kMinPoints) {
+        Lines(x, y, 0.0f, 0.0f, 0.0f, kMinusSign);
+        Lines(x, y, 1.0f, 0.0f, 0.0f, kCornerStrokes);
+        TranslucentQuad(x, y, 0.0f, 1.0f, 1.0f, kLargeSquare);
+        return;
+    }
+    // The move cursor: black when the last sphere-drag step failed.
+    glBegin(GL_LINES);
+    if (m_dragFailed)
+        glColor3f(0.0f, 0.0f, 0.0f);
+    else if (keyA)
+        glColor3f(1.0f, 0.0f, 0.0f);
+    else
+        glColor3f(0.0f, 0.0f, 1.0f);
+    if (keyA)
+        Vertices(x, y, kSphereVertical);
+    else
+        Vertices(x, y, kPlainVertical);
+    if (!m_dragFailed)
+        glColor3f(0.0f, 1.0f, 0.0f);
+    Vertices(x, y, kHorizontal);
+    glEnd();
+    if (keyA)
+        TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kSphereTrapezoid);
+    else
+        TranslucentQuad(x, y, 1.0f, 1.0f, 0.0f, kLargeSquare);
+}
+
+// A ring at every user point; a point the camera cannot project (at or behind the eye plane)
+// gets none.
+void QZ_Nurbs::DrawPointRings(const DrawingContext& context, const Camera& camera)
+{
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    for (std::uint32_t i = 0; i < m_numPoints; ++i) {
+        Vec2d screen;
+        if (!camera.WorldToScreen(GetGlobalPoint(static_cast<int>(i)) * m_transform, screen))
+            continue;
+        const double px = context.viewportWidth * screen.x;
+        const double py = context.viewportHeight * screen.y;
+        if (!std::isfinite(px) || !std::isfinite(py))
+            continue;
+        glBegin(GL_LINE_LOOP);
+        Vertices(px, py, kRing);
+        glEnd();
+    }
 }

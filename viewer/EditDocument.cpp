@@ -2,11 +2,34 @@
 
 #include "ProjectFile.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 constexpr std::size_t kHistorySteps = 250; // undo steps kept; the oldest go first
 const char kHistorySource[] = "the edit history";
+
+// The object factory's name ("QZ_Nurbs 16": its word and a count of every object it ever made,
+// snapshots included) with the number one above the highest that objects use with that word.
+std::string NextName(const std::vector<PreviewObject*>& objects, const PreviewObject* made)
+{
+    const std::string& given = made->Name();
+    const std::size_t space = given.find_last_of(' ');
+    const std::string word = space == std::string::npos ? given : given.substr(0, space);
+    unsigned long highest = 0;
+    for (PreviewObject* object : objects) {
+        if (object == made)
+            continue;
+        const std::string& name = object->Name();
+        if (name.size() <= word.size() + 1 || name.compare(0, word.size() + 1, word + " ") != 0)
+            continue;
+        const std::string digits = name.substr(word.size() + 1);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue; // not a number of ours; nine digits keep the number in range
+        highest = std::max(highest, std::stoul(digits));
+    }
+    return word + " " + std::to_string(highest + 1);
+}
 } // namespace
 
 PreviewObject* EditDocument::SelectedObject() const
@@ -30,9 +53,10 @@ bool EditDocument::Open(const std::string& path, std::string& error)
     for (std::size_t i = 0; i < previous; ++i)
         m_session.DeleteObject(0);
     m_path = path;
-    m_dirty = false;
     m_undo.clear();
     m_redo.clear();
+    m_floorState = ++m_lastState;
+    m_savedState = m_floorState;
     m_editIndex = -1;
     Select(Objects().empty() ? kNoSelection : 0);
     return true;
@@ -43,7 +67,7 @@ bool EditDocument::Save(const std::string& path, std::string& error)
     if (!m_session.SaveProject(path, error))
         return false;
     m_path = path;
-    m_dirty = false;
+    m_savedState = CurrentState();
     return true;
 }
 
@@ -93,10 +117,24 @@ bool EditDocument::Edit(std::size_t index, const std::function<void(PreviewObjec
     return EndEdit();
 }
 
+bool EditDocument::CancelEdit(std::string& error)
+{
+    if (m_editIndex < 0)
+        return true;
+    const auto index = static_cast<std::size_t>(m_editIndex);
+    m_editIndex = -1;
+    if (Snapshot(*Objects()[index]) == m_editBefore)
+        return true;
+    return PutRecord(index, m_editBefore, true, error);
+}
+
 PreviewObject* EditDocument::CreateObject(std::string& error)
 {
     m_editIndex = -1;
-    return m_session.CreateObject(error);
+    PreviewObject* made = m_session.CreateObject(error);
+    if (made != nullptr)
+        made->SetName(NextName(Objects(), made));
+    return made;
 }
 
 void EditDocument::AddedObject(std::size_t index)
@@ -151,11 +189,13 @@ void EditDocument::Delete(std::size_t index)
 
 void EditDocument::Push(Step step)
 {
+    step.state = ++m_lastState;
     m_undo.push_back(std::move(step));
-    while (m_undo.size() > kHistorySteps)
+    while (m_undo.size() > kHistorySteps) {
+        m_floorState = m_undo.front().state;
         m_undo.pop_front();
+    }
     m_redo.clear();
-    m_dirty = true;
 }
 
 bool EditDocument::PutRecord(std::size_t index, const Record& record, bool replace,
@@ -204,7 +244,6 @@ bool EditDocument::Undo(std::string& error)
         return false;
     m_redo.push_back(std::move(m_undo.back()));
     m_undo.pop_back();
-    m_dirty = true;
     return true;
 }
 
@@ -217,6 +256,5 @@ bool EditDocument::Redo(std::string& error)
         return false;
     m_undo.push_back(std::move(m_redo.back()));
     m_redo.pop_back();
-    m_dirty = true;
     return true;
 }

@@ -18,9 +18,10 @@ struct NamedCode
 };
 
 constexpr NamedCode kKeys[] = {
-    {"period", GLFW_KEY_PERIOD},    {"escape", GLFW_KEY_ESCAPE},     {"delete", GLFW_KEY_DELETE},
-    {"enter", GLFW_KEY_ENTER},      {"tab", GLFW_KEY_TAB},           {"space", GLFW_KEY_SPACE},
-    {"shift", GLFW_KEY_LEFT_SHIFT}, {"ctrl", GLFW_KEY_LEFT_CONTROL}, {"alt", GLFW_KEY_LEFT_ALT},
+    {"period", GLFW_KEY_PERIOD},       {"escape", GLFW_KEY_ESCAPE},     {"delete", GLFW_KEY_DELETE},
+    {"enter", GLFW_KEY_ENTER},         {"tab", GLFW_KEY_TAB},           {"space", GLFW_KEY_SPACE},
+    {"shift", GLFW_KEY_LEFT_SHIFT},    {"ctrl", GLFW_KEY_LEFT_CONTROL}, {"alt", GLFW_KEY_LEFT_ALT},
+    {"backspace", GLFW_KEY_BACKSPACE}, {"slash", GLFW_KEY_SLASH},       {"f1", GLFW_KEY_F1},
 };
 constexpr NamedCode kButtons[] = {
     {"left", GLFW_MOUSE_BUTTON_LEFT},
@@ -148,6 +149,13 @@ bool ParseLine(const std::vector<std::string>& w, ScriptLine& out, std::string& 
         out.kind = command == "screenshot" ? ScriptLine::Screenshot
                    : command == "save-as"  ? ScriptLine::SaveAs
                                            : ScriptLine::Open;
+        if (!expect(1))
+            return false;
+        out.text = w[1];
+        return true;
+    }
+    if (command == "type") {
+        out.kind = ScriptLine::Type;
         if (!expect(1))
             return false;
         out.text = w[1];

@@ -11,8 +11,11 @@
 //
 //   move X Y                  cursor to (X, Y), window coordinates (may be fractional)
 //   press BUTTON, release BUTTON    left, right or middle
-//   key NAME, key-down NAME, key-up NAME    a tap, or one half of it: a letter, a digit,
-//                             period, escape, delete, enter, tab, space, shift, ctrl, alt
+//   key NAME, key-down NAME, key-up NAME    a tap (the key down for one frame), or one half
+//                             of it: a letter, a digit, period, escape, delete, enter, tab,
+//                             space, shift, ctrl, alt, backspace, slash, f1
+//   type TEXT                 the characters of TEXT as typed (into the field that has focus);
+//                             quoted when it holds spaces
 //   scroll DY                 wheel steps, positive away from the user
 //   wait-frames N             N frames with no input
 //   screenshot FILE.png       the window's pixels as this frame shows them
@@ -29,6 +32,7 @@ struct ScriptLine
         KeyDown,
         KeyUp,
         KeyTap,
+        Type,
         Scroll,
         WaitFrames,
         Screenshot,

@@ -72,11 +72,14 @@ ViewerWindow::ViewerWindow(EditDocument& document) : m_document(document)
 ViewerWindow::~ViewerWindow()
 {
     globalCore.currentCamera = m_previousCamera;
+    if (m_window != nullptr)
+        SaveSettings();
     if (m_imguiStarted) {
         ImGui_ImplOpenGL2_Shutdown();
         ImGui_ImplGlfw_Shutdown();
         ImGui::DestroyContext();
     }
+    DestroyCursors();
     if (m_window != nullptr)
         glfwDestroyWindow(m_window);
     if (m_glfwStarted)
@@ -122,6 +125,8 @@ bool ViewerWindow::Create(int width, int height, bool scripted, std::string& err
     ImGui_ImplGlfw_InitForOpenGL(m_window, true);
     ImGui_ImplOpenGL2_Init();
     m_imguiStarted = true;
+    CreateCursors();
+    LoadSettings();
 
     UpdateCamera(); // the window's size, which framing needs
     if (m_document.Objects().empty())
@@ -169,6 +174,7 @@ bool ViewerWindow::Frame(const std::string* screenshot, std::string* error)
     if (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f || ImGui::IsAnyMouseDown() ||
         io.InputQueueCharacters.Size > 0 || ImGui::IsMouseReleased(ImGuiMouseButton_Left))
         KeepDrawing(); // dragging, or input whose answer shows in the next frame
+    UpdateCursor();
     DrawPanel();
     DrawDialogs();
     ImGui::Render();
@@ -187,12 +193,6 @@ bool ViewerWindow::Frame(const std::string* screenshot, std::string* error)
     }
     UpdateTitle();
     return written;
-}
-
-void ViewerWindow::Report(const std::string& message)
-{
-    m_status = message;
-    std::cerr << "qzhost: " << message << std::endl;
 }
 
 void ViewerWindow::OnClose()
@@ -256,6 +256,14 @@ void ViewerWindow::DeliverScriptLine(const ScriptLine& line)
             send(GLFW_RELEASE);
         break;
     }
+    case ScriptLine::Type: {
+        GLFWcharfun installed = glfwSetCharCallback(m_window, nullptr);
+        glfwSetCharCallback(m_window, installed);
+        for (const unsigned char c : line.text)
+            if (installed != nullptr)
+                installed(m_window, c); // the scripts' text is ASCII
+        break;
+    }
     case ScriptLine::Scroll: {
         GLFWscrollfun installed = glfwSetScrollCallback(m_window, nullptr);
         glfwSetScrollCallback(m_window, installed);
@@ -283,6 +291,7 @@ bool ViewerWindow::RunScript(const std::vector<ScriptLine>& lines, const std::st
         case ScriptLine::Screenshot:
             break;
         case ScriptLine::SetParam:
+            ClearStatus();
             if (!SetParameterText(line.text, line.value, why))
                 Report(where + why);
             break;
@@ -290,11 +299,23 @@ bool ViewerWindow::RunScript(const std::vector<ScriptLine>& lines, const std::st
             PlaceCamera(line.eye, line.target, line.fovY);
             break;
         case ScriptLine::SaveAs:
+            ClearStatus();
             SaveAs(line.text);
             break;
         case ScriptLine::Open:
+            ClearStatus();
             OpenFile(line.text);
             break;
+        case ScriptLine::KeyTap: {
+            // A tap holds the key down for one frame: the panel sees keys only in frames.
+            ScriptLine half = line;
+            half.kind = ScriptLine::KeyDown;
+            DeliverScriptLine(half);
+            Frame();
+            half.kind = ScriptLine::KeyUp;
+            DeliverScriptLine(half);
+            break;
+        }
         default:
             DeliverScriptLine(line);
             break;

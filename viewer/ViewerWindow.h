@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditDocument.h"
+#include "FileDialog.h"
 #include "InputScript.h"
 #include "OrbitCamera.h"
 #include "VexaCore.h"
@@ -10,6 +11,7 @@
 #include <vector>
 
 struct GLFWwindow;
+struct GLFWcursor;
 
 // The editing window: a GLFW window with an OpenGL compatibility context, the scene as the
 // host's views draw it, the parameter panel (Dear ImGui) and the files and history of an
@@ -44,8 +46,11 @@ public:
     // An input line of a script (a move, a button, a key, the wheel) through the callbacks
     // installed on the window, as GLFW delivers real input.
     void DeliverScriptLine(const ScriptLine& line);
-    // Shows a message in the window's status line and prints it on standard error.
+    // The status line: an error (red, with its reason; also on standard error) or a piece of
+    // information (the normal colour; also on standard output). The next action clears it.
     void Report(const std::string& message);
+    void Inform(const std::string& message);
+    void ClearStatus();
     const std::string& Status() const { return m_status; }
 
     void AddPanelSection(PanelSection section) { m_panelSections.push_back(std::move(section)); }
@@ -61,8 +66,13 @@ public:
     void FrameAll();
     void FrameSelected();
     // A parameter edit as the panel makes it: the value, then Update with the parameter's index
-    // and the core's current context; one history step. value is the panel's text of it.
+    // and the core's current context; one history step. value is the panel's text of it; a
+    // number outside the parameter's range is clamped to it and the status line says so.
     bool SetParameterText(const std::string& name, const std::string& value, std::string& error);
+    // Moves user point index of the selected path to world position p as one history step: a
+    // drag from the old position to the new one, so that the module's own rules apply. False
+    // with error when there is no such point or the module did not put it there.
+    bool MovePointTo(int index, const Vec3d& p, std::string& error);
     void SetSwapInterval(int interval);
 
     // Input, from the GLFW callbacks (real or scripted): window coordinates, GLFW codes.
@@ -76,12 +86,28 @@ private:
     enum class Tool { Select, NewPath };
     enum class Drag { None, Edit, Create, Orbit, Pan };
     enum class Question { None, Quit, Open };
+    enum class Pointer { Arrow, Move, Insert, Delete, Orbit, Pan, Place, Count };
+
+    // A text field of the panel while the user types into it: the text is the user's until the
+    // field is left (Enter, Tab, a click elsewhere), which commits it; Escape drops it.
+    struct TypedField
+    {
+        unsigned id = 0; // the panel's id of the field, 0 when none is being typed into
+        std::string text;
+        bool edited = false;
+        std::function<void(const std::string&)> commit;
+    };
 
     // Input helpers (ViewerWindow_Input.cpp).
     VexaUIState UIState(int level) const;
     void SendToSelected(int kind);
     void PressLeft();
     void ReleaseLeft();
+    void CancelDrag();
+    void EndOrbitOrPan(int button);
+    int HoveredPoint() const; // the selected path's visible user point under the cursor, or -1
+    void AfterInsertOrDelete(const std::vector<Vec3d>& before);
+    void DeleteSelected();
     bool SurfaceUnderCursor(Vec3d& p) const;
     void SelectUnderCursor();
     void Shortcut(int key, bool shift);
@@ -94,12 +120,31 @@ private:
     void DrawObjectList();
     void DrawParameters(PreviewObject& object);
     void DrawParameter(int index, Param& param);
+    void DrawPointEditor(PreviewObject& object);
+    void DrawStatus();
     void DrawDialogs();
+    void DrawFileDialog();
+    // A text field showing value that hands what was typed to commit when it is left (Enter,
+    // Tab, a click elsewhere), not when Escape leaves it; width as ImGui's item widths.
+    void TextField(const char* label, const std::string& value,
+                   const std::function<void(const std::string&)>& commit, float width = -1.0f);
+    void CommitTypedField();
+    bool EscapeCloses(); // Escape closes the open question or dialog; false when none is open
     void ParameterEdited(const std::function<void(PreviewObject&)>& change);
     void AskOpen();
     void AskSaveAs();
     void OpenFile(const std::string& path);
     bool SaveAs(const std::string& path);
+
+    // Help, cursor shapes and the window's own marks in the view (ViewerWindow_Help.cpp).
+    void DrawHelp();
+    void CreateCursors();
+    void DestroyCursors();
+    void UpdateCursor();
+    void DrawMarks(const Camera& paths);
+    // Panel width, kept between runs in the user's settings folder.
+    void LoadSettings();
+    void SaveSettings() const;
 
     // Drawing (ViewerWindow_Draw.cpp).
     void UpdateCamera();
@@ -121,16 +166,19 @@ private:
     static constexpr int kSettleFrames = 2;
     int m_drawFrames = 0;
     bool m_textured = true;
+    bool m_dropLines = true; // lines from each point down to the ground (textured view)
+    bool m_showHelp = false;
     Tool m_tool = Tool::Select;
     Drag m_drag = Drag::None;
     Question m_question = Question::None;
-    bool m_askOpenName = false;
-    bool m_askSaveName = false;
-    std::string m_nameText;    // the file dialogs' text field
-    std::string m_openPending; // the file to open once the question is answered
+    FileDialog m_fileDialog;
     bool m_panelEditOpen = false;
-    std::string m_renameText;
-    int m_renameFor = -1;
+    TypedField m_typed;
+    int m_pointIndex = 0;           // the point the panel's point editor shows
+    float m_panelWidth = 330.0f;    // screen coordinates, as the user left it
+    float m_savedPanelWidth = 0.0f; // as the settings file has it
+    GLFWcursor* m_cursors[static_cast<int>(Pointer::Count)] = {}; // owned; null: the arrow
+    Pointer m_pointer = Pointer::Arrow;
 
     OrbitCamera m_orbit;
     Camera m_camera; // the core's current camera while the window lives
@@ -145,10 +193,13 @@ private:
     bool m_shift = false;
     bool m_ctrl = false;
     bool m_alt = false;
+    int m_dragButton = -1;      // the GLFW button that holds the orbit or the pan
     std::size_t m_creating = 0; // index of the object of the creation drag
-    Vec3d m_createLast;         // the last surface point of the creation drag
+    Vec3d m_createStart;        // the first and last surface points of the creation drag
+    Vec3d m_createLast;
 
     std::string m_status;
+    bool m_statusError = false;
     std::string m_title;
     std::vector<PanelSection> m_panelSections;
 };

@@ -164,6 +164,7 @@ void ViewerWindow::DrawScene(int width, int height)
     view.uiState = UIState(0);
     DrawObjects(m_document.Objects(), paths, view);
     DrawBelowGround(m_document.Objects(), paths);
+    DrawMarks(paths);
 
     PreviewObject* selected = m_document.SelectedObject();
     if (selected != nullptr && m_tool == Tool::Select) {

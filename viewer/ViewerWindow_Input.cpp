@@ -1,8 +1,12 @@
 #include "ViewerWindow.h"
 
+#include "ObjectAccess.h"
+#include "SelectRange.h"
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +18,8 @@ constexpr int kEditLevel = 2;            // UI level of the selected object: it 
 constexpr double kOrbitPerPixel = 0.005; // radians per screen coordinate of cursor travel
 constexpr double kZoomPerStep = 1.2;     // distance factor per wheel step
 constexpr int kButtonCount = 3;          // left, right, middle
+constexpr std::size_t kFewestPoints = 4; // a path's point count stays within these
+constexpr std::size_t kMostPoints = 64;
 
 // Sphere around the world origin: the near intersection of a ray (unit direction) from outside.
 bool RayOnPlanet(const Vec3d& origin, const Vec3d& direction, double radius, Vec3d& p)
@@ -127,6 +133,7 @@ void ViewerWindow::PressLeft()
 {
     if (m_alt) {
         m_drag = Drag::Orbit;
+        m_dragButton = GLFW_MOUSE_BUTTON_LEFT;
         return;
     }
     if (m_tool == Tool::NewPath) {
@@ -142,6 +149,7 @@ void ViewerWindow::PressLeft()
             return;
         }
         m_creating = m_document.Objects().size() - 1;
+        m_createStart = p;
         m_createLast = p;
         made->MouseDown(p, &globalCore.currentContext, Matrix::Identity());
         m_drag = Drag::Create;
@@ -149,24 +157,75 @@ void ViewerWindow::PressLeft()
     }
     const int selected = m_document.Selected();
     if (selected != EditDocument::kNoSelection) {
+        const int hovered = HoveredPoint();
+        if (hovered >= 0)
+            m_pointIndex = hovered; // the point editor shows the point last pressed
+        PreviewObject* object = m_document.SelectedObject();
+        const std::vector<Vec3d> before = WorldPoints(*object);
         m_document.BeginEdit(static_cast<std::size_t>(selected));
         VexaMouseEvent event;
         event.kind = kPress;
         event.state = UIState(kEditLevel);
-        if (m_document.SelectedObject()->HandleUIMouseEvent(event)) {
+        if (object->HandleUIMouseEvent(event)) {
+            // The release ends the step (and the object's press), insertion or not.
+            if (m_ctrl)
+                AfterInsertOrDelete(before);
             m_drag = Drag::Edit;
             return;
         }
-        // A press away from the selected path: no drag; the press may have changed nothing, and
-        // an insertion or deletion ends right here.
+        // A press away from the selected path: no drag; the press may have changed nothing.
         m_document.EndEdit();
     }
     SelectUnderCursor();
 }
 
+// After a Ctrl+press on the selected path: the selected range follows a deletion (the module
+// itself selects an inserted point), the point editor shows the new point, and a press that
+// changed nothing says why (a path keeps 4 to 64 points).
+void ViewerWindow::AfterInsertOrDelete(const std::vector<Vec3d>& before)
+{
+    PreviewObject* object = m_document.SelectedObject();
+    const std::vector<Vec3d> after = WorldPoints(*object);
+    if (after.size() == before.size()) {
+        if (before.size() <= kFewestPoints)
+            Inform("a path keeps at least " + std::to_string(kFewestPoints) +
+                   " points: Ctrl+click on the curve adds one, then one can go");
+        else if (before.size() >= kMostPoints)
+            Inform("a path holds at most " + std::to_string(kMostPoints) +
+                   " points: Ctrl+click on a point removes one, then one can be added");
+        return;
+    }
+    // The first place where the rows differ is the point inserted or removed.
+    std::size_t changed = 0;
+    while (changed < before.size() && changed < after.size() &&
+           before[changed].x == after[changed].x && before[changed].y == after[changed].y &&
+           before[changed].z == after[changed].z) // exact on purpose: untouched points stay
+        ++changed;
+    const int k = static_cast<int>(changed);
+    if (after.size() > before.size()) {
+        m_pointIndex = k;
+        return;
+    }
+    const int lowIndex = FindParam(*object, "Select Range Low");
+    const int highIndex = FindParam(*object, "Select Range High");
+    if (lowIndex < 0 || highIndex < 0)
+        return;
+    const int last = static_cast<int>(after.size()) - 1;
+    const int low = object->GetParam(lowIndex)->GetInt();
+    const int high = object->GetParam(highIndex)->GetInt();
+    int newLow = low;
+    int newHigh = high;
+    RangeAfterDeletion(low, high, k, last + 1, newLow, newHigh);
+    if (newLow != low || newHigh != high)
+        SetSelectRange(*object, newLow, newHigh);
+    m_pointIndex = std::min(k, last);
+}
+
 void ViewerWindow::ReleaseLeft()
 {
     const Drag drag = m_drag;
+    if (drag == Drag::Orbit && m_dragButton != GLFW_MOUSE_BUTTON_LEFT)
+        return;
     m_drag = Drag::None;
     if (drag == Drag::Edit) {
         SendToSelected(kRelease);
@@ -187,7 +246,36 @@ void ViewerWindow::ReleaseLeft()
     }
     m_document.AddedObject(m_creating);
     m_tool = Tool::Select;
-    m_status = "new path \"" + made->Name() + "\"";
+    m_pointIndex = 0;
+    Inform("new path \"" + made->Name() + "\"");
+}
+
+// Escape during a drag: a moved point goes back (no history step), a new path is not made.
+void ViewerWindow::CancelDrag()
+{
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    m_dragButton = -1;
+    if (drag == Drag::Edit) {
+        SendToSelected(kRelease);
+        std::string error;
+        if (m_document.CancelEdit(error))
+            Inform("drag cancelled: the point is back where it was");
+        else
+            Report("the drag could not be undone: " + error);
+    } else if (drag == Drag::Create) {
+        if (m_creating < m_document.Objects().size())
+            m_document.DiscardObject(m_creating);
+        Inform("new path cancelled");
+    }
+}
+
+void ViewerWindow::EndOrbitOrPan(int button)
+{
+    if ((m_drag == Drag::Orbit || m_drag == Drag::Pan) && button == m_dragButton) {
+        m_drag = Drag::None;
+        m_dragButton = -1;
+    }
 }
 
 void ViewerWindow::OnButton(int button, int action, int mods)
@@ -200,18 +288,22 @@ void ViewerWindow::OnButton(int button, int action, int mods)
     m_ctrl = (mods & GLFW_MOD_CONTROL) != 0;
     m_alt = (mods & GLFW_MOD_ALT) != 0;
     if (action == GLFW_PRESS) {
-        if (m_drag != Drag::None || ImGui::GetIO().WantCaptureMouse || m_question != Question::None)
+        ClearStatus();
+        if (m_drag != Drag::None || ImGui::GetIO().WantCaptureMouse ||
+            m_question != Question::None || m_fileDialog.Visible())
             return;
-        if (button == GLFW_MOUSE_BUTTON_LEFT)
+        CommitTypedField(); // a click in the view leaves the field being typed into
+        if (button == GLFW_MOUSE_BUTTON_LEFT) {
             PressLeft();
-        else if (button == GLFW_MOUSE_BUTTON_MIDDLE)
+        } else if (button == GLFW_MOUSE_BUTTON_RIGHT || button == GLFW_MOUSE_BUTTON_MIDDLE) {
             m_drag = m_shift ? Drag::Pan : Drag::Orbit;
+            m_dragButton = button;
+        }
         return;
     }
     if (button == GLFW_MOUSE_BUTTON_LEFT && m_drag != Drag::Pan)
         ReleaseLeft();
-    else if (button == GLFW_MOUSE_BUTTON_MIDDLE && (m_drag == Drag::Orbit || m_drag == Drag::Pan))
-        m_drag = Drag::None;
+    EndOrbitOrPan(button);
 }
 
 void ViewerWindow::OnScroll(double steps)
@@ -231,15 +323,37 @@ void ViewerWindow::OnKey(int key, int action, int mods)
         return;
     const bool down = action != GLFW_RELEASE;
     // The modifiers follow the keys themselves: GLFW's mods lag behind by one event.
-    if (key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT)
+    if (key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT) {
         m_shift = down;
-    else if (key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL)
+        return;
+    }
+    if (key == GLFW_KEY_LEFT_CONTROL || key == GLFW_KEY_RIGHT_CONTROL) {
         m_ctrl = down;
-    else if (key == GLFW_KEY_LEFT_ALT || key == GLFW_KEY_RIGHT_ALT)
+        return;
+    }
+    if (key == GLFW_KEY_LEFT_ALT || key == GLFW_KEY_RIGHT_ALT) {
         m_alt = down;
-    else if (action == GLFW_PRESS && !ImGui::GetIO().WantTextInput &&
-             m_question == Question::None && !m_askOpenName && !m_askSaveName)
-        Shortcut(key, (mods & GLFW_MOD_SHIFT) != 0);
+        return;
+    }
+    // Escape closes a dialog even while its name field has the keys.
+    if (action == GLFW_PRESS && key == GLFW_KEY_ESCAPE &&
+        (m_fileDialog.Visible() || m_question != Question::None)) {
+        ClearStatus();
+        EscapeCloses();
+        return;
+    }
+    if (action != GLFW_PRESS || ImGui::GetIO().WantTextInput)
+        return; // typing into a panel field: the field has the keys, Escape included
+    ClearStatus();
+    if (key == GLFW_KEY_ESCAPE) {
+        if (m_drag == Drag::Edit || m_drag == Drag::Create)
+            CancelDrag();
+        else if (!EscapeCloses())
+            m_tool = Tool::Select;
+        return;
+    }
+    if (m_question == Question::None && !m_fileDialog.Visible())
+        Shortcut(key, (mods & GLFW_MOD_SHIFT) != 0 || m_shift);
 }
 
 void ViewerWindow::Shortcut(int key, bool shift)
@@ -259,14 +373,15 @@ void ViewerWindow::Shortcut(int key, bool shift)
             OnClose();
         return;
     }
+    if (key == GLFW_KEY_F1 || (key == GLFW_KEY_SLASH && shift)) {
+        m_showHelp = !m_showHelp;
+        return;
+    }
     if (m_drag != Drag::None)
         return;
     switch (key) {
     case GLFW_KEY_N:
         m_tool = m_tool == Tool::NewPath ? Tool::Select : Tool::NewPath;
-        break;
-    case GLFW_KEY_ESCAPE:
-        m_tool = Tool::Select;
         break;
     case GLFW_KEY_F:
         FrameAll();
@@ -277,13 +392,27 @@ void ViewerWindow::Shortcut(int key, bool shift)
     case GLFW_KEY_V:
         m_textured = !m_textured;
         break;
+    case GLFW_KEY_G:
+        m_dropLines = !m_dropLines;
+        break;
     case GLFW_KEY_DELETE:
-        if (m_document.SelectedObject() != nullptr)
-            m_document.Delete(static_cast<std::size_t>(m_document.Selected()));
+        DeleteSelected();
         break;
     default:
         break;
     }
+}
+
+void ViewerWindow::DeleteSelected()
+{
+    PreviewObject* object = m_document.SelectedObject();
+    if (object == nullptr) {
+        Inform("no path selected to delete");
+        return;
+    }
+    const std::string name = object->Name();
+    m_document.Delete(static_cast<std::size_t>(m_document.Selected()));
+    Inform("deleted \"" + name + "\"; Ctrl+Z brings it back");
 }
 
 void ViewerWindow::Undo()
@@ -292,7 +421,7 @@ void ViewerWindow::Undo()
     if (m_drag != Drag::None)
         return;
     if (!m_document.CanUndo()) {
-        m_status = "nothing to undo";
+        Inform("nothing to undo");
         return;
     }
     if (!m_document.Undo(error))
@@ -305,7 +434,7 @@ void ViewerWindow::Redo()
     if (m_drag != Drag::None)
         return;
     if (!m_document.CanRedo()) {
-        m_status = "nothing to redo";
+        Inform("nothing to redo");
         return;
     }
     if (!m_document.Redo(error))

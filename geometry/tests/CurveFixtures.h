@@ -6,6 +6,7 @@
 #include "CurveSamples.h"
 #include "SP_NurbsCurve.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,19 @@ struct SP_NurbsCurveTestPeer
     }
     static const std::vector<double>& Lengths(const SP_NurbsCurve& c) { return c.m_sampleLengths; }
     static std::vector<std::uint8_t>& Ready(SP_NurbsCurve& c) { return c.m_sampleReady; }
+    static std::vector<std::int32_t> BlockSpans(const SP_NurbsCurve& c)
+    {
+        std::vector<std::int32_t> spans;
+        for (const SampleBlock& block : c.m_sampleBlocks)
+            spans.push_back(block.span);
+        return spans;
+    }
+    // Every length no fill could give, so that an entry a fill leaves alone shows.
+    static void PoisonLengths(SP_NurbsCurve& c)
+    {
+        std::fill(c.m_sampleLengths.begin(), c.m_sampleLengths.end(), -1.0);
+    }
+    static const CurveWorkspace& Workspace(const SP_NurbsCurve& c) { return *c.m_workspace; }
     static double SampleParameter(const SP_NurbsCurve& c, std::uint32_t k)
     {
         return c.SampleParameter(k);

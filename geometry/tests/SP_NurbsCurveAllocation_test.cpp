@@ -125,6 +125,8 @@ TEST(SP_NurbsCurveAllocation, SixtyFourPointCurveHoldsItsTablesAndLittleElse)
         SCOPED_TRACE(closed ? "loop" : "open");
         const std::vector<Vec3d> points =
             closed ? fixtures::RandomLoop(64, 2) : fixtures::HelixRow(64);
+        // The directory's parameters of a size are worked out once per process, not per path.
+        const SP_NurbsCurve first(3, 64, closed);
         long bytes = 0;
         {
             const AllocationCount allocations;
@@ -311,7 +313,7 @@ void QueriesOnOneCurveAllocateNothing(bool closed)
     EXPECT_GT(sum, 0.0);
 }
 
-// Open and closed: the loop closed by a long chord takes the coarse-length search of
+// Open and closed: the loop closed by a long chord takes the length index of
 // ParameterAtLength.
 TEST(SP_NurbsCurveAllocation, QueriesAllocateNothing)
 {

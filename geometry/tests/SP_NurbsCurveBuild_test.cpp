@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -164,7 +166,11 @@ TEST(SP_NurbsCurveBuild, RecordParametersAreTheInterpolationParameters)
 }
 
 // The interpolation system solved literally: chord parameters, averaged knots, Cox-de Boor rows,
-// the dense Gauss-Jordan inverse with full pivoting, then the product with the positions.
+// the dense Gauss-Jordan inverse with full pivoting, the product with the positions, then, while
+// the vertices miss a row by more than 1e-13 of the points' size (a tiny chord: the inverse alone
+// misses by up to 1e-7 of it), up to three steps of iterative refinement (the inverse times the
+// residual, added). Refining vertices that already meet their rows would only add the inverse's
+// rounding: with a tiny chord they are determined no better than that.
 std::vector<Vec3d> LiteralVertices(const std::vector<Vec3d>& points, bool& regular)
 {
     const int n = static_cast<int>(points.size());
@@ -212,6 +218,10 @@ std::vector<Vec3d> LiteralVertices(const std::vector<Vec3d>& points, bool& regul
         for (int q = 0; q < 3; ++q)
             a[r][s + q] = N[q];
     }
+    DenseMatrix original(n, n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            original[r][c] = a[r][c];
     regular = a.Invert(1e-8);
     DenseMatrix positions(n, 3);
     for (int r = 0; r < n; ++r) {
@@ -221,6 +231,29 @@ std::vector<Vec3d> LiteralVertices(const std::vector<Vec3d>& points, bool& regul
     }
     DenseMatrix vertices;
     DenseMatrix::Multiply(a, positions, vertices);
+    BBox3d box(points.front(), points.front());
+    for (const Vec3d& p : points)
+        box.Include(p);
+    const double allowed = 1e-13 * (box.max - box.min).Length();
+    for (int step = 0; step < 3; ++step) {
+        DenseMatrix fitted;
+        DenseMatrix::Multiply(original, vertices, fitted);
+        DenseMatrix residual(n, 3);
+        double largest = 0.0;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < 3; ++c)
+                residual[r][c] = positions[r][c] - fitted[r][c];
+            largest =
+                std::max(largest, Vec3d(residual[r][0], residual[r][1], residual[r][2]).Length());
+        }
+        if (!(largest > allowed))
+            break;
+        DenseMatrix correction;
+        DenseMatrix::Multiply(a, residual, correction);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < 3; ++c)
+                vertices[r][c] += correction[r][c];
+    }
     std::vector<Vec3d> out;
     for (int r = 0; r < n; ++r)
         out.push_back(Vec3d(vertices[r][0], vertices[r][1], vertices[r][2]));
@@ -495,6 +528,63 @@ TEST(SP_NurbsCurveBuild, RandomRowsPassThroughTheirPointsWithTheirLengths)
                 EXPECT_NEAR(curve.ParameterAtLength(curve.LengthAt(t), point, tangent, bend), t,
                             2e-8)
                     << "sample " << i;
+            }
+        }
+    }
+}
+
+// Rows whose system the banded solves refuse and the dense inverse solves: neighbours a tiny gap
+// apart (relative to the size) on open paths and loops. The inverse alone misses its points by up
+// to 2.6e-7 of the size there; each curve must pass through every point, evaluated by the
+// container at the point's parameter, within kThroughPoints of the size (and the rounding of
+// its coordinates).
+TEST(SP_NurbsCurveBuild, NearlyCoincidentPointsArePassedThrough)
+{
+    constexpr double kThroughPoints = 1e-12; // relative to the diagonal of the points' box
+    constexpr double kCoordinateUlps = 4.0;  // units in the last place of the largest coordinate
+    struct Family
+    {
+        const char* name;
+        bool closed;
+        double gap; // the near neighbour's distance, relative to the size
+    };
+    const Family families[] = {{"open, 1e-4", false, 1e-4},
+                               {"open, 1e-6", false, 1e-6},
+                               {"loop, 1e-6", true, 1e-6},
+                               {"loop, 1e-5", true, 1e-5}};
+    fixtures::Random random(0xC0111DEull);
+    for (const Family& family : families) {
+        for (int row = 0; row < 12; ++row) {
+            const int n = 5 + static_cast<int>(random.Uniform() * 40.0);
+            std::vector<Vec3d> points = family.closed ? fixtures::RandomLoop(n, 40 + row)
+                                                      : fixtures::SmoothRandomRow(n, 40 + row);
+            if (row % 3 == 2) // at planet scale
+                for (Vec3d& p : points)
+                    p = p + Vec3d(4.2e6, 1.1e6, 4.6e6);
+            BBox3d box(points.front(), points.front());
+            for (const Vec3d& p : points)
+                box.Include(p);
+            const double size = (box.max - box.min).Length();
+            const std::size_t at = 1 + static_cast<std::size_t>(random.Uniform() * (n - 2));
+            const Vec3d offset(random.Uniform(-1, 1), random.Uniform(-1, 1), random.Uniform(-1, 1));
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at),
+                          points[at] + offset * (family.gap * size / offset.Length()));
+            SCOPED_TRACE(::testing::Message()
+                         << family.name << " row " << row << ", near point " << at);
+            SP_NurbsCurve curve(3, static_cast<unsigned>(points.size()), family.closed);
+            fixtures::Build(curve, points);
+            double largest = 0.0;
+            for (const Vec3d& p : points)
+                largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            const double bound = kThroughPoints * size + kCoordinateUlps * DBL_EPSILON * largest;
+            for (int r = 0; r < static_cast<int>(points.size()); ++r) {
+                GlobalPointInfo info;
+                curve.GetPointInfo(r, info);
+                Vec3d at;
+                Vec3d d1;
+                curve.EvaluateD1(info.parameter, at, d1, 0, nullptr);
+                const double miss = (at - points[static_cast<std::size_t>(r)]).Length();
+                EXPECT_LE(miss, bound) << "point " << r;
             }
         }
     }

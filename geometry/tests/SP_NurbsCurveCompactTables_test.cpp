@@ -5,6 +5,7 @@
 #include "CurveFixtures.h"
 #include "CurveWorkspace.h"
 #include "FullSampleTables.h"
+#include "SampleFill.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,42 @@ TEST(SP_NurbsCurveCompactTables, TheKnotOnASampleRowHasItsKnotOnASample)
     }
 }
 
+// Every path of the fill on the same rows: its lengths and block directory are the scalar
+// path's to the bit, and so every answer read from them equals the full tables'. A machine
+// without a path's instructions tests the others.
+TEST(SP_NurbsCurveCompactTables, EveryFillPathGivesTheScalarTablesBitForBit)
+{
+    struct RestoreAutomatic
+    {
+        ~RestoreAutomatic() { ForceSampleFillPath(SampleFillPath::Automatic); }
+    } restore;
+    const SampleFillPath vectorPaths[] = {SampleFillPath::Sse2, SampleFillPath::Avx2,
+                                          SampleFillPath::Avx512};
+    std::uint64_t seed = 300;
+    for (const Row& row : DifferentialRows()) {
+        SCOPED_TRACE(row.name);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), row.closed);
+        ASSERT_TRUE(ForceSampleFillPath(SampleFillPath::Scalar));
+        fixtures::Build(curve, row.points);
+        const std::vector<double> lengths = Peer::Lengths(curve);
+        const std::vector<std::int32_t> spans = Peer::BlockSpans(curve);
+        for (const SampleFillPath path : vectorPaths) {
+            SCOPED_TRACE(static_cast<int>(path));
+            if (!ForceSampleFillPath(path))
+                continue;
+            Peer::PoisonLengths(curve); // nothing left from the scalar fill
+            ASSERT_TRUE(curve.Rebuild());
+            const std::vector<double>& filled = Peer::Lengths(curve);
+            for (std::uint32_t k = 0; k < curve.SampleCount(); ++k)
+                ASSERT_TRUE(SameBits(filled[k], lengths[k])) << "length " << k;
+            EXPECT_EQ(Peer::BlockSpans(curve), spans);
+            const FullSampleTables reference(curve);
+            ExpectSameTables(curve, reference);
+            ExpectSameAnswers(curve, reference, ++seed);
+        }
+    }
+}
+
 // A drag: the same curve rebuilt after a point moves must not answer from the first shape.
 TEST(SP_NurbsCurveCompactTables, ARebuildAnswersForTheNewShape)
 {
@@ -225,14 +262,17 @@ TEST(SP_NurbsCurveCompactTables, ARebuildAnswersForTheNewShape)
 // every size the curve can have, including those whose sums round to even.
 TEST(SP_NurbsCurveCompactTables, SampleParametersAreTheAccumulatedSums)
 {
+    // Each size twice: the second curve of a size takes the directory the first one worked out.
     for (unsigned records = 3; records <= 70; ++records) {
-        SCOPED_TRACE(records);
-        SP_NurbsCurve curve(3, records, false);
-        const double step = curve.SampleStep();
-        double t = 0.0;
-        for (std::uint32_t k = 0; k < curve.SampleCount(); ++k) {
-            ASSERT_TRUE(SameBits(Peer::SampleParameter(curve, k), t)) << k;
-            t += step;
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::to_string(records) + (closed ? " closed" : " open"));
+            SP_NurbsCurve curve(3, records, closed);
+            const double step = curve.SampleStep();
+            double t = 0.0;
+            for (std::uint32_t k = 0; k < curve.SampleCount(); ++k) {
+                ASSERT_TRUE(SameBits(Peer::SampleParameter(curve, k), t)) << k;
+                t += step;
+            }
         }
     }
 }

@@ -219,7 +219,7 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthIsThePlainBisectionToTheBit)
         {"one place", std::vector<Vec3d>(4, Vec3d(1, 2, 3)), false},
         {"stacked then far", StackedThenFar(), false},
         {"loop helix 64", fixtures::HelixRow(64), true},
-        {"loop planet 64", fixtures::PlanetRow(64), true}, // uneven speed: coarse search first
+        {"loop planet 64", fixtures::PlanetRow(64), true}, // uneven speed: the length index first
         {"loop planet ring 12", fixtures::PlanetRing(12), true},
         {"loop square", {Vec3d(0, 0, 0), Vec3d(10, 0, 0), Vec3d(10, 10, 0), Vec3d(0, 10, 0)}, true},
         {"loop one place", std::vector<Vec3d>(3, Vec3d(1, 2, 3)), true},
@@ -346,6 +346,70 @@ TEST(SP_NurbsCurveLength, ParameterAtLengthOnTablesNotBuiltFillsThem)
     fixtures::Build(twin, fixtures::SmoothRandomRow(4, 9));
     const double s = 0.3 * twin.LengthAt(1.0);
     EXPECT_NEAR(curve.ParameterAtLength(s, point, tangent, bend), PlainBisection(twin, s), 1e-8);
+}
+
+// The arc length by composite Simpson's rule over 2^16 panels per knot span of the container's
+// own evaluation: a quadrature of its own, fine enough for a speed that dips to 1e-4 of its
+// mean within a span (the error falls as the fourth power of the panel width).
+double SimpsonLength(const SP_NurbsCurve& curve)
+{
+    constexpr int kPanels = 1 << 16;
+    const auto speed = [&](double t) {
+        Vec3d point;
+        Vec3d d1;
+        curve.EvaluateD1(t, point, d1, 0, nullptr);
+        return d1.Length();
+    };
+    const double* knots = curve.Knots();
+    double total = 0.0;
+    for (int i = curve.Degree(); i < curve.VertexCount(); ++i) {
+        const double a = knots[i - 1];
+        const double b = knots[i];
+        if (!(a < b))
+            continue;
+        const double h = (b - a) / kPanels;
+        double sum = speed(a) + speed(b);
+        for (int k = 1; k < kPanels; ++k)
+            sum += (k % 2 == 1 ? 4.0 : 2.0) * speed(a + k * h);
+        total += sum * h / 3.0;
+    }
+    return total;
+}
+
+// Hairpins, where whole spans hold a reversal the integrator does not converge on at once: the
+// total is the tables' last entry (a sum of converged sample steps) and the independent
+// quadrature's, to the integration's stated accuracy.
+TEST(SP_NurbsCurveLength, TotalLengthOfHairpinsMatchesTheTables)
+{
+    std::vector<Vec3d> zigzag; // x = 0, 10, 0, ... with y = 0.01 i: seven reversals
+    for (int i = 0; i < 8; ++i)
+        zigzag.push_back(Vec3d(i % 2 == 0 ? 0.0 : 10.0, 0.01 * i, 0.0));
+    // Out along a 500 km arc on the planet and back beside it, 10 m higher.
+    const std::vector<Vec3d> arc = fixtures::PlanetRow(5);
+    std::vector<Vec3d> reversal(arc.begin(), arc.end());
+    for (auto p = arc.rbegin() + 1; p != arc.rend(); ++p)
+        reversal.push_back(*p * (1.0 + 10.0 / p->Length()));
+    struct Row
+    {
+        const char* name;
+        std::vector<Vec3d> points;
+    };
+    const Row rows[] = {{"zigzag", zigzag}, {"planet reversal", reversal}};
+    constexpr double kUnreachableAccuracy = 1e-5; // relative: the halvings' budget spent
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SP_NurbsCurve curve(3, static_cast<unsigned>(row.points.size()), false);
+        fixtures::Build(curve, row.points);
+        const double last = Peer::Lengths(curve)[curve.SampleCount() - 1];
+        const double total = curve.TotalLength();
+        EXPECT_NEAR(total, last, kLengthAccuracy * last);
+        EXPECT_NEAR(total, SimpsonLength(curve), kLengthAccuracy * last);
+        // No piece converges at a tolerance of 0: the halving stops at its bounds and still
+        // answers, nearer than the unhalved estimates (1.8e-4 and 1.4e-4 of the total off).
+        double unreachable = -1.0;
+        EXPECT_EQ(curve.IntervalLength(&unreachable, 0.0, nullptr), 1);
+        EXPECT_NEAR(unreachable, total, kUnreachableAccuracy * last);
+    }
 }
 
 } // namespace

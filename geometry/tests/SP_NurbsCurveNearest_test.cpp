@@ -451,6 +451,109 @@ TEST(SP_NurbsCurveNearest, RowsWhereOneRefinedWindowMisses)
     }
 }
 
+// The distance from p to the line {origin + u direction} in long double (64-bit significands):
+// from an origin 1e7 sizes away, its rounding is below 1e-12 of the size, where the same sum in
+// double rounds by 1e-9 of it.
+double FarLineDistance(const Vec3d& p, const Vec3d& origin, const Vec3d& direction)
+{
+    const long double rx = static_cast<long double>(p.x) - origin.x;
+    const long double ry = static_cast<long double>(p.y) - origin.y;
+    const long double rz = static_cast<long double>(p.z) - origin.z;
+    const long double cx = ry * direction.z - rz * direction.y;
+    const long double cy = rz * direction.x - rx * direction.z;
+    const long double cz = rx * direction.y - ry * direction.x;
+    const long double dd = static_cast<long double>(direction.x) * direction.x +
+                           static_cast<long double>(direction.y) * direction.y +
+                           static_cast<long double>(direction.z) * direction.z;
+    return static_cast<double>(std::sqrt((cx * cx + cy * cy + cz * cz) / dd));
+}
+
+// Lines asked from 1e7 times the curve's size away, passing near it (the host's pick ray from a
+// far camera): the search must measure from the line's point beside the curve, not from the far
+// origin, whose rounding alone would move every offset by 1e-9 of the size. Each line runs
+// normal to the position of a point near the curve, so its point nearest to the origin lies
+// there and the quick rejection passes.
+TEST(SP_NurbsCurveNearest, LinesFromFarAwayMatchTheBruteForce)
+{
+    static_assert(std::numeric_limits<long double>::digits >= 64,
+                  "the reference distance needs the wider significand");
+    constexpr double kFar = 1e7;        // the origin's distance, in curve sizes
+    constexpr double kFarBound = 1e-10; // relative to the size: the search's own stop
+    constexpr int kLinesPerRow = 8;
+    struct FarFamily
+    {
+        const char* name;
+        std::vector<Vec3d> (*make)(RowRandom&, int);
+        bool closed;
+    };
+    const FarFamily families[] = {{"walk", SmoothWalk, false},
+                                  {"helix", Helix, false},
+                                  {"hairpin", Hairpin, false},
+                                  {"loop", ClosedLoop, true}};
+    // The path of the far query that once answered 6.7e-9 for its start.
+    const std::vector<Vec3d> corner = {Vec3d(0, 0, 0), Vec3d(10, 10, 0), Vec3d(20, 10, 0),
+                                       Vec3d(30, 10, 0)};
+    RowRandom random(0xFA11A3ull);
+    int compared = 0;
+    int missed = 0;
+    const auto ask = [&](const SP_NurbsCurve& curve, const Extent& extent, const Vec3d& origin,
+                         const Vec3d& direction) {
+        double t = -1.0;
+        Vec3d found;
+        SP_NurbsCurve& asked = const_cast<SP_NurbsCurve&>(curve);
+        if (!asked.ClosestPoint(&origin, &direction, &t, &found, 1e7, nullptr))
+            return;
+        ++compared;
+        const Distance distance = [&](const Vec3d& p) {
+            return FarLineDistance(p, origin, direction);
+        };
+        const double truth = BruteForceMinimum(curve, distance);
+        if (!(distance(found) <= truth + kFarBound * extent.size + extent.rounding)) {
+            ++missed;
+            ADD_FAILURE() << "t " << t << ", found " << distance(found) << ", nearest " << truth
+                          << ", size " << extent.size;
+        }
+    };
+    {
+        SCOPED_TRACE("corner");
+        const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(corner, false);
+        const Extent extent = CurveExtent(*curve);
+        const Vec3d origin(183160148, 259448115, 2112648);
+        const Vec3d direction = (Vec3d() - origin) / origin.Length();
+        ask(*curve, extent, origin, direction);
+        double t = -1.0;
+        Vec3d found;
+        ASSERT_TRUE(curve->ClosestPoint(&origin, &direction, &t, &found, 1e7, nullptr));
+        // The line runs by the start within the rounding of its direction (3.5e-8), nearer than
+        // any of its offsets from there to the curve, which are of the path's own rounding.
+        EXPECT_LE(FarLineDistance(found, origin, direction),
+                  FarLineDistance(Vec3d(), origin, direction) + kFarBound * extent.size)
+            << "t " << t;
+    }
+    for (const FarFamily& family : families) {
+        for (int row = 0; row < std::max(1, 6 / kRowDivisor); ++row) {
+            const int n = random.Count(4, 64);
+            const std::vector<Vec3d> points = family.make(random, n);
+            SCOPED_TRACE(::testing::Message() << family.name << " row " << row << ", " << n);
+            const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(points, family.closed);
+            const Extent extent = CurveExtent(*curve);
+            for (int k = 0; k < kLinesPerRow; ++k) {
+                const Vec3d near = ExactCurvePoint(*curve, random.Uniform()) +
+                                   random.Direction() * (k % 2 == 0 ? 0.0 : 0.05 * extent.size);
+                Vec3d direction = random.Direction();
+                if (near.Length() > 0.0) {
+                    const Vec3d radial = near / near.Length();
+                    direction = direction - radial * direction.Dot(radial);
+                    direction = direction / direction.Length();
+                }
+                ask(*curve, extent, near - direction * (kFar * extent.size), direction);
+            }
+        }
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_GT(compared, 4 * 6 / kRowDivisor * kLinesPerRow / 2); // most lines pass the rejection
+}
+
 } // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,35 @@ TEST(LimitKernel, WritesTheRebuildsTables)
             ExpectScalarsAgree(lengths, Peer::Lengths(curve), n, "lengths");
         }
     }
+}
+
+// The lengths-only kernel repeats the tables kernel's lengths to the bit, on every row.
+TEST(LimitKernel, LengthsKernelGivesTheTablesKernelsLengthsBitForBit)
+{
+    if (!limitkernel::LengthsKernelAvailable())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    for (int count : {4, 16, 64}) {
+        for (int planet = 0; planet < 2; ++planet) {
+            const std::vector<Vec3d> points =
+                planet ? fixtures::PlanetRow(count) : fixtures::HelixRow(count);
+            SCOPED_TRACE((planet ? "planet " : "helix ") + std::to_string(count));
+            const std::size_t n = static_cast<std::size_t>(count) * limitkernel::kSamplesPerPoint;
+            std::vector<Vec3d> samplePoints(n), tangents(n), bends(n);
+            std::vector<double> expected(n);
+            std::vector<double> lengths(n, -1.0);
+            ASSERT_TRUE(limitkernel::BuildTables(points.data(), count, samplePoints.data(),
+                                                 tangents.data(), bends.data(), expected.data()));
+            ASSERT_TRUE(limitkernel::BuildLengths(points.data(), count, lengths.data()));
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_EQ(std::memcmp(&lengths[k], &expected[k], sizeof(double)), 0) << k;
+        }
+    }
+    std::vector<Vec3d> points = fixtures::HelixRow(5);
+    points[3] = points[2];
+    std::vector<double> lengths(5 * 1024, -1.0);
+    EXPECT_FALSE(limitkernel::BuildLengths(points.data(), 5, lengths.data()));
+    EXPECT_FALSE(limitkernel::BuildLengths(points.data(), 3, lengths.data()));
+    EXPECT_EQ(lengths[0], -1.0);
 }
 
 TEST(LimitKernel, RefusesWhatItDoesNotHandle)

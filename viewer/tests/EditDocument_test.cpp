@@ -3,6 +3,7 @@
 
 #include "EditDocument.h"
 #include "ObjectAccess.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,5 +93,91 @@ TEST_F(OnePath, ANewEditDropsWhatCouldBeRedone)
     EXPECT_TRUE(m_document.CanRedo());
     m_document.Edit(0, [](PreviewObject& o) { SetIntParam(o, "Num Points", 5); });
     EXPECT_FALSE(m_document.CanRedo());
+}
+
+// The unsaved mark names the scene, not the count of edits: undoing back to the saved scene
+// clears it, redoing past it sets it again, and so does an edit made after undoing below it.
+TEST_F(OnePath, TheUnsavedMarkFollowsUndoBackToTheSavedScene)
+{
+    TestFolder folder("qzdoc_");
+    std::string error;
+    EXPECT_TRUE(m_document.Dirty()); // the creation is not saved
+    ASSERT_TRUE(m_document.Save(folder.Path("a.qzp"), error)) << error;
+    EXPECT_FALSE(m_document.Dirty());
+    m_document.Edit(0, [](PreviewObject& o) { SetIntParam(o, "Num Points", 6); });
+    m_document.Edit(0, [](PreviewObject& o) { SetIntParam(o, "Num Points", 7); });
+    EXPECT_TRUE(m_document.Dirty());
+    ASSERT_TRUE(m_document.Undo(error));
+    EXPECT_TRUE(m_document.Dirty());
+    ASSERT_TRUE(m_document.Undo(error));
+    EXPECT_FALSE(m_document.Dirty());
+    ASSERT_TRUE(m_document.Undo(error)); // below the saved scene: the creation undone
+    EXPECT_TRUE(m_document.Dirty());
+    ASSERT_TRUE(m_document.Redo(error));
+    EXPECT_FALSE(m_document.Dirty());
+    ASSERT_TRUE(m_document.Redo(error));
+    EXPECT_TRUE(m_document.Dirty());
+    // Saved at six points, then the same six reached by another edit: another scene by history.
+    ASSERT_TRUE(m_document.Save(folder.Path("a.qzp"), error)) << error;
+    ASSERT_TRUE(m_document.Undo(error));
+    m_document.Edit(0, [](PreviewObject& o) { SetIntParam(o, "Num Points", 6); });
+    EXPECT_TRUE(m_document.Dirty());
+    // Opening marks the opened scene as the saved one, with no history below it.
+    ASSERT_TRUE(m_document.Open(folder.Path("a.qzp"), error)) << error;
+    EXPECT_FALSE(m_document.Dirty());
+    m_document.Edit(0, [](PreviewObject& o) { SetIntParam(o, "Num Points", 9); });
+    ASSERT_TRUE(m_document.Undo(error));
+    EXPECT_FALSE(m_document.Dirty());
+}
+
+// Past the history's length the oldest steps go: undoing all that is left does not reach the
+// scene saved before them.
+TEST_F(OnePath, TheUnsavedMarkStaysWhenTheSavedSceneLeftTheHistory)
+{
+    TestFolder folder("qzdoc_");
+    std::string error;
+    ASSERT_TRUE(m_document.Save(folder.Path("a.qzp"), error)) << error;
+    ASSERT_TRUE(m_document.Open(folder.Path("a.qzp"), error)) << error; // no step below it
+    for (int i = 0; i < 300; ++i) // more than the 250 steps kept
+        m_document.Edit(0, [i](PreviewObject& o) { SetIntParam(o, "Num Points", 5 + i % 2); });
+    while (m_document.CanUndo()) {
+        ASSERT_TRUE(m_document.Undo(error)) << error;
+        EXPECT_TRUE(m_document.Dirty());
+    }
+}
+
+TEST_F(OnePath, CancelledEditPutsTheRecordBackWithoutAStep)
+{
+    const EditDocument::Record original = Record(0);
+    const std::size_t steps = m_document.UndoSteps();
+    m_document.BeginEdit(0);
+    SetIntParam(*m_document.Objects()[0], "Num Points", 9);
+    ASSERT_NE(Record(0), original);
+    std::string error;
+    ASSERT_TRUE(m_document.CancelEdit(error)) << error;
+    EXPECT_EQ(Record(0), original);
+    EXPECT_EQ(m_document.UndoSteps(), steps);
+    EXPECT_FALSE(m_document.Editing());
+    EXPECT_FALSE(m_document.EndEdit()); // nothing left to end
+}
+
+// New paths take the number after the highest in use, whatever the factory counted (it counts
+// every object it makes, the history's copies too).
+TEST_F(OnePath, NewPathsAreNumberedOneAfterTheHighest)
+{
+    std::string error;
+    ASSERT_EQ(m_document.Objects()[0]->Name(), "QZ_Nurbs 1");
+    for (int i = 0; i < 5; ++i) { // the history reads records back: objects the factory counts
+        m_document.Edit(0, [i](PreviewObject& o) { SetIntParam(o, "Num Points", 5 + i); });
+        ASSERT_TRUE(m_document.Undo(error)) << error;
+    }
+    PreviewObject* second = m_document.CreateObject(error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ(second->Name(), "QZ_Nurbs 2");
+    second->SetName("QZ_Nurbs 7");
+    m_document.Objects()[0]->SetName("QZ_Nurbs 12x"); // not a number of the series
+    PreviewObject* third = m_document.CreateObject(error);
+    ASSERT_NE(third, nullptr) << error;
+    EXPECT_EQ(third->Name(), "QZ_Nurbs 8");
 }
 } // namespace

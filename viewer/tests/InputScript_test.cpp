@@ -11,10 +11,11 @@ TEST(InputScript, ReadsEveryCommand)
     ASSERT_TRUE(ParseScript("# a comment\n\nmove 10.5 20\npress left\nrelease middle\n"
                             "key period\nkey-down ctrl\nkey-up z\nscroll -2\nwait-frames 3\n"
                             "screenshot a.png\nparam \"Num Points\" 8\n"
-                            "camera 0,0,10:0,0,0:45\nsave-as out.qzp\nopen in.qzp   # trailing\n",
+                            "camera 0,0,10:0,0,0:45\nsave-as out.qzp\nopen in.qzp   # trailing\n"
+                            "type \"7 7\"\nkey f1\n",
                             "s", lines, error))
         << error;
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0].kind, ScriptLine::Move);
     EXPECT_EQ(lines[0].line, 3);
     EXPECT_EQ(lines[0].x, 10.5);
@@ -31,6 +32,9 @@ TEST(InputScript, ReadsEveryCommand)
     EXPECT_EQ(lines[9].value, "8");
     EXPECT_EQ(lines[10].eye.z, 10.0);
     EXPECT_EQ(lines[12].text, "in.qzp");
+    EXPECT_EQ(lines[13].kind, ScriptLine::Type);
+    EXPECT_EQ(lines[13].text, "7 7");
+    EXPECT_EQ(lines[14].code, GLFW_KEY_F1);
 }
 
 TEST(InputScript, RefusesMalformedLinesNamingThem)
@@ -50,6 +54,7 @@ TEST(InputScript, RefusesMalformedLinesNamingThem)
         {"wait-frames 1.5\n", "s:1: wait-frames takes a whole number from 1 to 100000"},
         {"param \"Num Points 8\n", "s:1: a quoted word has no closing quote"},
         {"jump\n", "s:1: unknown command 'jump'"},
+        {"type\n", "s:1: 'type' takes 1 argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -40,14 +40,21 @@ inline int WaitBounded(pid_t pid, int millis)
     return -1;
 }
 
-// The environment of this process with DISPLAY replaced.
-inline std::vector<std::string> EnvironmentWith(const std::string& display)
+// The environment of this process with DISPLAY replaced and, given a folder, the user's
+// settings folder (XDG_CONFIG_HOME) there: a run never reads or writes the settings of the user
+// who runs the tests.
+inline std::vector<std::string> EnvironmentWith(const std::string& display,
+                                                const std::string& settings = "")
 {
     std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0)
-            variables.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string variable(*e);
+        if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            variables.push_back(variable);
+    }
     variables.push_back("DISPLAY=" + display);
+    if (!settings.empty())
+        variables.push_back("XDG_CONFIG_HOME=" + settings);
     return variables;
 }
 
@@ -131,6 +138,49 @@ private:
     std::string m_log;
 };
 
+// Debian's openbox managing the display, as a user's desktop does (it takes Alt with the left
+// button to move windows); started once it says it manages the screen, stopped by the
+// destructor. Its settings come from the test's folder, none from the user's.
+class WindowManager
+{
+public:
+    WindowManager(const TestFolder& folder, const std::string& display)
+    {
+        const std::vector<std::string> env = EnvironmentWith(display, folder.Path("settings"));
+        m_pid = Spawn({"openbox", "--sm-disable"}, env, folder.Path("openbox.out"),
+                      folder.Path("openbox.err"));
+        m_log = folder.Path("openbox.err");
+        // The manager marks the root window with _NET_SUPPORTING_WM_CHECK once it runs.
+        for (int waited = 0; m_pid > 0 && waited < kServerStartMillis; waited += 100) {
+            const pid_t probe = Spawn({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env,
+                                      folder.Path("xprop.out"), folder.Path("xprop.err"));
+            if (probe > 0 && WaitBounded(probe, kServerStartMillis) == 0 &&
+                ReadWholeFile(folder.Path("xprop.out")).find("window id") != std::string::npos) {
+                m_running = true;
+                break;
+            }
+            usleep(100000);
+        }
+    }
+    ~WindowManager()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            WaitBounded(m_pid, kServerStartMillis);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const { return m_running; }
+    std::string Log() const { return ReadWholeFile(m_log); }
+
+private:
+    pid_t m_pid = -1;
+    bool m_running = false;
+    std::string m_log;
+};
+
 // Runs a program on the display and waits for it (bounded).
 inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const std::string& display,
                                   const TestFolder& folder, int millis = kProcessMillis)
@@ -138,7 +188,8 @@ inline ProcessResult RunOnDisplay(const std::vector<std::string>& args, const st
     ProcessResult result;
     const std::string outPath = folder.Path("run.out");
     const std::string errPath = folder.Path("run.err");
-    const pid_t pid = Spawn(args, EnvironmentWith(display), outPath, errPath);
+    const pid_t pid =
+        Spawn(args, EnvironmentWith(display, folder.Path("settings")), outPath, errPath);
     if (pid <= 0)
         return result;
     result.status = WaitBounded(pid, millis);

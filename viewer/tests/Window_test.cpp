@@ -2,198 +2,11 @@
 // go through the window's GLFW callbacks; the tests read back the saved project and the
 // screenshots and check them against the camera's own rays, computed here.
 
-#include "HostSession.h"
-#include "ObjectAccess.h"
-#include "TestImage.h"
-#include "WindowProcess.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <sstream>
+#include "OrbitCamera.h"
+#include "WindowScript.h"
 
 namespace {
 using namespace windowtest;
-
-constexpr int kWidth = 1000; // the window, screen coordinates = pixels on Xvfb
-constexpr int kHeight = 600;
-constexpr double kPanelRight = 360.0; // the panel covers the window left of this
-constexpr double kRadius = 6371000.0; // the core's planet radius
-
-// A path 300 km long, 1 km above the globe near latitude 0, longitude 0, seen from 430 km.
-const char kPathPoints[] = "6372000 -150000 0\n"
-                           "6372000 -50000 40000\n"
-                           "6372000 50000 -40000\n"
-                           "6372000 150000 0\n";
-const Vec3d kEye(6371000.0 + 350000.0, -100000.0, -250000.0);
-const Vec3d kTarget(6371000.0, -100000.0, 0.0);
-constexpr double kFov = 45.0;
-
-// Positions come from the cursor ray through a whole or half pixel, read back from a saved
-// double: agreement is to rounding of 1e-9 of the eye distance; a point the window put
-// anywhere else misses by metres.
-constexpr double kOnRay = 1e-7; // relative to the eye distance
-// The creation drag's end points come from the planet sphere under the cursor, as here.
-constexpr double kOnSurface = 1e-6;         // relative to the planet radius
-constexpr double kTransformRounding = 1e-9; // relative to the planet radius
-
-Camera TestCamera()
-{
-    Camera camera;
-    camera.Set(kEye, kTarget, kTarget / kTarget.Length(), kFov, kWidth, kHeight);
-    return camera;
-}
-
-std::string CameraText()
-{
-    std::ostringstream line;
-    line.precision(17);
-    line << kEye.x << "," << kEye.y << "," << kEye.z << ":" << kTarget.x << "," << kTarget.y << ","
-         << kTarget.z << ":" << kFov;
-    return line.str();
-}
-
-std::string CameraLine()
-{
-    return "camera " + CameraText() + "\n";
-}
-
-struct Pixel
-{
-    double x = 0.0;
-    double y = 0.0;
-};
-
-Pixel PixelOf(const Vec3d& world)
-{
-    Vec2d screen;
-    EXPECT_TRUE(TestCamera().WorldToScreen(world, screen));
-    return Pixel{screen.x * kWidth, screen.y * kHeight};
-}
-
-std::string MoveLine(const Pixel& p)
-{
-    std::ostringstream line;
-    line.precision(17);
-    line << "move " << p.x << " " << p.y << "\n";
-    return line.str();
-}
-
-// The distance of p from the ray through pixel.
-double OffRay(const Vec3d& p, const Pixel& pixel)
-{
-    Vec3d origin;
-    Vec3d direction;
-    TestCamera().ScreenToRay(pixel.x / kWidth, pixel.y / kHeight, origin, direction);
-    const Vec3d d = p - origin;
-    return (d - direction * d.Dot(direction)).Length();
-}
-
-// Pixels that differ between a and b inside the square of half-side half around (x, y).
-int ChangedPixels(const Image& a, const Image& b, int x, int y, int half)
-{
-    int changed = 0;
-    for (int j = std::max(0, y - half); j <= std::min(a.height - 1, y + half); ++j)
-        for (int i = std::max(0, x - half); i <= std::min(a.width - 1, x + half); ++i)
-            if (std::memcmp(a.At(i, j), b.At(i, j), 3) != 0)
-                ++changed;
-    return changed;
-}
-
-// What a project holds, read by the host's own loader.
-struct Saved
-{
-    bool loaded = false;
-    std::string error;
-    std::vector<std::vector<Vec3d>> paths; // world points of each object
-    std::vector<std::string> names;
-};
-
-Saved ReadProject(const std::string& path)
-{
-    Saved saved;
-    HostSession session;
-    if (!session.LoadModule(QZ_MODULE_PATH, saved.error) || !session.LoadProject(path, saved.error))
-        return saved;
-    for (PreviewObject* object : session.Objects()) {
-        saved.paths.push_back(WorldPoints(*object));
-        saved.names.push_back(object->Name());
-    }
-    saved.loaded = true;
-    return saved;
-}
-
-// The point on the curve of the project's first object halfway (in curve parameter) between
-// user points i and i + 1, in world space.
-Vec3d CurveBetween(const std::string& path, int i)
-{
-    HostSession session;
-    std::string error;
-    if (!session.LoadModule(QZ_MODULE_PATH, error) || !session.LoadProject(path, error)) {
-        ADD_FAILURE() << error;
-        return Vec3d();
-    }
-    PreviewObject& object = *session.Objects().front();
-    GlobalPointInfo a{};
-    GlobalPointInfo b{};
-    object.GetGlobalPointInfo(i, a);
-    object.GetGlobalPointInfo(i + 1, b);
-    Vec3d p, tangent, bend;
-    object.EvaluatePoint(0.5 * (a.parameter + b.parameter), p, tangent, bend);
-    return ToWorld(object, p);
-}
-
-class WindowScript : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.Running()) << "Xvfb did not start: " << m_server.Log();
-        const ProcessResult made =
-            RunOnDisplay({QZHOST_PATH, "new", "--points", m_folder.Write("path.txt", kPathPoints),
-                          "-o", Project()},
-                         m_server.Display(), m_folder);
-        ASSERT_EQ(made.status, 0) << made.err;
-        m_before = ReadProject(Project());
-        ASSERT_TRUE(m_before.loaded) << m_before.error;
-        for (const Vec3d& p : m_before.paths.at(0))
-            ASSERT_GT(PixelOf(p).x, kPanelRight + 20.0) << "a point lies under the panel";
-    }
-
-    std::string Project() const { return m_folder.Path("path.qzp"); }
-
-    // Runs the window on the script (after the fixed camera); extra arguments come first.
-    ProcessResult View(const std::string& script, const std::vector<std::string>& extra)
-    {
-        std::vector<std::string> args{QZHOST_PATH, "view"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        args.insert(args.end(), {"--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                 "--script", m_folder.Write("script.txt", CameraLine() + script)});
-        return RunOnDisplay(args, m_server.Display(), m_folder);
-    }
-    ProcessResult ViewProject(const std::string& script) { return View(script, {Project()}); }
-
-    // A drag of point index to pixel to, in two steps, with keyA (Shift) held or not; saved.
-    Saved Drag(int index, const Pixel& to, bool shift)
-    {
-        const Pixel from = PixelOf(m_before.paths[0][index]);
-        const Pixel half{0.5 * (from.x + to.x), 0.5 * (from.y + to.y)};
-        std::string script = MoveLine(from) + "wait-frames 2\n";
-        if (shift)
-            script += "key-down shift\n";
-        script += "press left\n" + MoveLine(half) + MoveLine(to) + "release left\n";
-        if (shift)
-            script += "key-up shift\n";
-        script += "save-as " + m_folder.Path("out.qzp") + "\n";
-        const ProcessResult run = ViewProject(script);
-        EXPECT_EQ(run.status, 0) << run.err;
-        return ReadProject(m_folder.Path("out.qzp"));
-    }
-
-    TestFolder m_folder{"qzview_"};
-    XServer m_server{m_folder};
-    Saved m_before;
-};
 
 TEST_F(WindowScript, PlainDragKeepsTheEyeDistanceOnTheCursorRay)
 {
@@ -269,11 +82,17 @@ TEST_F(WindowScript, PanelPointCountResamplesTheCurve)
         chords.push_back((after.paths[0][i + 1] - after.paths[0][i]).Length());
     const auto [shortest, longest] = std::minmax_element(chords.begin(), chords.end());
     EXPECT_LT(*longest / *shortest, 1.1);
-    // A value outside the parameter's range is refused with a message, as the panel would.
-    const ProcessResult refused = ViewProject("param \"Num Points\" 65\n");
-    EXPECT_EQ(refused.status, 0);
-    EXPECT_NE(refused.err.find("\"Num Points\" takes values from 4"), std::string::npos)
-        << refused.err;
+    // A value outside the parameter's range is clamped to it and the status line says so; one
+    // that is no number changes nothing and says why.
+    const ProcessResult clamped =
+        ViewProject("param \"Num Points\" 100\nsave-as " + m_folder.Path("clamped.qzp") +
+                    "\nparam \"Num Points\" 9x\n");
+    EXPECT_EQ(clamped.status, 0);
+    EXPECT_NE(clamped.out.find("Num Points: 100 is above 64; set to 64"), std::string::npos)
+        << clamped.out;
+    EXPECT_NE(clamped.err.find("Num Points: \"9x\" is not a number"), std::string::npos)
+        << clamped.err;
+    EXPECT_EQ(ReadProject(m_folder.Path("clamped.qzp")).paths.at(0).size(), 64u);
 }
 
 TEST_F(WindowScript, UndoAndRedoRestoreTheRecordsByteForByte)
@@ -362,12 +181,14 @@ int CurvePixels(const Image& image)
     return count;
 }
 
-// The flight section's play button below the parameters: once pressed, the camera follows the
-// path (the view changes while the path stays in it) and the button offers to pause.
+// The flight section's play button below the parameters (the panel scrolled to its end, where
+// the button's place is fixed): once pressed, the camera follows the path (the view changes
+// while the path stays in it) and the button offers to pause.
 TEST_F(WindowScript, PlayFliesTheCameraAlongTheSelectedPath)
 {
     const std::string script = "wait-frames 2\nscreenshot " + m_folder.Path("still.png") +
-                               "\nmove 33 561\nwait-frames 1\npress left\nwait-frames 1\n"
+                               "\nmove 150 300\nwait-frames 1\nscroll -30\nwait-frames 2\n"
+                               "move 33 552\nwait-frames 1\npress left\nwait-frames 1\n"
                                "release left\nwait-frames 30\nscreenshot " +
                                m_folder.Path("flying.png") + "\n";
     const ProcessResult run = ViewProject(script);
@@ -438,30 +259,66 @@ std::vector<std::string> PointerAt(const Pixel& p)
             std::to_string(static_cast<int>(std::lround(p.y)))};
 }
 
-// Real X input: xdotool finds the interactive window by its title, moves the pointer, presses
-// buttons and keys through the XTEST extension; the window saves on Ctrl+S and quits on Ctrl+Q.
-TEST_F(WindowScript, RealXInputReachesTheObject)
+// Real X input under a window manager: xdotool finds the interactive window by its title,
+// moves the pointer, presses buttons and keys through the XTEST extension; openbox manages the
+// window as on a desktop. A Ctrl-click inserts, a left drag moves point 1, a right drag orbits
+// and a left drag then moves point 0 where the orbited view shows it; Ctrl+S saves, Ctrl+Q quits.
+TEST_F(WindowScript, RealXInputUnderAWindowManager)
 {
-    constexpr int kSaveWaitMillis = 60000; // bound on the wait for the saved file
-    constexpr int kXdotoolMillis = 60000;  // bound on finding the window and sending the input
+    constexpr int kSaveWaitMillis = 60000;   // bound on the wait for the saved file
+    constexpr int kXdotoolMillis = 60000;    // bound on finding the window and sending the input
+    constexpr double kOrbitPerPixel = 0.005; // radians per pixel of a right drag, as the window
+    // Seconds after a press before the pointer moves on: the window manager holds the press
+    // (to focus and raise the window) and replays it, and motion in that time reaches it, not
+    // the window; a hand is never that fast.
+    const char* const kPressSettle = "0.3";
+    const WindowManager manager(m_folder, m_server.Display());
+    ASSERT_TRUE(manager.Running()) << "openbox did not start: " << manager.Log();
     const std::string original = ReadWholeFile(Project());
-    const pid_t window = Spawn(
-        {QZHOST_PATH, "view", Project(), "--size",
-         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--camera", CameraText()},
-        EnvironmentWith(m_server.Display()), m_folder.Path("view.out"), m_folder.Path("view.err"));
+    const pid_t window =
+        Spawn({QZHOST_PATH, "view", Project(), "--size",
+               std::to_string(kWidth) + "x" + std::to_string(kHeight), "--camera", CameraText()},
+              EnvironmentWith(m_server.Display(), m_folder.Path("settings")),
+              m_folder.Path("view.out"), m_folder.Path("view.err"));
     ASSERT_GT(window, 0);
 
     const Pixel onCurve = PixelOf(CurveBetween(Project(), 2));
     const Pixel from = PixelOf(m_before.paths[0][1]);
     const Pixel to{from.x + 70.0, from.y - 40.0};
-    std::vector<std::string> input{"xdotool",           "search",      "--sync", "--name",
-                                   "path.qzp - qzhost", "windowfocus", "--sync", "%1"};
+    const Pixel orbitFrom{650.0, 520.0}; // the globe, away from the path
+    const Pixel orbitTo{560.0, 490.0};
+    // The view after the right drag, from the window's own orbit camera.
+    OrbitCamera orbit;
+    orbit.Place(kEye, kTarget, kTarget / kTarget.Length(), kFov);
+    orbit.Orbit((orbitTo.x - orbitFrom.x) * kOrbitPerPixel,
+                (orbitTo.y - orbitFrom.y) * kOrbitPerPixel);
+    const Camera orbited = orbit.ViewCamera(kWidth, kHeight);
+    Vec2d screen;
+    ASSERT_TRUE(orbited.WorldToScreen(m_before.paths[0][0], screen));
+    const Pixel second{std::round(screen.x * kWidth), std::round(screen.y * kHeight)};
+    ASSERT_GT(std::hypot(second.x - PixelOf(m_before.paths[0][0]).x,
+                         second.y - PixelOf(m_before.paths[0][0]).y),
+              20.0)
+        << "the orbit moves point 0 too little on the screen to tell the views apart";
+    const Pixel secondTo{second.x - 50.0, second.y + 30.0};
+
+    std::vector<std::string> input{"xdotool",           "search",         "--sync", "--name",
+                                   "path.qzp - qzhost", "windowactivate", "--sync", "%1"};
     for (const auto& step : {PointerAt(onCurve),
                              {"keydown", "ctrl", "click", "1", "keyup", "ctrl"},
                              PointerAt(from),
-                             {"mousedown", "1"},
+                             {"mousedown", "1", "sleep", kPressSettle},
                              PointerAt(Pixel{0.5 * (from.x + to.x), 0.5 * (from.y + to.y)}),
                              PointerAt(to),
+                             {"mouseup", "1"},
+                             PointerAt(orbitFrom),
+                             {"mousedown", "3", "sleep", kPressSettle},
+                             PointerAt(Pixel{0.5 * (orbitFrom.x + orbitTo.x), orbitFrom.y}),
+                             PointerAt(orbitTo),
+                             {"mouseup", "3"},
+                             PointerAt(second),
+                             {"mousedown", "1", "sleep", kPressSettle},
+                             PointerAt(secondTo),
                              {"mouseup", "1", "key", "ctrl+s"}})
         input.insert(input.end(), step.begin(), step.end());
     const ProcessResult sent = RunOnDisplay(input, m_server.Display(), m_folder, kXdotoolMillis);
@@ -476,9 +333,9 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
         ended = waitpid(window, &status, WNOHANG) == window;
     }
     ASSERT_FALSE(ended) << "the window ended early: " << ReadWholeFile(m_folder.Path("view.err"));
-    RunOnDisplay(
-        {"xdotool", "search", "--name", "path.qzp - qzhost", "windowfocus", "%1", "key", "ctrl+q"},
-        m_server.Display(), m_folder);
+    RunOnDisplay({"xdotool", "search", "--name", "path.qzp - qzhost", "windowactivate", "--sync",
+                  "%1", "key", "ctrl+q"},
+                 m_server.Display(), m_folder);
     EXPECT_EQ(WaitBounded(window, kProcessMillis), 0) << ReadWholeFile(m_folder.Path("view.err"));
     ASSERT_NE(saved, original) << "nothing was saved: " << ReadWholeFile(m_folder.Path("view.err"));
 
@@ -490,6 +347,17 @@ TEST_F(WindowScript, RealXInputReachesTheObject)
     const double eyeDistance = (m_before.paths[0][1] - kEye).Length();
     EXPECT_LT(OffRay(p, landed), kOnRay * eyeDistance);
     EXPECT_NEAR((p - kEye).Length(), eyeDistance, kOnRay * eyeDistance);
+    // Point 0 moved on the orbited view's ray through the release, at its distance from the
+    // orbited eye: the right drag orbited, and moved no point.
+    const Vec3d q = after.paths[0][0];
+    Vec3d origin;
+    Vec3d direction;
+    orbited.ScreenToRay(secondTo.x / kWidth, secondTo.y / kHeight, origin, direction);
+    const double orbitedDistance = (m_before.paths[0][0] - origin).Length();
+    const Vec3d d = q - origin;
+    EXPECT_LT((d - direction * d.Dot(direction)).Length(), kOnRay * orbitedDistance)
+        << "point 0 moved by " << (q - m_before.paths[0][0]).Length() << " m";
+    EXPECT_NEAR(d.Length(), orbitedDistance, kOnRay * orbitedDistance);
 }
 // Pixels of the below-ground mark's amber (255, 217, 0) right of the panel.
 int BelowGroundPixels(const Image& image)
