@@ -25,7 +25,8 @@ bool ParseVector(const std::string& text, Vec3d& v, std::string& why);
 // strictly between 0 and 180.
 bool ParseCameraText(const std::string& text, Vec3d& eye, Vec3d& target, double& fovY,
                      std::string& why);
-// A whole finite double, as in a command-line number.
+// A whole finite double, as in a command-line number (the shared strict reading,
+// ParseStrictNumber).
 bool ParseFiniteNumber(const std::string& text, double& value);
 // A finite double of at most kLargestOptionNumber in size, the numbers options take.
 bool ParseOptionNumber(const std::string& text, double& value);
