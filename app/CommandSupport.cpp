@@ -88,7 +88,9 @@ nlohmann::ordered_json VectorJson(const Vec3d& v)
 
 std::string JsonText(const nlohmann::ordered_json& document)
 {
-    return document.dump(2) + "\n";
+    // Names are stored as they came: bytes that are no UTF-8 are printed as U+FFFD rather than
+    // failing the whole answer; control characters are escaped as JSON escapes them.
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 void RequireOutputApartFromInputs(const std::string& output, const std::vector<std::string>& inputs)

@@ -46,7 +46,8 @@ struct CurveSample
 // s (when withDistance), t, point, tangent, bend.
 nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
-// shortest form that reads back to the same value.
+// shortest form that reads back to the same value; strings are valid UTF-8, ill-formed bytes
+// written as U+FFFD.
 std::string JsonText(const nlohmann::ordered_json& document);
 // Refuses (a usage error, exit 2) an output path that is the same regular file as any of the
 // inputs, however spelled (a link, "./"), before anything is read or written: the input stays.

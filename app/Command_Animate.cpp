@@ -567,8 +567,8 @@ const CLI::Validator kChaseOffset = StructuredValue(
     },
     "");
 
-// What the animate options cannot check one by one: an output, the keys file's kind, a size
-// and a program for a video, and the number of frames.
+// What the animate options cannot check one by one: an output, the keys file's kind, at most one
+// output on standard output, a size and a program for a video, and the number of frames.
 void CheckAnimateOutputs(const AnimateOptions& animate)
 {
     if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty() &&
@@ -584,6 +584,9 @@ void CheckAnimateOutputs(const AnimateOptions& animate)
             !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
             throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
     }
+    if (OutputFile::IsStandardOutputPath(animate.keys) &&
+        OutputFile::IsStandardOutputPath(animate.video)) // the two would mix in one stream
+        throw CLI::ValidationError("--video", "- and --keys - both write to standard output");
     if (!animate.video.empty()) {
         if (animate.width % 2 != 0 || animate.height % 2 != 0)
             throw CLI::ValidationError("--size", "a video needs an even width and height");
@@ -607,7 +610,7 @@ CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
     command.add_option("--fps", options.fps, "frames per second, 1 to 240")
         ->required()
         ->type_name("N")
-        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
+        ->transform(WholeNumber(kMinFps, kMaxFps));
     CLI::Option* speedOption =
         command
             .add_option("--speed", animate.speed,

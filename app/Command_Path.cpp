@@ -189,7 +189,7 @@ void AddPathCommand(CLI::App& app, const CommandSetup& setup)
                          "number of samples, start and end included (a closed path: one lap "
                          "from point 0, which is not repeated), 2 to 100000")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
+            ->transform(WholeNumber(kMinPathCount, kMaxPathCount));
     CLI::Option* stepOption =
         command->add_option("--step", path->step, "spacing of the samples along the path, above 0")
             ->type_name("DIST")

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "CommandError.h"
 #include "CommandSupport.h"
+#include "DisplayText.h"
 #include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
@@ -45,7 +46,7 @@ std::string LineLabel(const TrackLine& line, std::size_t index)
 {
     std::string label = "--track " + std::to_string(index) + " (" + line.kind;
     if (!line.name.empty())
-        label += " \"" + OneLineName(line.name) + "\"";
+        label += " \"" + VisibleText(line.name) + "\""; // one line of valid text per item
     return label + ")";
 }
 
@@ -128,8 +129,8 @@ void RunImportList(const std::string& track, std::ostream& out)
     const double radius = globalCore.PlanetRadius();
     const std::size_t chosen = FirstUsableLine(document, radius, 0.0, false);
     std::ostringstream text;
-    text << track << ": " << FormatName(document.format) << ", " << document.lines.size()
-         << (document.lines.size() == 1 ? " line" : " lines") << "\n";
+    text << VisibleText(track) << ": " << FormatName(document.format) << ", "
+         << document.lines.size() << (document.lines.size() == 1 ? " line" : " lines") << "\n";
     for (std::size_t i = 0; i < document.lines.size(); ++i) {
         const TrackLine& line = document.lines[i];
         const std::vector<Vec3d> distinct = DistinctTrack(line, radius, 0.0, false);
@@ -233,6 +234,11 @@ void RunExport(const ExportOptions& options, const std::string& modulePath, std:
         SphereCoordinates(ToWorld(object, point), g.latitude, g.longitude, distance);
         g.height = distance - globalCore.PlanetRadius();
         samples.push_back(g);
+    }
+    if (IsLoop(object)) { // samples start at s = 0 whatever the count or step: never empty
+        GeoSample end = samples.front(); // the loop closes on its first point, exactly
+        end.s = length;
+        samples.push_back(end);
     }
     WriteOutput(options.output, TrackFileText(options.format, samples, object.Name()), out);
 }

@@ -32,7 +32,7 @@ void AddImport(CLI::App& app, const std::string& modulePath, std::ostream& err,
             ->type_name("PROJECT");
     command->add_option("--max-points", options->maxPoints, "points of the path, 2 to 64")
         ->type_name("N")
-        ->check(Quiet(CLI::Range(kMinFitPoints, kMaxFitPoints)))
+        ->transform(WholeNumber(kMinFitPoints, kMaxFitPoints))
         ->default_str("64");
     CLI::Option* toleranceOption =
         command
@@ -48,7 +48,7 @@ void AddImport(CLI::App& app, const std::string& modulePath, std::ostream& err,
                          "index of the line in the file, from 0 as --list numbers them "
                          "(default: the first with enough distinct points)")
             ->type_name("INDEX")
-            ->check(kZeroOrMore);
+            ->transform(WholeNumber(0, kLargestIndex));
     CLI::Option* heightOption =
         command
             ->add_option("--height", *height,
@@ -96,11 +96,16 @@ void AddExport(CLI::App& app, const std::string& modulePath,
     CLI::Option* countOption =
         command
             ->add_option("--count", *count,
-                         "number of samples, start and end included, 2 to 100000")
+                         "number of samples, start and end included, 2 to 100000 (a closed "
+                         "path: N samples over one lap from point 0, then point 0 again, so "
+                         "the line closes)")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinCount, kMaxCount)));
+            ->transform(WholeNumber(kMinCount, kMaxCount));
     CLI::Option* stepOption =
-        command->add_option("--step", *step, "spacing of the samples along the path, metres")
+        command
+            ->add_option("--step", *step,
+                         "spacing of the samples along the path, metres (the end included; "
+                         "a closed path ends on point 0)")
             ->type_name("METRES")
             ->check(kFinite)
             ->check(kAboveZero);
@@ -109,7 +114,7 @@ void AddExport(CLI::App& app, const std::string& modulePath,
         ->type_name("FILE");
     command->add_option("--object", options->object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(kZeroOrMore)
+        ->transform(WholeNumber(0, kLargestIndex))
         ->default_str("0");
     command->callback([&run, &modulePath, options, format, count, step, countOption, stepOption] {
         if (countOption->count() == 0 && stepOption->count() == 0)

@@ -608,11 +608,13 @@ INSTANTIATE_TEST_SUITE_P(
                1,
                "absent.txt: cannot open"},
         BadRun{{"new", "--points", "{dir}/two.txt", "--closed", "-o", "{dir}/out.qzp"},
-               2,
+               1,
                "two.txt: a closed path needs at least 3 points"},
         // Project files.
         BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
         BadRun{{"info", "{dir}/empty.qzp"}, 1, "empty.qzp"},
+        // File names are quoted with their control characters written out for the terminal.
+        BadRun{{"info", "{dir}/a\x1b[2J\x7f.qzp"}, 1, "a\\x1b[2J\\x7f.qzp"},
         BadRun{{"at", "{dir}/truncated.qzp", "--t", "0.5"}, 1, "truncated.qzp"},
         BadRun{{"info", "{dir}/damaged.qzp", "--json"}, 1, "damaged.qzp"},
         BadRun{{"info", "{dir}/wrongcount.qzp"}, 1, "wrongcount.qzp"},
@@ -631,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"closest", "{dir}/huge.qzp", "1", "2", "3"}, 1, "huge.qzp: "},
         BadRun{
             {"render", "{dir}/huge.qzp", "--view", "wire", "-o", "{dir}/out.png"}, 1, "huge.qzp: "},
-        BadRun{{"edit", "{good}", "--select", "0:3", "--offset", "1e200", "--drop", "-o",
+        BadRun{{"edit", "{good}", "--select", "0:3", "--offset", "1e150", "--drop", "-o",
                 "{dir}/out.qzp"},
                1,
                "too large"},
@@ -665,10 +667,15 @@ INSTANTIATE_TEST_SUITE_P(
                2,
                "--format"},
         BadRun{{"closest", "{good}", "1", "nan", "3"}, 2, "not a finite number"},
-        BadRun{{"closest", "{good}", "1", "2", "-inf"}, 2, "not a finite number: -inf"},
+        BadRun{{"closest", "{good}", "1", "2", "-inf"}, 2, "X Y Z: not a finite number: -inf"},
         BadRun{{"closest", "{good}", "1", "2"}, 2, "X Y Z (or --nearest X Y Z) is required"},
         BadRun{{"closest", "{good}", "--nearest", "1", "2"}, 2, "--nearest"},
-        BadRun{{"closest", "{good}", "--nearest", "1", "inf", "3"}, 2, "not a finite number: inf"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "inf", "3"},
+               2,
+               "--nearest: not a finite number: inf"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "-nan", "3"},
+               2,
+               "--nearest: not a finite number: -nan"},
         BadRun{{"closest", "{good}", "1", "2", "3", "--nearest", "1", "2", "3"},
                2,
                "takes the place of X Y Z"},
@@ -679,6 +686,74 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"render", "{good}", "--view", "wire", "--camera", "1,2:3", "-o", "{dir}/out.png"},
                2,
                "EYE:TARGET:FOV"},
+        // Whole numbers are plain decimal digits, and every message names its option.
+        BadRun{{"edit", "{good}", "--num-points", "0x10", "-o", "{dir}/out.qzp"},
+               2,
+               "--num-points: not a decimal number: 0x10"},
+        BadRun{{"edit", "{good}", "--num-points", "abc", "-o", "{dir}/out.qzp"},
+               2,
+               "--num-points: not a number: abc"},
+        BadRun{{"path", "{good}", "--count", " 5", "-o", "{dir}/out.csv"},
+               2,
+               "--count: not a number (it holds spaces): ' 5'"},
+        BadRun{{"path", "{good}", "--count", "5 ", "-o", "{dir}/out.csv"}, 2, "--count: not a"},
+        BadRun{{"path", "{good}", "--count", "1e1", "-o", "{dir}/out.csv"},
+               2,
+               "--count: not a whole number: 1e1"},
+        BadRun{{"path", "{good}", "--count", "99999999999999999999", "-o", "{dir}/out.csv"},
+               2,
+               "--count: must be 2 to 100000: 99999999999999999999"},
+        BadRun{{"at", "{good}", "--object", "0x0", "--t", "0"},
+               2,
+               "--object: not a decimal number: 0x0"},
+        BadRun{{"at", "{good}", "--object", "1.5", "--t", "0"},
+               2,
+               "--object: not a whole number: 1.5"},
+        BadRun{
+            {"animate", "{good}", "--duration", "-inf", "--fps", "10", "--keys", "{dir}/out.csv"},
+            2,
+            "--duration: not a finite number: -inf"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "+10", "--keys", "{dir}/out.csv"},
+               2,
+               "--fps: not a whole number: +10"},
+        // Numbers so large that their products with others overflow.
+        BadRun{{"animate", "{good}", "--speed", "1e308", "--duration", "10", "--fps", "10",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--speed: must be at most 1e+150 in size: 1e308"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-ahead", "2e150",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--look-ahead: must be at most"},
+        BadRun{{"at", "{good}", "--s", "-1e300"}, 2, "--s: must be at most"},
+        BadRun{{"path", "{good}", "--step", "1e300", "-o", "{dir}/out.csv"},
+               2,
+               "--step: must be at most"},
+        BadRun{{"closest", "{good}", "1", "1e300", "3"}, 2, "Y: must be at most"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "2", "-1e300"}, 2, "--nearest: must be at"},
+        BadRun{{"edit", "{good}", "--offset", "1e200", "-o", "{dir}/out.qzp"},
+               2,
+               "--offset: must be at most"},
+        BadRun{{"render", "{good}", "--view", "wire", "--camera", "1e300,0,0:0,0,0:45", "-o",
+                "{dir}/out.png"},
+               2,
+               "--camera"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--chase", "1e300,1",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--chase: 1e300,1: expected BACK,UP"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-at", "0,0,1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--look-at: 0,0,1e300: expected LAT,LON,HEIGHT"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--clearance", "1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--clearance: must be at most"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--smooth", "1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--smooth: must be at most"},
         // Values that only the project shows to be out of range.
         BadRun{{"edit", "{good}", "--select", "2:4", "-o", "{dir}/out.qzp"},
                1,
@@ -756,6 +831,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--size", "99x60"},
                2,
                "even width and height"},
+        BadRun{
+            {"animate", "{good}", "--duration", "1", "--fps", "10", "--keys", "-", "--video", "-"},
+            2,
+            "--video: - and --keys - both write to standard output"},
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--up", "sideways", "--keys",
                 "{dir}/out.csv"},
                2,
@@ -775,6 +854,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--frames", "{dir}/plain"},
                1,
                "plain: not a folder"}));
+
+// Whole numbers are decimal: a leading zero is no octal prefix ("010" is ten points, not eight).
+TEST_F(QzhostProcess, WholeNumbersWithLeadingZerosAreDecimal)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string edited = m_files.Path("edited.qzp");
+    const ProcessResult run = Q({"edit", project, "--num-points", "010", "-o", edited});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json info = QJson({"info", edited, "--json"});
+    EXPECT_EQ(info["objects"][0]["num_points"], 10);
+}
 
 // A curved open path: its keys must lie at s = v k / fps and at the points `at --s` gives; without
 // smoothing the view looks along the tangent.

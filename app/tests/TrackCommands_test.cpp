@@ -4,14 +4,17 @@
 #include "CapturedRun.h"
 #include "CommandSupport.h"
 #include "HostSession.h"
+#include "NumberText.h"
 #include "TestFolder.h"
 #include "TrackCurve.h"
+#include "TrackFile.h"
 #include "TrackWrite.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 using Json = nlohmann::json;
@@ -122,6 +125,131 @@ TEST_F(TrackCommands, ImportOfAnExportGivesTheSamePath)
         EXPECT_LE(largest, deviation + 1.0);
         EXPECT_NEAR(b.Length(), a.Length(), 1e-3 * a.Length());
     }
+}
+
+// A project through points written as "x y z" lines, its path named name (ten bytes: the stored
+// default name "QZ_Nurbs 1" is overwritten in place, so the record keeps its size).
+std::string NamedProject(TestFolder& files, const std::vector<Vec3d>& points, bool closed,
+                         const std::string& name)
+{
+    std::string text;
+    for (const Vec3d& p : points)
+        text += NumberText(p.x) + " " + NumberText(p.y) + " " + NumberText(p.z) + "\n";
+    const std::string project = files.Path("named.qzp");
+    std::vector<std::string> args{"new", "--points", files.Write("named.txt", text), "-o", project};
+    if (closed)
+        args.push_back("--closed");
+    const ProcessResult made = RunCaptured(QZHOST_PATH, args, files.Root().string());
+    EXPECT_EQ(made.status, 0) << made.err;
+    std::string bytes = ReadWholeFile(project);
+    const std::string stored = "QZ_Nurbs 1";
+    EXPECT_EQ(name.size(), stored.size());
+    const std::size_t at = bytes.find(stored);
+    EXPECT_NE(at, std::string::npos);
+    bytes.replace(at, stored.size(), name);
+    files.Write("named.qzp", bytes);
+    return project;
+}
+
+// Four points about 1 km apart on the planet, east of Greenwich.
+std::vector<Vec3d> PlanetSquare()
+{
+    return {Sphere(kPlanetRadius, 45.0, 7.0), Sphere(kPlanetRadius, 45.0, 7.01),
+            Sphere(kPlanetRadius, 45.01, 7.01), Sphere(kPlanetRadius, 45.01, 7.0)};
+}
+
+// A closed path exports as a closed line: after N samples over the lap, its first position
+// again, byte for byte; CSV gives that row the lap's length as its distance.
+TEST_F(TrackCommands, LoopsExportEndingOnTheirFirstPoint)
+{
+    const std::string project = NamedProject(m_files, PlanetSquare(), true, "the square");
+    const Json info = Json::parse(Q({"info", project, "--json"}).out);
+    const double lap = info["objects"][0]["length"].get<double>();
+    for (const char* format : {"gpx", "kml", "geojson"}) {
+        SCOPED_TRACE(format);
+        const ProcessResult out = Q({"export", project, "--format", format, "--count", "4"});
+        ASSERT_EQ(out.status, 0) << out.err;
+        TrackDocument document;
+        std::string error;
+        ASSERT_TRUE(ParseTrackText(out.out, "exported", document, error)) << error;
+        const std::vector<TrackPoint>& points = document.lines.at(0).points;
+        ASSERT_EQ(points.size(), 5u);
+        EXPECT_EQ(points.back().latitude, points.front().latitude);
+        EXPECT_EQ(points.back().longitude, points.front().longitude);
+        EXPECT_EQ(points.back().height, points.front().height);
+        EXPECT_NE(points[3].latitude, points.front().latitude); // four distinct samples before
+    }
+    const ProcessResult csv = Q({"export", project, "--format", "csv", "--step", "1000"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::vector<std::string> rows;
+    std::istringstream lines(csv.out);
+    for (std::string row; std::getline(lines, row);)
+        rows.push_back(row);
+    ASSERT_GE(rows.size(), 4u);
+    const std::string first = rows[1].substr(rows[1].find(','));
+    EXPECT_EQ(rows.back(), NumberText(lap) + first);
+    // An open path ends where it ends, without a repeat.
+    const std::string open = NamedProject(m_files, PlanetSquare(), false, "open squar");
+    const ProcessResult line = Q({"export", open, "--format", "geojson", "--count", "4"});
+    EXPECT_EQ(Json::parse(line.out)["geometry"]["coordinates"].size(), 4u);
+}
+
+// Numbers of any size are written whole: a path 1e100 from the planet centre exports heights of
+// 1e100, which a fixed-point form cut to a buffer's length would not.
+TEST_F(TrackCommands, ExportWritesLargeNumbersWhole)
+{
+    const std::string project =
+        NamedProject(m_files, {Vec3d(1e100, 0, 0), Vec3d(1e100, 1e99, 0), Vec3d(1e100, 2e99, 0)},
+                     false, "far  away ");
+    const ProcessResult csv = Q({"export", project, "--format", "csv", "--count", "2"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::istringstream lines(csv.out);
+    std::string header;
+    std::string row;
+    std::getline(lines, header);
+    std::getline(lines, row);
+    const double height = std::stod(row.substr(row.rfind(',') + 1));
+    EXPECT_NEAR(height / 1e100, 1.0, 1e-12) << row;
+}
+
+// A stored name that is no UTF-8 and holds terminal controls: every output is valid text of its
+// format (JSON parsers refuse bytes that are no UTF-8), the terminal gets no control byte, and
+// the stored name is kept.
+TEST_F(TrackCommands, NamesThatAreNoUtf8GiveValidOutputs)
+{
+    const std::string name = "Z\xFCrich\x1b[1m"; // Latin-1 u-umlaut, then "bold" for a terminal
+    const std::string project = NamedProject(m_files, PlanetSquare(), false, name);
+    const std::string shown = "Z\xEF\xBF\xBDrich";
+
+    const std::string bell = m_files.Path("bell\x07.qzp"); // the file's own name, too
+    std::filesystem::copy_file(project, bell);
+    const ProcessResult text = Q({"info", bell});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.find('\x07'), std::string::npos);
+    EXPECT_NE(text.out.find("bell\\x07.qzp: 1 object"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\"" + shown + "\\x1b[1m\""), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_NO_THROW(Json(text.out).dump()) << "not UTF-8"; // dump refuses ill-formed bytes
+
+    const ProcessResult json = Q({"info", project, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Json::parse(json.out)["objects"][0]["name"], shown + "\x1b[1m");
+
+    for (const char* format : {"gpx", "kml", "geojson", "csv"}) {
+        SCOPED_TRACE(format);
+        const ProcessResult out = Q({"export", project, "--format", format, "--count", "3"});
+        ASSERT_EQ(out.status, 0) << out.err;
+        EXPECT_NO_THROW(Json(out.out).dump()) << "not UTF-8";
+        EXPECT_EQ(out.out.find('\x1b'), std::string::npos);
+        TrackDocument document;
+        std::string error;
+        if (std::string(format) != "csv") {
+            ASSERT_TRUE(ParseTrackText(out.out, "exported", document, error)) << error;
+            EXPECT_EQ(document.lines.at(0).name.substr(0, shown.size()), shown);
+        }
+    }
+    // The project itself still holds the name as it came.
+    EXPECT_NE(ReadWholeFile(project).find(name), std::string::npos);
 }
 
 // Export writes latitude, longitude and height of the world points; read back, each sample is
@@ -435,6 +563,23 @@ TEST_F(TrackCommands, RefusesBadOptionsAsUsage)
     EXPECT_NE(line.err.find("--track: must be 0 or more: -1"), std::string::npos) << line.err;
     const ProcessResult step = Q({"export", project, "--format", "csv", "--step", "-1"});
     EXPECT_NE(step.err.find("--step: must be above 0: -1"), std::string::npos) << step.err;
+    // Numbers whose products with others would overflow, and whole numbers in other notations.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> named = {
+        {{"import", track, "-o", project, "--height", "1e300"}, "--height: must be at most"},
+        {{"import", track, "-o", project, "--tolerance", "1e300"}, "--tolerance: must be at most"},
+        {{"export", project, "--format", "csv", "--step", "1e300"}, "--step: must be at most"},
+        {{"import", track, "-o", project, "--max-points", "0x10"},
+         "--max-points: not a decimal number: 0x10"},
+        {{"import", track, "-o", project, "--track", " 1"}, "--track: not a number (it holds"},
+        {{"export", project, "--format", "csv", "--count", "abc"}, "--count: not a number: abc"},
+    };
+    for (const auto& [args, message] : named) {
+        SCOPED_TRACE(message);
+        const ProcessResult run = Q(args);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(project));
+    }
 }
 
 // The curve the fit measures is the one the module's object builds through the same points:
