@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -22,6 +23,9 @@ constexpr double kCornerSlack = 1e-9;
 // a projected raster's edges are curved in latitude and longitude, its corners' box is not
 // quite its bounds.
 constexpr double kBoundsMargin = 0.02;
+// Points taken along each edge of a projected raster for its bounds: its edges are curves in
+// latitude and longitude and may reach further than its corners (towards a pole, most).
+constexpr int kEdgeSamples = 64;
 
 void RegisterDrivers()
 {
@@ -88,7 +92,9 @@ struct RasterTerrain::Raster
     OGRCoordinateTransformationH fromLonLat = nullptr; // longitude, latitude to the raster's
     OGRCoordinateTransformationH toLonLat = nullptr;   // the raster's to longitude, latitude
     bool hasNoData = false;
-    double noData = 0.0;
+    double noData = 0.0; // as stored, before the scale and offset
+    double scale = 1.0;  // metres = stored * scale + offset
+    double offset = 0.0;
     Bounds bounds;
     double searchWest = 0.0; // bounds widened by kBoundsMargin, in degrees
     double searchEast = 0.0;
@@ -136,6 +142,41 @@ struct RasterTerrain::Raster
         return std::isfinite(longitude) && std::isfinite(latitude);
     }
 
+    // Widens bounds (degrees, from the corners) to the points along a projected raster's edges, and
+    // to a whole polar cap when a pole lies inside it (its edges then circle the pole).
+    void WidenToProjectedEdges(Bounds& bounds) const
+    {
+        for (int i = 1; i < kEdgeSamples; ++i) {
+            const double share = static_cast<double>(i) / kEdgeSamples;
+            const double edges[4][2] = {{share * width, 0.0},
+                                        {share * width, static_cast<double>(height)},
+                                        {0.0, share * height},
+                                        {static_cast<double>(width), share * height}};
+            for (const auto& edge : edges) {
+                double longitude = 0.0;
+                double latitude = 0.0;
+                // A point between good corners that does not transform adds nothing.
+                if (!LonLatOf(edge[0], edge[1], longitude, latitude))
+                    continue;
+                bounds.south = std::min(bounds.south, latitude);
+                bounds.north = std::max(bounds.north, latitude);
+                bounds.west = std::min(bounds.west, longitude);
+                bounds.east = std::max(bounds.east, longitude);
+            }
+        }
+        for (const double pole : {90.0, -90.0}) {
+            double column = 0.0;
+            double row = 0.0;
+            if (!CellOf(0.0, pole, column, row) || column < 0.0 || row < 0.0 || column > width ||
+                row > height)
+                continue;
+            bounds.south = std::min(bounds.south, pole);
+            bounds.north = std::max(bounds.north, pole);
+            bounds.west = -180.0;
+            bounds.east = 180.0;
+        }
+    }
+
     bool Covers(double longitude, double latitude) const
     {
         return latitude >= searchSouth && latitude <= searchNorth && longitude >= searchWest &&
@@ -150,6 +191,16 @@ RasterTerrain& RasterTerrain::operator=(RasterTerrain&&) noexcept = default;
 
 bool RasterTerrain::Add(const std::string& path, std::string& error)
 {
+    // GDAL seeks in what it reads and would wait for ever on a FIFO without a writer. A path
+    // that names nothing here (GDAL's virtual paths, a missing file) is left to GDAL's reason;
+    // a folder format is given by its header file (an ESRI grid by its hdr.adf).
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    if (!statusError && std::filesystem::exists(status) &&
+        !std::filesystem::is_regular_file(status)) {
+        error = path + ": not a regular file (a raster is read by seeking in it)";
+        return false;
+    }
     RegisterDrivers();
     QuietGdal quiet;
     auto raster = std::make_unique<Raster>();
@@ -228,6 +279,8 @@ bool RasterTerrain::Add(const std::string& path, std::string& error)
         bounds.west = std::min(bounds.west, longitude);
         bounds.east = std::max(bounds.east, longitude);
     }
+    if (!raster->lonLat)
+        raster->WidenToProjectedEdges(bounds);
     bounds.cellDegrees = (bounds.north - bounds.south) / raster->height;
     raster->bounds = bounds;
     const double marginLatitude = (bounds.north - bounds.south) * kBoundsMargin;
@@ -255,6 +308,12 @@ bool RasterTerrain::Add(const std::string& path, std::string& error)
     int hasNoData = 0;
     raster->noData = GDALGetRasterNoDataValue(raster->band, &hasNoData);
     raster->hasNoData = hasNoData != 0;
+    int hasScale = 0;
+    int hasOffset = 0;
+    const double scale = GDALGetRasterScale(raster->band, &hasScale);
+    const double offset = GDALGetRasterOffset(raster->band, &hasOffset);
+    raster->scale = hasScale != 0 && std::isfinite(scale) ? scale : 1.0;
+    raster->offset = hasOffset != 0 && std::isfinite(offset) ? offset : 0.0;
     m_rasters.push_back(std::move(raster));
     return true;
 }
@@ -386,7 +445,7 @@ double RasterTerrain::CellHeight(std::size_t index, long column, long row) const
     // The no-data value is compared exactly, as stored: it marks cells, it is no measurement.
     if (!std::isfinite(value) || (raster.hasNoData && value == raster.noData))
         return 0.0; // no data: the sphere
-    return value;
+    return value * raster.scale + raster.offset;
 }
 
 bool RasterTerrain::EvictOldest() const
