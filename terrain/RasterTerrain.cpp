@@ -148,10 +148,19 @@ struct RasterTerrain::Raster
     void WidenToProjectedEdges();
     bool ReadBlockLayout(std::string& fault);
 
-    bool Covers(double longitude, double latitude) const
+    // Whether the searched bounds hold the place; longitude (in [-180, 180)) moved by a turn
+    // where the raster reaches past the antimeridian and holds it there.
+    bool Holds(double& longitude, double latitude) const
     {
-        return latitude >= searchSouth && latitude <= searchNorth && longitude >= searchWest &&
-               longitude <= searchEast;
+        if (latitude < searchSouth || latitude > searchNorth)
+            return false;
+        for (const double turn : {0.0, 360.0, -360.0}) {
+            if (longitude + turn >= searchWest && longitude + turn <= searchEast) {
+                longitude += turn;
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -245,6 +254,12 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
                                   {static_cast<double>(width), 0.0},
                                   {0.0, static_cast<double>(height)},
                                   {static_cast<double>(width), static_cast<double>(height)}};
+    // Samples on the pole or the antimeridian, as in tiles whose samples lie on whole degrees,
+    // put the corners of their cells half a cell beyond it.
+    const double longitudeSlack =
+        kCornerSlack + (lonLat ? 0.5 * (std::fabs(toPlane[1]) + std::fabs(toPlane[2])) : 0.0);
+    const double latitudeSlack =
+        kCornerSlack + (lonLat ? 0.5 * (std::fabs(toPlane[4]) + std::fabs(toPlane[5])) : 0.0);
     for (const auto& corner : corners) {
         double longitude = 0.0;
         double latitude = 0.0;
@@ -252,8 +267,8 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
             fault = GdalReason("a corner cannot be transformed to latitude and longitude");
             return false;
         }
-        if (std::fabs(latitude) > 90.0 + kCornerSlack ||
-            std::fabs(longitude) > 180.0 + kCornerSlack) {
+        if (std::fabs(latitude) > 90.0 + latitudeSlack ||
+            std::fabs(longitude) > 180.0 + longitudeSlack) {
             fault = "a corner lies at latitude " + std::to_string(latitude) + ", longitude " +
                     std::to_string(longitude) + ", beyond +-90 and +-180 degrees";
             return false;
@@ -265,6 +280,8 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
     }
     if (!lonLat)
         WidenToProjectedEdges();
+    bounds.south = std::max(bounds.south, -90.0); // nothing lies past a pole
+    bounds.north = std::min(bounds.north, 90.0);
     bounds.cellDegrees = (bounds.north - bounds.south) / height;
     const double marginLatitude = (bounds.north - bounds.south) * kBoundsMargin;
     const double marginLongitude = (bounds.east - bounds.west) * kBoundsMargin;
@@ -387,7 +404,7 @@ bool RasterTerrain::Interpolate(std::size_t index, double longitude, double lati
                                 double& height) const
 {
     const Raster& raster = *m_rasters[index];
-    if (!raster.Covers(longitude, latitude))
+    if (!raster.Holds(longitude, latitude))
         return false;
     double column = 0.0;
     double row = 0.0;
@@ -428,8 +445,9 @@ double RasterTerrain::CellHeight(std::size_t index, long column, long row) const
                 const Raster& other = *m_rasters[k];
                 double otherColumn = 0.0;
                 double otherRow = 0.0;
-                if (!other.Covers(longitude, latitude) ||
-                    !other.CellOf(longitude, latitude, otherColumn, otherRow) ||
+                double otherLongitude = longitude;
+                if (!other.Holds(otherLongitude, latitude) ||
+                    !other.CellOf(otherLongitude, latitude, otherColumn, otherRow) ||
                     otherColumn < 0.0 || otherRow < 0.0 || otherColumn >= other.width ||
                     otherRow >= other.height)
                     continue;

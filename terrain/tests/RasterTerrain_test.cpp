@@ -123,6 +123,39 @@ TEST(RasterTerrain, NoDataCellsAreTheSphere)
     EXPECT_NEAR(terrain.HeightAt(9.55, 0.40), 250.0, 1e-9); // halfway to cell (3, 4)
 }
 
+TEST(RasterTerrain, TilesWithSamplesOnTheAntimeridianAndThePoleOverhangThem)
+{
+    TestFolder folder;
+    // Samples on whole degrees, as in .hgt tiles: the tiles east of 179 E and west of 180 W, and
+    // a cap whose first row lies on the pole, all reach half a cell past +-180 or 90.
+    const double cell = 0.05;
+    const auto eastward = [](double lon, double lat) {
+        const double east = lon < 0.0 ? lon + 360.0 : lon; // degrees east, on across the line
+        return 1000.0 + 400.0 * (east - 179.0) + 20.0 * (lat - 59.0);
+    };
+    WriteFormula(folder.Path("east.tif"),
+                 GeographicRaster(179.0 - cell / 2, 60.0 + cell / 2, 21, 21, cell), eastward);
+    WriteFormula(folder.Path("west.tif"),
+                 GeographicRaster(-180.0 - cell / 2, 60.0 + cell / 2, 21, 21, cell), eastward);
+    WriteFormula(folder.Path("cap.tif"), GeographicRaster(9.0, 90.0 + cell / 2, 20, 21, cell),
+                 eastward);
+
+    // Alone, each tile's last samples hold out to its edge beyond the line.
+    for (const auto& [name, lon] : {std::pair{std::string("east.tif"), 180.0},
+                                    {std::string("east.tif"), -180.0},
+                                    {std::string("east.tif"), -179.99},
+                                    {std::string("west.tif"), 179.99},
+                                    {std::string("west.tif"), -180.0}})
+        EXPECT_NEAR(Opened({folder.Path(name)}).HeightAt(59.5, lon), eastward(180.0, 59.5), 1e-9)
+            << name << " " << lon;
+    RasterTerrain both = Opened({folder.Path("east.tif"), folder.Path("west.tif")});
+    for (double lon : {179.97, 179.999, 180.0, -179.999, -179.98})
+        EXPECT_NEAR(both.HeightAt(59.52, lon), eastward(lon, 59.52), 1e-9) << lon;
+    RasterTerrain cap = Opened({folder.Path("cap.tif")});
+    EXPECT_NEAR(cap.HeightAt(90.0, 9.5), eastward(9.5, 90.0), 1e-9);
+    EXPECT_EQ(cap.RasterBounds()[0].north, 90.0); // its area ends at the pole
+}
+
 TEST(RasterTerrain, ScaledCellsAreReadInMetres)
 {
     TestFolder folder;
