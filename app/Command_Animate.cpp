@@ -433,6 +433,11 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
         key.pose = camera.At(key.time);
         Orient(key, k == 0 ? nullptr : &previous, options.fps);
         key.globe = GlobeAngles(key.pose.frame, planet);
+        // A clearance or chase offset far enough out puts the eye where its distance from the
+        // planet centre no longer squares in a double: every number after it would be NaN.
+        if (!std::isfinite(key.pose.frame.position.Length()))
+            Fail("the camera at " + NumberText(key.time) +
+                 " s lies beyond the range of numbers (too large a --clearance or --chase)");
         if (!options.clearance)
             below.Check(key.time, key.pose.frame.position);
         if (keys)

@@ -301,6 +301,27 @@ TEST_F(QzhostFlight, ClearanceLiftsTheCameraSmoothlyAboveTheGround)
     EXPECT_NE(err.find(when), std::string::npos) << err;
 }
 
+// A clearance or chase offset that puts the camera past the range of doubles (its distance from
+// the planet centre no longer squares) ends with exit 1 and writes nothing: no keys of NaN.
+TEST_F(QzhostFlight, CameraBeyondTheRangeOfNumbersFailsAndWritesNothing)
+{
+    const std::string project = NewProject("dip", DippingLine());
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--clearance", "1e200"},
+                                                  {"--chase", "1e200,10"},
+                                                  {"--chase", "10,1e160"}}) {
+        const std::string keys = m_files.Path("far.csv");
+        const std::string czml = m_files.Path("far.czml");
+        std::vector<std::string> args{"animate", project,  "--duration", "2",      "--fps",
+                                      "2",       "--keys", keys,         "--czml", czml};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ProcessResult run = Q(args);
+        EXPECT_EQ(run.status, 1) << extra[0] << " " << extra[1];
+        EXPECT_NE(run.err.find("beyond the range of numbers"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(keys));
+        EXPECT_FALSE(std::filesystem::exists(czml));
+    }
+}
+
 // A fixed point of interest and a chase view: the view points at the target from every frame,
 // the up stays radial (the right vector level), and the chase eye sits behind and above the path
 // point of the on-path view.
