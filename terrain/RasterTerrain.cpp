@@ -292,11 +292,13 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
     return true;
 }
 
-// Widens the bounds from the corners to the points along a projected raster's edges, and to a
-// whole polar cap when a pole lies inside the raster (its edges then circle the pole).
+// Widens the bounds from the corners to the points along a projected raster's edges, the short
+// way across the antimeridian when the raster lies across it (east then past 180), and to a whole
+// polar cap when a pole lies inside the raster (its edges then circle the pole).
 void RasterTerrain::Raster::WidenToProjectedEdges()
 {
-    for (int i = 1; i < kEdgeSamples; ++i) {
+    std::vector<double> longitudes{bounds.west, bounds.east};
+    for (int i = 0; i <= kEdgeSamples; ++i) {
         const double share = static_cast<double>(i) / kEdgeSamples;
         const double edges[4][2] = {{share * width, 0.0},
                                     {share * width, static_cast<double>(height)},
@@ -310,10 +312,24 @@ void RasterTerrain::Raster::WidenToProjectedEdges()
                 continue;
             bounds.south = std::min(bounds.south, latitude);
             bounds.north = std::max(bounds.north, latitude);
-            bounds.west = std::min(bounds.west, longitude);
-            bounds.east = std::max(bounds.east, longitude);
+            longitudes.push_back(longitude);
         }
     }
+    // The same longitudes counted from 0 to 360 east: narrower when they straddle +-180.
+    double west = longitudes.front();
+    double east = west;
+    double westFrom0 = std::numeric_limits<double>::infinity();
+    double eastFrom0 = -westFrom0;
+    for (const double longitude : longitudes) {
+        west = std::min(west, longitude);
+        east = std::max(east, longitude);
+        const double from0 = longitude < 0.0 ? longitude + 360.0 : longitude;
+        westFrom0 = std::min(westFrom0, from0);
+        eastFrom0 = std::max(eastFrom0, from0);
+    }
+    const bool across = eastFrom0 - westFrom0 < east - west;
+    bounds.west = across ? westFrom0 : west;
+    bounds.east = across ? eastFrom0 : east;
     for (const double pole : {90.0, -90.0}) {
         double column = 0.0;
         double row = 0.0;

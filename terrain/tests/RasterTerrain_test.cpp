@@ -198,11 +198,26 @@ TEST(RasterTerrain, EveryCellCentreReadsItsCellInRotatedAndPolarRasters)
     strip.width = 100;
     strip.height = 50;
     strip.geoTransform = {-500000.0, 10000.0, 0.0, 600000.0, 0.0, -10000.0};
+    // UTM zone 60 north, 200 km across the antimeridian at 60 degrees north.
+    RasterSpec across;
+    across.srs = "EPSG:32660";
+    across.width = 40;
+    across.height = 40;
+    across.geoTransform = {550000.0, 5000.0, 0.0, 6800000.0, 0.0, -5000.0};
+    // UTM zone 31 north, across the prime meridian at 45 degrees north.
+    RasterSpec prime = across;
+    prime.srs = "EPSG:32631";
+    prime.width = 28;
+    prime.geoTransform = {200000.0, 5000.0, 0.0, 5100000.0, 0.0, -5000.0};
     const struct
     {
         std::string name;
         RasterSpec spec;
-    } cases[] = {{"rotated.tif", rotated}, {"pole.tif", pole}, {"strip.tif", strip}};
+    } cases[] = {{"rotated.tif", rotated},
+                 {"pole.tif", pole},
+                 {"strip.tif", strip},
+                 {"across.tif", across},
+                 {"prime.tif", prime}};
     for (const auto& c : cases) {
         WriteRaster(folder.Path(c.name), c.spec, cellValue);
         RasterTerrain terrain = Opened({folder.Path(c.name)});
@@ -218,13 +233,20 @@ TEST(RasterTerrain, EveryCellCentreReadsItsCellInRotatedAndPolarRasters)
     }
     // The pole itself lies between the middle four cells, from every longitude; the polar
     // raster's area is the cap about the pole, the strip's stays below it.
-    RasterTerrain terrain = Opened({folder.Path("pole.tif"), folder.Path("strip.tif")});
+    RasterTerrain terrain = Opened({folder.Path("pole.tif"), folder.Path("strip.tif"),
+                                    folder.Path("across.tif"), folder.Path("prime.tif")});
     const std::vector<RasterTerrain::Bounds> bounds = terrain.RasterBounds();
     EXPECT_EQ(bounds[0].north, 90.0);
     EXPECT_EQ(bounds[0].west, -180.0);
     EXPECT_EQ(bounds[0].east, 180.0);
     EXPECT_LT(bounds[1].north, 89.5);
     EXPECT_GT(bounds[1].north, 88.5); // the edge 100 km from the pole, not the corners
+    // The short way across the line (about 177.9 E to 181.6 E), not the long way round.
+    EXPECT_GT(bounds[2].west, 177.0);
+    EXPECT_LT(bounds[2].east, 183.0);
+    EXPECT_LT(bounds[3].west, 0.0); // and straight across the prime meridian
+    EXPECT_GT(bounds[3].east, 0.0);
+    EXPECT_LT(bounds[3].east - bounds[3].west, 3.0);
     const double middle =
         0.25 * (cellValue(59, 59) + cellValue(60, 59) + cellValue(59, 60) + cellValue(60, 60));
     for (double longitude : {-180.0, -45.0, 0.0, 120.0})
