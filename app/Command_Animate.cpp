@@ -19,7 +19,7 @@
 #include "PathMotion.h"
 #include "ProgressBar.h"
 #include "SceneRender.h"
-#include "StreamOutput.h"
+#include "TextOutput.h"
 #include "VideoEncoder.h"
 
 #include <cmath>
@@ -168,10 +168,10 @@ public:
             m_out.Write("\n]}\n");
         m_out.Finish();
     }
-    StreamOutput& Output() { return m_out; }
+    TextOutput& Output() { return m_out; }
 
 private:
-    StreamOutput m_out;
+    TextOutput m_out;
     bool m_json;
     long long m_rows = 0;
 };
@@ -230,6 +230,8 @@ public:
     }
     void Commit()
     {
+        if (!m_options.video.empty())
+            m_video.Commit();
         if (!m_options.framesFolder.empty())
             m_folder.Commit();
     }
@@ -349,6 +351,8 @@ void ReportUnderground(const Underground& below, std::ostream& err)
 void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
                 std::ostream& err)
 {
+    for (const std::string* output : {&options.keys, &options.video})
+        RequireOutputApartFromInputs(*output, InputAndTerrain(options.project, options.terrain));
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
@@ -408,13 +412,13 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     std::optional<KeyWriter> keys;
     if (!options.keys.empty())
         keys.emplace(options.keys, options.keysJson);
-    std::optional<StreamOutput> kmlFile;
+    std::optional<TextOutput> kmlFile;
     std::optional<KmlTourWriter> kml;
     if (!options.kmlTour.empty()) {
         kmlFile.emplace(options.kmlTour);
         kml.emplace(*kmlFile);
     }
-    std::optional<StreamOutput> czmlFile;
+    std::optional<TextOutput> czmlFile;
     std::optional<CzmlWriter> czml;
     if (!options.czml.empty()) {
         czmlFile.emplace(options.czml);

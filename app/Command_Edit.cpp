@@ -64,6 +64,7 @@ void RequireDropped(PreviewObject& object, const std::vector<Vec3d>& before, dou
 // offset, drop.
 void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.project, options.terrain));
     // Installed first: the objects loaded then evaluate "Ground Reference" on that ground.
     const GroundRasters ground(options.terrain);
     HostSession session;

@@ -85,6 +85,7 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
 namespace {
 void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.pointsPath});
     std::vector<Vec3d> points;
     std::string error;
     if (!ReadPointsFile(options.pointsPath, points, error))

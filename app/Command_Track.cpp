@@ -112,6 +112,7 @@ void RunImportList(const std::string& track, std::ostream& out)
 
 void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.track, options.terrain));
     const TrackDocument document = ReadTrackOrFail(options.track);
     if (options.line >= document.lines.size())
         Fail(options.track + ": no line " + std::to_string(options.line) + ", the file holds " +
@@ -166,6 +167,7 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
 
 void RunExport(const ExportOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);

@@ -1,5 +1,7 @@
 #include "OptionText.h"
 
+#include "StrictNumber.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -36,16 +38,7 @@ bool ParseWhole(const std::string& text, int& value)
 
 bool ParseFiniteNumber(const std::string& text, double& value)
 {
-    const std::string digits = !text.empty() && text.front() == '+' ? text.substr(1) : text;
-    if (digits.empty() || (text.front() == '+' && digits.front() == '-'))
-        return false;
-    double parsed = 0.0;
-    const char* end = digits.data() + digits.size();
-    const std::from_chars_result result = std::from_chars(digits.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
+    return ParseStrictNumber(text, value);
 }
 
 bool ParseSelectRange(const std::string& text, int& low, int& high, std::string& why)

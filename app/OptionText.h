@@ -20,7 +20,8 @@ bool ParseVector(const std::string& text, Vec3d& v, std::string& why);
 // strictly between 0 and 180.
 bool ParseCameraText(const std::string& text, Vec3d& eye, Vec3d& target, double& fovY,
                      std::string& why);
-// A whole finite double, as in a command-line number.
+// A whole finite double, as in a command-line number (the shared strict reading,
+// ParseStrictNumber).
 bool ParseFiniteNumber(const std::string& text, double& value);
 // "LAT,LON,HEIGHT": a point over the planet, latitude -90 to 90 and longitude -360 to 360
 // degrees, height in scene units above the sphere.

@@ -13,8 +13,8 @@ std::string TextPosition(const std::string& sourceName, std::string_view text, s
 // The token as it may appear in a one-line message: cut short, control bytes replaced, quoted.
 std::string QuotedToken(std::string_view token);
 
-// A decimal number of a coordinate (leading '+' allowed, no spaces); false when the token is
-// no finite number.
+// A decimal number of a coordinate (leading '+' allowed, no spaces; the shared strict reading,
+// ParseStrictNumber); false when the token is no finite number.
 bool ParseDecimal(std::string_view token, double& value);
 
 // Shortest text that reads back to the same double.

@@ -606,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
                "many.txt:65: more than 64 points"},
         BadRun{{"new", "--points", "{dir}/absent.txt", "-o", "{dir}/out.qzp"},
                1,
-               "absent.txt: cannot read"},
+               "absent.txt: cannot open"},
         BadRun{{"new", "--points", "{dir}/two.txt", "--closed", "-o", "{dir}/out.qzp"},
                2,
                "two.txt: a closed path needs at least 3 points"},
@@ -914,6 +914,59 @@ TEST_F(QzhostProcess, AnimateRefusesAPathWithoutLength)
 
 // Small frames from a camera flying along a bending path: the path ahead shows in the view.
 // Frames of an earlier, longer run are removed; other files of the folder are kept.
+// An output that is an input's file under another spelling, or through a link, is refused before
+// anything is written: exit 2 naming it, the input byte for byte as it was.
+TEST_F(QzhostProcess, OutputOntoAnInputIsRefused)
+{
+    const std::string project = NewProject("victim", kStraightFour);
+    const std::string points = m_files.Path("victim.txt");
+    const std::string track = m_files.Write("victim.gpx", "<gpx><trk><trkseg>"
+                                                          "<trkpt lat=\"1\" lon=\"2\"/>"
+                                                          "<trkpt lat=\"1.1\" lon=\"2\"/>"
+                                                          "</trkseg></trk></gpx>");
+    std::filesystem::create_directories(m_files.Path("sub"));
+    std::vector<std::string> spellings = {m_files.Path("./victim"), m_files.Path("sub/../victim")};
+    std::error_code code;
+    std::filesystem::create_hard_link(project, m_files.Path("hard.qzp"), code);
+    std::filesystem::create_hard_link(points, m_files.Path("hard.txt"), code);
+    std::filesystem::create_hard_link(track, m_files.Path("hard.gpx"), code);
+    if (!code)
+        spellings.push_back(m_files.Path("hard"));
+    std::filesystem::create_symlink("victim.qzp", m_files.Path("link.qzp"), code);
+    std::filesystem::create_symlink("victim.txt", m_files.Path("link.txt"), code);
+    std::filesystem::create_symlink("victim.gpx", m_files.Path("link.gpx"), code);
+    if (!code)
+        spellings.push_back(m_files.Path("link"));
+    const std::string projectBytes = ReadWholeFile(project);
+    const std::string pointsBytes = ReadWholeFile(points);
+    const std::string trackBytes = ReadWholeFile(track);
+    for (const std::string& spelling : spellings) {
+        const std::string onProject = spelling + ".qzp";
+        std::vector<std::vector<std::string>> commands = {
+            {"new", "--points", points, "-o", spelling + ".txt"},
+            {"new", "--points", spelling + ".txt", "-o", points},
+            {"edit", project, "--flip", "-o", onProject},
+            {"render", project, "--view", "wire", "--size", "8x8", "-o", onProject},
+            {"path", project, "--count", "3", "-o", onProject},
+            {"render", project, "--view", "wire", "--terrain", points, "-o", spelling + ".txt"},
+        };
+#ifdef QZ_TRACK_FIXTURES
+        commands.push_back({"export", project, "--format", "gpx", "--count", "3", "-o", onProject});
+        commands.push_back({"import", track, "-o", spelling + ".gpx"});
+#endif
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(args.front() + " onto " + args.back());
+            const ProcessResult run = Q(args);
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.err.rfind("qzhost: " + args.back() + ": is the input file", 0), 0u)
+                << run.err;
+            EXPECT_EQ(ReadWholeFile(project), projectBytes);
+            EXPECT_EQ(ReadWholeFile(points), pointsBytes);
+            EXPECT_EQ(ReadWholeFile(track), trackBytes);
+        }
+    }
+}
+
 TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
 {
     const std::string project = NewProject("bent", kBentFive);
@@ -940,6 +993,32 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
     }
 }
 
+// Only names a run writes are replaced or removed: "frame_" with 4 to 9 digits. Other names
+// that look alike are a user's and keep their content. (No name differs from a frame's in case
+// alone: Windows folders take such a name as the frame's own.)
+TEST_F(QzhostProcess, AnimateFramesTouchOnlyTheNamesItWrites)
+{
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string folder = m_files.Path("frames");
+    std::filesystem::create_directories(folder);
+    const char* kept[] = {"frame_01.png",   "frame_123.png",  "frame_0001.png.orig",
+                          "frame_0002.jpg", "frame_0x10.png", "frame_0000000001.png",
+                          "frame_+001.png", "frame_0000.png"};
+    const char* removed[] = {"frame_0099.png", "frame_00002.png", "frame_000000003.png"};
+    for (const char* name : kept)
+        m_files.Write(std::string("frames/") + name, name);
+    for (const char* name : removed)
+        m_files.Write(std::string("frames/") + name, "from an earlier run");
+    const ProcessResult run = Q({"animate", project, "--duration", "1", "--fps", "2", "--size",
+                                 "32x32", "--frames", folder});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : kept)
+        EXPECT_EQ(ReadWholeFile(folder + "/" + name), name);
+    for (const char* name : removed)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame_0001.png"));
+}
+
 TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
 {
     if (!QZ_VIDEO_BUILT)
@@ -962,6 +1041,52 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     EXPECT_EQ(stream["width"], 64);
     EXPECT_EQ(stream["height"], 48);
     EXPECT_EQ(stream["pix_fmt"], "yuv420p");
+}
+
+// Encoders that fail, or exit with success having written no video (what ffmpeg does when its
+// own writes fail): each is a failure naming the video, and the old video stays as it was with
+// no temporary file beside it.
+TEST_F(QzhostProcess, AnimateVideoFromAFailingEncoderKeepsTheOldVideo)
+{
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string bin = m_files.Path("fake-bin");
+    std::filesystem::create_directories(bin);
+    const std::string video = m_files.Write("flight.mp4", "previous video");
+    struct Case
+    {
+        const char* name;
+        const char* script; // the encoder's body, run by /bin/sh with the frames on its input
+        const char* said;   // in the message
+    };
+    const Case cases[] = {
+        {"fails", "exec 0</dev/null; echo 'Conversion failed!' >&2; exit 1", "Conversion failed!"},
+        {"writes nothing", "exec /bin/cat >/dev/null", "no playable video"},
+        {"writes a cut-off box", "printf '\\000\\000\\000\\034ftypiso5'; exec /bin/cat >/dev/null",
+         "no playable video"},
+        {"writes no movie header",
+         "printf '\\000\\000\\000\\010ftyp\\000\\000\\000\\010mdat'; exec /bin/cat "
+         ">/dev/null",
+         "no playable video"},
+    };
+    const std::string listing = m_files.Listing();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string encoder = bin + "/ffmpeg";
+        std::ofstream(encoder) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(encoder, std::filesystem::perms::owner_all);
+        const ProcessResult run = RunCaptured(QZHOST_PATH,
+                                              {"animate", project, "--duration", "1", "--fps", "4",
+                                               "--size", "32x32", "--video", video},
+                                              m_capture.Root().string(), {"PATH=" + bin});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("qzhost: " + video + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_EQ(ReadWholeFile(video), "previous video");
+        EXPECT_EQ(m_files.Listing(), listing);
+    }
 }
 
 TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)
