@@ -592,6 +592,14 @@ TEST_F(QzhostOutput, TheVideoIsWrittenBesideItsTargetAndASignalRemovesIt)
 TEST_F(QzhostOutput, UnwritableStandardOutputFailsTheCommand)
 {
     const std::string project = NewProject("straight", kStraightFour);
+    // A node of the always-full device of our own, never the machine's.
+    const std::string device = m_files.Path("full");
+    const int opened = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0
+                           ? ::open(device.c_str(), O_WRONLY)
+                           : -1;
+    if (opened < 0)
+        GTEST_SKIP() << "no device node can be made or opened here";
+    ::close(opened);
     const std::vector<std::vector<std::string>> commands = {
         {"info", project},
         {"info", project, "--json"},
@@ -604,7 +612,7 @@ TEST_F(QzhostOutput, UnwritableStandardOutputFailsTheCommand)
     for (const std::vector<std::string>& args : commands) {
         SCOPED_TRACE(args.front() + " " + args.back());
         Options full;
-        full.standardOutput = "/dev/full"; // only the program's own output goes there
+        full.standardOutput = device; // only the program's own output goes there
         const Finished run = Q(args, full);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
