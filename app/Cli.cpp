@@ -235,7 +235,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     const CommandSetup setup{modulePath, err, viewRunner, run};
     for (const AddCommand add : kCommands)
         add(app, setup);
-    AddTrackCommands(app, modulePath, run);
+    AddTrackCommands(app, modulePath, err, run);
 
     try {
         app.parse(argc, argv);

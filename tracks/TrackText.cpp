@@ -61,3 +61,12 @@ std::string CoordinateFault(double latitude, double longitude)
         return "longitude " + ShortNumber(longitude) + " is beyond +-360 degrees";
     return std::string();
 }
+
+std::string HeightFault(double height)
+{
+    if (!(height >= kLowestHeight && height <= kHighestHeight))
+        return "height " + ShortNumber(height) + " m is outside " +
+               std::to_string(static_cast<long>(kLowestHeight)) + " to " +
+               std::to_string(static_cast<long>(kHighestHeight)) + " m";
+    return std::string();
+}

@@ -22,3 +22,9 @@ std::string ShortNumber(double value);
 
 // Range checks of one position; an empty string when it is fine, otherwise what is wrong.
 std::string CoordinateFault(double latitude, double longitude);
+
+// Heights a track may hold, metres above the sphere: from below the deepest ocean floor to well
+// above the orbits of crewed stations. Anything beyond is a damaged or misread number.
+constexpr double kLowestHeight = -12000.0;
+constexpr double kHighestHeight = 1000000.0;
+std::string HeightFault(double height);
