@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -22,6 +23,9 @@ constexpr double kCornerSlack = 1e-9;
 // a projected raster's edges are curved in latitude and longitude, its corners' box is not
 // quite its bounds.
 constexpr double kBoundsMargin = 0.02;
+// Points taken along each edge of a projected raster for its bounds: its edges are curves in
+// latitude and longitude and may reach further than its corners (towards a pole, most).
+constexpr int kEdgeSamples = 64;
 
 void RegisterDrivers()
 {
@@ -88,7 +92,9 @@ struct RasterTerrain::Raster
     OGRCoordinateTransformationH fromLonLat = nullptr; // longitude, latitude to the raster's
     OGRCoordinateTransformationH toLonLat = nullptr;   // the raster's to longitude, latitude
     bool hasNoData = false;
-    double noData = 0.0;
+    double noData = 0.0; // as stored, before the scale and offset
+    double scale = 1.0;  // metres = stored * scale + offset
+    double offset = 0.0;
     Bounds bounds;
     double searchWest = 0.0; // bounds widened by kBoundsMargin, in degrees
     double searchEast = 0.0;
@@ -139,12 +145,22 @@ struct RasterTerrain::Raster
     bool Open(std::string& fault);
     bool ReadPlacement(std::string& fault);
     bool FindBounds(std::string& fault);
+    void WidenToProjectedEdges();
     bool ReadBlockLayout(std::string& fault);
 
-    bool Covers(double longitude, double latitude) const
+    // Whether the searched bounds hold the place; longitude (in [-180, 180)) moved by a turn
+    // where the raster reaches past the antimeridian and holds it there.
+    bool Holds(double& longitude, double latitude) const
     {
-        return latitude >= searchSouth && latitude <= searchNorth && longitude >= searchWest &&
-               longitude <= searchEast;
+        if (latitude < searchSouth || latitude > searchNorth)
+            return false;
+        for (const double turn : {0.0, 360.0, -360.0}) {
+            if (longitude + turn >= searchWest && longitude + turn <= searchEast) {
+                longitude += turn;
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -158,6 +174,16 @@ RasterTerrain& RasterTerrain::operator=(RasterTerrain&&) noexcept = default;
 // The dataset and its first band, with its size in cells.
 bool RasterTerrain::Raster::Open(std::string& fault)
 {
+    // GDAL seeks in what it reads and would wait for ever on a FIFO without a writer. A path
+    // that names nothing here (GDAL's virtual paths, a missing file) is left to GDAL's reason;
+    // a folder format is given by its header file (an ESRI grid by its hdr.adf).
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+    if (!statusError && std::filesystem::exists(status) &&
+        !std::filesystem::is_regular_file(status)) {
+        fault = "not a regular file (a raster is read by seeking in it)";
+        return false;
+    }
     dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     if (dataset == nullptr) {
         fault = GdalReason("GDAL cannot open it");
@@ -177,6 +203,12 @@ bool RasterTerrain::Raster::Open(std::string& fault)
     int hasNoDataValue = 0;
     noData = GDALGetRasterNoDataValue(band, &hasNoDataValue);
     hasNoData = hasNoDataValue != 0;
+    int hasScale = 0;
+    int hasOffset = 0;
+    const double bandScale = GDALGetRasterScale(band, &hasScale);
+    const double bandOffset = GDALGetRasterOffset(band, &hasOffset);
+    scale = hasScale != 0 && std::isfinite(bandScale) ? bandScale : 1.0;
+    offset = hasOffset != 0 && std::isfinite(bandOffset) ? bandOffset : 0.0;
     return true;
 }
 
@@ -222,6 +254,12 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
                                   {static_cast<double>(width), 0.0},
                                   {0.0, static_cast<double>(height)},
                                   {static_cast<double>(width), static_cast<double>(height)}};
+    // Samples on the pole or the antimeridian, as in tiles whose samples lie on whole degrees,
+    // put the corners of their cells half a cell beyond it.
+    const double longitudeSlack =
+        kCornerSlack + (lonLat ? 0.5 * (std::fabs(toPlane[1]) + std::fabs(toPlane[2])) : 0.0);
+    const double latitudeSlack =
+        kCornerSlack + (lonLat ? 0.5 * (std::fabs(toPlane[4]) + std::fabs(toPlane[5])) : 0.0);
     for (const auto& corner : corners) {
         double longitude = 0.0;
         double latitude = 0.0;
@@ -229,8 +267,8 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
             fault = GdalReason("a corner cannot be transformed to latitude and longitude");
             return false;
         }
-        if (std::fabs(latitude) > 90.0 + kCornerSlack ||
-            std::fabs(longitude) > 180.0 + kCornerSlack) {
+        if (std::fabs(latitude) > 90.0 + latitudeSlack ||
+            std::fabs(longitude) > 180.0 + longitudeSlack) {
             fault = "a corner lies at latitude " + std::to_string(latitude) + ", longitude " +
                     std::to_string(longitude) + ", beyond +-90 and +-180 degrees";
             return false;
@@ -240,6 +278,10 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
         bounds.west = std::min(bounds.west, longitude);
         bounds.east = std::max(bounds.east, longitude);
     }
+    if (!lonLat)
+        WidenToProjectedEdges();
+    bounds.south = std::max(bounds.south, -90.0); // nothing lies past a pole
+    bounds.north = std::min(bounds.north, 90.0);
     bounds.cellDegrees = (bounds.north - bounds.south) / height;
     const double marginLatitude = (bounds.north - bounds.south) * kBoundsMargin;
     const double marginLongitude = (bounds.east - bounds.west) * kBoundsMargin;
@@ -248,6 +290,57 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
     searchWest = bounds.west - marginLongitude;
     searchEast = bounds.east + marginLongitude;
     return true;
+}
+
+// Widens the bounds from the corners to the points along a projected raster's edges, the short
+// way across the antimeridian when the raster lies across it (east then past 180), and to a whole
+// polar cap when a pole lies inside the raster (its edges then circle the pole).
+void RasterTerrain::Raster::WidenToProjectedEdges()
+{
+    std::vector<double> longitudes{bounds.west, bounds.east};
+    for (int i = 0; i <= kEdgeSamples; ++i) {
+        const double share = static_cast<double>(i) / kEdgeSamples;
+        const double edges[4][2] = {{share * width, 0.0},
+                                    {share * width, static_cast<double>(height)},
+                                    {0.0, share * height},
+                                    {static_cast<double>(width), share * height}};
+        for (const auto& edge : edges) {
+            double longitude = 0.0;
+            double latitude = 0.0;
+            // A point between good corners that does not transform adds nothing.
+            if (!LonLatOf(edge[0], edge[1], longitude, latitude))
+                continue;
+            bounds.south = std::min(bounds.south, latitude);
+            bounds.north = std::max(bounds.north, latitude);
+            longitudes.push_back(longitude);
+        }
+    }
+    // The same longitudes counted from 0 to 360 east: narrower when they straddle +-180.
+    double west = longitudes.front();
+    double east = west;
+    double westFrom0 = std::numeric_limits<double>::infinity();
+    double eastFrom0 = -westFrom0;
+    for (const double longitude : longitudes) {
+        west = std::min(west, longitude);
+        east = std::max(east, longitude);
+        const double from0 = longitude < 0.0 ? longitude + 360.0 : longitude;
+        westFrom0 = std::min(westFrom0, from0);
+        eastFrom0 = std::max(eastFrom0, from0);
+    }
+    const bool across = eastFrom0 - westFrom0 < east - west;
+    bounds.west = across ? westFrom0 : west;
+    bounds.east = across ? eastFrom0 : east;
+    for (const double pole : {90.0, -90.0}) {
+        double column = 0.0;
+        double row = 0.0;
+        if (!CellOf(0.0, pole, column, row) || column < 0.0 || row < 0.0 || column > width ||
+            row > height)
+            continue;
+        bounds.south = std::min(bounds.south, pole);
+        bounds.north = std::max(bounds.north, pole);
+        bounds.west = -180.0;
+        bounds.east = 180.0;
+    }
 }
 
 // The blocks the raster is stored in: each read whole when a cell of it is asked for.
@@ -327,7 +420,7 @@ bool RasterTerrain::Interpolate(std::size_t index, double longitude, double lati
                                 double& height) const
 {
     const Raster& raster = *m_rasters[index];
-    if (!raster.Covers(longitude, latitude))
+    if (!raster.Holds(longitude, latitude))
         return false;
     double column = 0.0;
     double row = 0.0;
@@ -368,8 +461,9 @@ double RasterTerrain::CellHeight(std::size_t index, long column, long row) const
                 const Raster& other = *m_rasters[k];
                 double otherColumn = 0.0;
                 double otherRow = 0.0;
-                if (!other.Covers(longitude, latitude) ||
-                    !other.CellOf(longitude, latitude, otherColumn, otherRow) ||
+                double otherLongitude = longitude;
+                if (!other.Holds(otherLongitude, latitude) ||
+                    !other.CellOf(otherLongitude, latitude, otherColumn, otherRow) ||
                     otherColumn < 0.0 || otherRow < 0.0 || otherColumn >= other.width ||
                     otherRow >= other.height)
                     continue;
@@ -414,7 +508,7 @@ double RasterTerrain::CellHeight(std::size_t index, long column, long row) const
     // The no-data value is compared exactly, as stored: it marks cells, it is no measurement.
     if (!std::isfinite(value) || (raster.hasNoData && value == raster.noData))
         return 0.0; // no data: the sphere
-    return value;
+    return value * raster.scale + raster.offset;
 }
 
 bool RasterTerrain::EvictOldest() const

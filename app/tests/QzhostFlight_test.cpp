@@ -301,6 +301,28 @@ TEST_F(QzhostFlight, ClearanceLiftsTheCameraSmoothlyAboveTheGround)
     EXPECT_NE(err.find(when), std::string::npos) << err;
 }
 
+// A clearance or chase offset that would put the camera past the range of doubles (its distance
+// from the planet centre no longer squares) is refused as the option's value, exit 2, before
+// anything is written: no keys of NaN.
+TEST_F(QzhostFlight, CameraBeyondTheRangeOfNumbersIsRefusedAndWritesNothing)
+{
+    const std::string project = NewProject("dip", DippingLine());
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--clearance", "1e200"},
+                                                  {"--chase", "1e200,10"},
+                                                  {"--chase", "10,1e160"}}) {
+        const std::string keys = m_files.Path("far.csv");
+        const std::string czml = m_files.Path("far.czml");
+        std::vector<std::string> args{"animate", project,  "--duration", "2",      "--fps",
+                                      "2",       "--keys", keys,         "--czml", czml};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ProcessResult run = Q(args);
+        EXPECT_EQ(run.status, 2) << extra[0] << " " << extra[1];
+        EXPECT_EQ(run.err.rfind("qzhost: " + extra[0] + ": ", 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(keys));
+        EXPECT_FALSE(std::filesystem::exists(czml));
+    }
+}
+
 // A fixed point of interest and a chase view: the view points at the target from every frame,
 // the up stays radial (the right vector level), and the chase eye sits behind and above the path
 // point of the on-path view.

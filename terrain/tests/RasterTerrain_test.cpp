@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -120,6 +123,136 @@ TEST(RasterTerrain, NoDataCellsAreTheSphere)
     EXPECT_NEAR(terrain.HeightAt(9.55, 0.40), 250.0, 1e-9); // halfway to cell (3, 4)
 }
 
+TEST(RasterTerrain, TilesWithSamplesOnTheAntimeridianAndThePoleOverhangThem)
+{
+    TestFolder folder;
+    // Samples on whole degrees, as in .hgt tiles: the tiles east of 179 E and west of 180 W, and
+    // a cap whose first row lies on the pole, all reach half a cell past +-180 or 90.
+    const double cell = 0.05;
+    const auto eastward = [](double lon, double lat) {
+        const double east = lon < 0.0 ? lon + 360.0 : lon; // degrees east, on across the line
+        return 1000.0 + 400.0 * (east - 179.0) + 20.0 * (lat - 59.0);
+    };
+    WriteFormula(folder.Path("east.tif"),
+                 GeographicRaster(179.0 - cell / 2, 60.0 + cell / 2, 21, 21, cell), eastward);
+    WriteFormula(folder.Path("west.tif"),
+                 GeographicRaster(-180.0 - cell / 2, 60.0 + cell / 2, 21, 21, cell), eastward);
+    WriteFormula(folder.Path("cap.tif"), GeographicRaster(9.0, 90.0 + cell / 2, 20, 21, cell),
+                 eastward);
+
+    // Alone, each tile's last samples hold out to its edge beyond the line.
+    for (const auto& [name, lon] : {std::pair{std::string("east.tif"), 180.0},
+                                    {std::string("east.tif"), -180.0},
+                                    {std::string("east.tif"), -179.99},
+                                    {std::string("west.tif"), 179.99},
+                                    {std::string("west.tif"), -180.0}})
+        EXPECT_NEAR(Opened({folder.Path(name)}).HeightAt(59.5, lon), eastward(180.0, 59.5), 1e-9)
+            << name << " " << lon;
+    RasterTerrain both = Opened({folder.Path("east.tif"), folder.Path("west.tif")});
+    for (double lon : {179.97, 179.999, 180.0, -179.999, -179.98})
+        EXPECT_NEAR(both.HeightAt(59.52, lon), eastward(lon, 59.52), 1e-9) << lon;
+    RasterTerrain cap = Opened({folder.Path("cap.tif")});
+    EXPECT_NEAR(cap.HeightAt(90.0, 9.5), eastward(9.5, 90.0), 1e-9);
+    EXPECT_EQ(cap.RasterBounds()[0].north, 90.0); // its area ends at the pole
+}
+
+TEST(RasterTerrain, ScaledCellsAreReadInMetres)
+{
+    TestFolder folder;
+    // Heights stored as decimetres above 1000 m, as compact DEMs store them.
+    RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
+    spec.scale = 0.1;
+    spec.offset = 1000.0;
+    spec.noData = -32768.0;
+    WriteRaster(folder.Path("scaled.tif"), spec,
+                [](int c, int r) { return c == 4 && r == 4 ? -32768.0 : 10.0 * c; });
+    RasterTerrain terrain = Opened({folder.Path("scaled.tif")});
+    EXPECT_NEAR(terrain.HeightAt(9.85, 0.15), 1001.0, 1e-9); // the centre of cell (1, 1)
+    EXPECT_NEAR(terrain.HeightAt(9.85, 0.80), 1007.5, 1e-9); // between cells (7, 1) and (8, 1)
+    // No-data is a stored value: compared before the scale, and still the sphere.
+    EXPECT_NEAR(terrain.HeightAt(9.55, 0.45), 0.0, 1e-9);
+
+    // A scale or offset that is no number is no scale: the cells read as stored.
+    spec.scale = std::nan("");
+    spec.offset = std::nan("");
+    WriteRaster(folder.Path("broken.tif"), spec, [](int c, int) { return 10.0 * c; });
+    EXPECT_NEAR(Opened({folder.Path("broken.tif")}).HeightAt(9.85, 0.15), 10.0, 1e-9);
+}
+
+TEST(RasterTerrain, EveryCellCentreReadsItsCellInRotatedAndPolarRasters)
+{
+    TestFolder folder;
+    // Each cell holds its own number, so a centre read from a wrong cell, or not found, shows.
+    const auto cellValue = [](int c, int r) { return 1000.0 + 7.0 * c + 1.0 / 64.0 * r; };
+    RasterSpec rotated = GeographicSquare(10.0, 20.0, 30, 0.01);
+    rotated.geoTransform = {10.0, 0.008, 0.006, 20.0, 0.006, -0.008}; // turned by about 37 deg
+    // North polar stereographic: 300 km about the pole each way, the pole inside; and a strip
+    // 100 to 600 km from it, whose edge nearest the pole reaches 4 degrees further north than
+    // its corners.
+    RasterSpec pole;
+    pole.srs = "EPSG:3995";
+    pole.width = 120;
+    pole.height = 120;
+    pole.geoTransform = {-300000.0, 5000.0, 0.0, 300000.0, 0.0, -5000.0};
+    RasterSpec strip = pole;
+    strip.width = 100;
+    strip.height = 50;
+    strip.geoTransform = {-500000.0, 10000.0, 0.0, 600000.0, 0.0, -10000.0};
+    // UTM zone 60 north, 200 km across the antimeridian at 60 degrees north.
+    RasterSpec across;
+    across.srs = "EPSG:32660";
+    across.width = 40;
+    across.height = 40;
+    across.geoTransform = {550000.0, 5000.0, 0.0, 6800000.0, 0.0, -5000.0};
+    // UTM zone 31 north, across the prime meridian at 45 degrees north.
+    RasterSpec prime = across;
+    prime.srs = "EPSG:32631";
+    prime.width = 28;
+    prime.geoTransform = {200000.0, 5000.0, 0.0, 5100000.0, 0.0, -5000.0};
+    const struct
+    {
+        std::string name;
+        RasterSpec spec;
+    } cases[] = {{"rotated.tif", rotated},
+                 {"pole.tif", pole},
+                 {"strip.tif", strip},
+                 {"across.tif", across},
+                 {"prime.tif", prime}};
+    for (const auto& c : cases) {
+        WriteRaster(folder.Path(c.name), c.spec, cellValue);
+        RasterTerrain terrain = Opened({folder.Path(c.name)});
+        for (int row = 0; row < c.spec.height; row += 7) {
+            for (int column = 0; column < c.spec.width; column += 3) {
+                double longitude = 0.0;
+                double latitude = 0.0;
+                CellCentre(c.spec, column, row, longitude, latitude);
+                ASSERT_NEAR(terrain.HeightAt(latitude, longitude), cellValue(column, row), 1e-6)
+                    << c.name << " cell " << column << ", " << row;
+            }
+        }
+    }
+    // The pole itself lies between the middle four cells, from every longitude; the polar
+    // raster's area is the cap about the pole, the strip's stays below it.
+    RasterTerrain terrain = Opened({folder.Path("pole.tif"), folder.Path("strip.tif"),
+                                    folder.Path("across.tif"), folder.Path("prime.tif")});
+    const std::vector<RasterTerrain::Bounds> bounds = terrain.RasterBounds();
+    EXPECT_EQ(bounds[0].north, 90.0);
+    EXPECT_EQ(bounds[0].west, -180.0);
+    EXPECT_EQ(bounds[0].east, 180.0);
+    EXPECT_LT(bounds[1].north, 89.5);
+    EXPECT_GT(bounds[1].north, 88.5); // the edge 100 km from the pole, not the corners
+    // The short way across the line (about 177.9 E to 181.6 E), not the long way round.
+    EXPECT_GT(bounds[2].west, 177.0);
+    EXPECT_LT(bounds[2].east, 183.0);
+    EXPECT_LT(bounds[3].west, 0.0); // and straight across the prime meridian
+    EXPECT_GT(bounds[3].east, 0.0);
+    EXPECT_LT(bounds[3].east - bounds[3].west, 3.0);
+    const double middle =
+        0.25 * (cellValue(59, 59) + cellValue(60, 59) + cellValue(59, 60) + cellValue(60, 60));
+    for (double longitude : {-180.0, -45.0, 0.0, 120.0})
+        EXPECT_NEAR(terrain.HeightAt(90.0, longitude), middle, 1e-6) << longitude;
+}
+
 TEST(RasterTerrain, AdjacentTilesMeetWithoutAStep)
 {
     TestFolder folder;
@@ -189,6 +322,9 @@ TEST(RasterTerrain, RefusesWhatCannotBeGroundWithTheFileAndTheReason)
     oneBlock.float32 = true;
     oneBlock.creationOptions = {"BLOCKYSIZE=2100", "COMPRESS=DEFLATE"};
     WriteRaster(folder.Path("oneblock.tif"), oneBlock, [](int, int) { return 0.0; });
+    // GDAL seeks in what it reads: a FIFO with no writer would block it for ever.
+    ASSERT_EQ(mkfifo(folder.Path("fifo.tif").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.Path("folder.tif"));
 
     const struct
     {
@@ -198,6 +334,7 @@ TEST(RasterTerrain, RefusesWhatCannotBeGroundWithTheFileAndTheReason)
         {"missing.tif", "No such file"},         {"notes.tif", "not recognized"},
         {"unplaced.tif", "no georeference"},     {"nosystem.tif", "no coordinate system"},
         {"beyond.tif", "beyond +-90 and +-180"}, {"oneblock.tif", "too large to read in pieces"},
+        {"fifo.tif", "not a regular file"},      {"folder.tif", "not a regular file"},
     };
     for (const auto& c : cases) {
         RasterTerrain terrain;

@@ -42,6 +42,10 @@ void WriteRaster(const std::string& path, const RasterSpec& spec,
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
     if (spec.noData)
         GDALSetRasterNoDataValue(band, *spec.noData);
+    if (spec.scale)
+        GDALSetRasterScale(band, *spec.scale);
+    if (spec.offset)
+        GDALSetRasterOffset(band, *spec.offset);
     if (!value) {
         GDALClose(dataset);
         return;

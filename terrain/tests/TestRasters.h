@@ -21,6 +21,9 @@ struct RasterSpec
     std::optional<double> noData;
     std::vector<std::string> creationOptions; // GeoTIFF creation options, "NAME=VALUE"
     bool float32 = false;                     // Float32 cells; Float64 otherwise
+    // The band's scale and offset: a cell stores (metres - offset) / scale.
+    std::optional<double> scale;
+    std::optional<double> offset;
 };
 
 // Writes a GeoTIFF at path whose cell (column, row) holds value(column, row); with no value, no
