@@ -187,6 +187,14 @@ bool RasterTerrain::Raster::Open(std::string& fault)
     dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     if (dataset == nullptr) {
         fault = GdalReason("GDAL cannot open it");
+        // GDAL names the file itself ("<path>: …", "`<path>' not recognized …"); the message
+        // names it once, in front.
+        if (fault.rfind(path + ": ", 0) == 0)
+            fault.erase(0, path.size() + 2);
+        const std::string quoted = "`" + path + "' ";
+        const std::size_t at = fault.find(quoted);
+        if (at != std::string::npos)
+            fault.erase(at, quoted.size());
         return false;
     }
     if (GDALGetRasterCount(dataset) < 1) {

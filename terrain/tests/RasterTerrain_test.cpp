@@ -341,6 +341,7 @@ TEST(RasterTerrain, RefusesWhatCannotBeGroundWithTheFileAndTheReason)
         std::string error;
         EXPECT_FALSE(terrain.Add(folder.Path(c.name), error)) << c.name;
         EXPECT_EQ(error.rfind(folder.Path(c.name) + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.find(folder.Path(c.name), 1), std::string::npos) << error; // named once
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(terrain.RasterCount(), 0u);
     }
