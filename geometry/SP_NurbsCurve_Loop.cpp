@@ -44,10 +44,9 @@ template <class T> void CyclicSubstitute(const CurveWorkspace& ws, int n, T* x)
 }
 
 // A loop's system: row r has the basis values of t(r) at columns r - 1, r and r + 1 modulo n.
-// Elimination without pivoting, keeping the fill of the last column and of the last row; trusted
-// under the same pivot and inverse-norm conditions as the open curve's tridiagonal solve, and
-// when the vertices found satisfy every row to rounding.
-bool SolveCyclic(CurveWorkspace& ws, int n)
+// Elimination without pivoting, keeping the fill of the last column and of the last row; false
+// where a pivot is below kMinBandPivot.
+bool EliminateCyclic(CurveWorkspace& ws, int n)
 {
     const double* basis = ws.rowBasis.data();
     double* diagonal = ws.diagonal.data();
@@ -88,22 +87,13 @@ bool SolveCyclic(CurveWorkspace& ws, int n)
     lastRow[last - 1] = l;
     lastDiagonal -= l * lastColumn[last - 1];
     diagonal[last] = lastDiagonal;
-    if (!(std::fabs(lastDiagonal) >= kMinBandPivot))
-        return false;
+    return std::fabs(lastDiagonal) >= kMinBandPivot;
+}
 
-    const auto unitColumn = [&](int column, double* x) {
-        for (int r = 0; r < n; ++r)
-            x[r] = r == column ? 1.0 : 0.0;
-        CyclicSubstitute(ws, n, x);
-    };
-    if (!InverseCertified(ws, n, unitColumn))
-        return false;
-
-    Vec3d* y = ws.solution.data();
-    for (int r = 0; r < n; ++r)
-        y[r] = ws.right[static_cast<std::size_t>(r)];
-    CyclicSubstitute(ws, n, y);
-
+// Whether the vertices y satisfy every row of the loop's system to rounding of its terms.
+bool CyclicResidualsSmall(const CurveWorkspace& ws, int n, const Vec3d* y)
+{
+    const double* basis = ws.rowBasis.data();
     for (int r = 0; r < n; ++r) {
         const Vec3d& a = y[(r + n - 1) % n];
         const Vec3d& b = y[r];
@@ -117,6 +107,28 @@ bool SolveCyclic(CurveWorkspace& ws, int n)
             return false;
     }
     return true;
+}
+
+// The loop's vertices by the cyclic elimination, trusted under the same pivot and inverse-norm
+// conditions as the open curve's tridiagonal solve, and when the vertices found satisfy every row
+// to rounding.
+bool SolveCyclic(CurveWorkspace& ws, int n)
+{
+    if (!EliminateCyclic(ws, n))
+        return false;
+    const auto unitColumn = [&](int column, double* x) {
+        for (int r = 0; r < n; ++r)
+            x[r] = r == column ? 1.0 : 0.0;
+        CyclicSubstitute(ws, n, x);
+    };
+    if (!InverseCertified(ws, n, unitColumn))
+        return false;
+
+    Vec3d* y = ws.solution.data();
+    for (int r = 0; r < n; ++r)
+        y[r] = ws.right[static_cast<std::size_t>(r)];
+    CyclicSubstitute(ws, n, y);
+    return CyclicResidualsSmall(ws, n, y);
 }
 
 } // namespace
