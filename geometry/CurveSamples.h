@@ -27,7 +27,7 @@ inline Vec3d SpanTangent(const PowerSpan& s, double u)
 
 inline double SP_NurbsCurve::SampleParameter(std::uint32_t k) const
 {
-    const SampleBlock& block = m_sampleBlocks[k >> kBlockShift];
+    const SampleBlock& block = m_blockParameters[k >> kBlockShift];
     const std::uint32_t offset = k & (kSamplesPerBlock - 1u);
     if (block.uniform)
         return block.start + static_cast<double>(offset) * block.increment;
@@ -41,7 +41,7 @@ inline const PowerSpan& SP_NurbsCurve::SampleSpan(std::uint32_t k, double t) con
 {
     // The rebuild moves on to the next span once t reaches its end; the last span takes the rest.
     const CurveWorkspace& ws = *m_workspace;
-    int span = m_sampleBlocks[k >> kBlockShift].span;
+    int span = m_blockSpans[k >> kBlockShift];
     while (span < ws.lastSpan && !(t < ws.spans[static_cast<std::size_t>(span)].end))
         ++span;
     return ws.spans[static_cast<std::size_t>(span)];
@@ -78,7 +78,7 @@ inline void SP_NurbsCurve::SamplePairSpans(std::uint32_t k, double& t0, double& 
     t0 = SampleParameter(k);
     t1 = t0 + m_sampleStep;
     const PowerSpan* spans = ws.spans.data();
-    int span = m_sampleBlocks[k >> kBlockShift].span;
+    int span = m_blockSpans[k >> kBlockShift];
     while (span < ws.lastSpan && !(t0 < spans[span].end))
         ++span;
     s0 = spans + span;
