@@ -54,9 +54,9 @@ struct PowerSpan
 // the spans below it are looked at, so a box a float's rounding wider costs no answer.
 struct SpanBound
 {
-    float low[3];              // scene units, rounded down
-    float high[3];             // rounded up
-    std::int16_t left = -1;    // child nodes; -1 for a leaf (nodes < 2 kMostTreeSpans)
+    float low[3];           // scene units, rounded down
+    float high[3];          // rounded up
+    std::int16_t left = -1; // child nodes; -1 for a leaf (nodes < 2 kMostTreeSpans)
     std::int16_t right = -1;
     std::int32_t firstSpan = 0;
     std::int32_t lastSpan = 0;

@@ -107,9 +107,9 @@ bool CurveWorkspace::ReserveDense(int recordCount)
 }
 
 SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
-    : m_blockParameters(nullptr), m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount), m_pointCount(pointCount),
-      m_degree(0), m_closed(closed && pointCount >= kMinLoopPoints), m_tablesBuilt(false),
-      m_usable(false)
+    : m_blockParameters(nullptr), m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount),
+      m_pointCount(pointCount), m_degree(0), m_closed(closed && pointCount >= kMinLoopPoints),
+      m_tablesBuilt(false), m_usable(false)
 {
     if (order <= 1)
         order = 2;

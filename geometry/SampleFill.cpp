@@ -274,7 +274,8 @@ void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* le
             // Never sample 0: its step would start at -h, before the first span, so no run
             // takes it.
             if (run != nullptr) {
-                i = run(vectorRule, s, span, h, i, count, end, t, previousSpeed, lengths, blockSpans);
+                i = run(vectorRule, s, span, h, i, count, end, t, previousSpeed, lengths,
+                        blockSpans);
                 if (!(i < count && t < end))
                     break;
             }

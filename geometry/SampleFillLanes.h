@@ -39,7 +39,8 @@ template <class Lanes> typename Lanes::V PolynomialSpeed(const PowerSpan& s, typ
 
 template <class Lanes>
 int FillRuns(const SampleFillRule& rule, const PowerSpan& s, int span, double h, int i, int count,
-             double end, double& tNext, double& previousSpeed, double* lengths, std::int32_t* blockSpans)
+             double end, double& tNext, double& previousSpeed, double* lengths,
+             std::int32_t* blockSpans)
 {
     using V = typename Lanes::V;
     constexpr int kLanes = Lanes::kCount;
