@@ -5,28 +5,21 @@
 #include "GroundRasters.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "PlanetSurface.h"
 #include "PngWriter.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesToRadians = kPi / 180.0;
 
-constexpr int kGlobeShadeStep = 2;   // degrees of latitude and longitude per shaded globe patch
-constexpr int kGlobeLineStep = 10;   // degrees between the grid lines of the wire-frame globe
-constexpr int kGlobeLineSegment = 2; // degrees of latitude or longitude per grid line segment
-constexpr double kAmbient = 0.35;    // share of the globe colour lit without the sun
-constexpr double kDiffuse = 0.65;    // share lit by the sun, which shines from the eye
-constexpr double kHighLand = 3000.0; // terrain height (scene units) drawn in the highland colour
 constexpr float kSky[3] = {0.02f, 0.03f, 0.08f};
-constexpr double kSea[3] = {0.10, 0.24, 0.45};
-constexpr double kLowLand[3] = {0.16, 0.38, 0.18};
-constexpr double kHighLandColour[3] = {0.45, 0.40, 0.30};
-constexpr double kGridColour[3] = {0.25, 0.35, 0.55};
 
 constexpr int kFramingSamples = 201;         // curve samples per object, t from 0 to 1, for framing
 constexpr double kFramingElevation = 55.0;   // degrees above the curve's horizon
@@ -34,7 +27,23 @@ constexpr double kFramingFieldOfView = 45.0; // degrees, vertical
 constexpr double kFramingMargin = 1.15;      // distance factor beyond the one that just fits
 constexpr double kMinNearShare = 1e-3;     // the near distance never drops below this share of the
                                            // eye's distance to the target
-constexpr double kEyeOutsideMargin = 1e-6; // relative; an eye this close to the surface is inside
+constexpr int kBoundsSamples = 64;         // curve samples per object, t from 0 to 1, for bounds
+constexpr double kPathDepthMargin = 0.05;  // share of the paths' extent added before and behind
+constexpr double kMinPathNearShare = 1e-7; // the paths' nearest plane, as a share of their
+                                           // farthest (three slabs at most)
+constexpr double kMinPlanetNearShare = 1e-12; // the planet's nearest plane, as a share of the
+                                              // paths' farthest (four slabs at most; 1 mm at
+                                              // 1e9 scene units)
+constexpr double kPlanetNearMargin = 0.99;    // relative, below the planet's nearest depth
+constexpr double kHighestGround = 9000.0;     // scene units above the sphere: no raster goes higher
+constexpr double kGroundNearShare = 1e-6;     // the rasters' ground's near plane, of its far one
+constexpr float kGroundDepthSlope = 1.0f; // the ground's depth pushed back by its slope per pixel
+constexpr float kGroundDepthUnits = 4.0f; // and by this many steps of the depth buffer
+constexpr double kMarksNearShare = 1e-7;  // the marks' near plane, of their far one
+constexpr double kPointBoxMargin = 1e-4;  // of the distance, for a box of no extent
+constexpr double kSlabRatio = 1000.0; // far over near of one depth slab: the 24-bit depth buffer
+                                      // then resolves 6e-5 of the distance, well within a
+                                      // pixel of any view
 
 Vec3d Unit(const Vec3d& v, const Vec3d& fallback)
 {
@@ -42,9 +51,46 @@ Vec3d Unit(const Vec3d& v, const Vec3d& fallback)
     return length > 0.0 ? v / length : fallback;
 }
 
-bool FacesEye(const Vec3d& p, const Vec3d& eye)
+// The user points of the object, as its "Num Points" says.
+int PointCount(const PreviewObject& object)
 {
-    return (eye - p).Dot(p) > 0.0;
+    const int index = FindParam(object, "Num Points");
+    return index < 0 ? 0 : object.GetParam(index)->GetInt();
+}
+
+// The distances along the view axis that hold box, with a margin; false when all of it lies
+// behind the eye.
+bool DepthRange(const Camera& camera, const BBox3d& box, double& nearDistance, double& farDistance)
+{
+    const Vec3d eye = camera.Eye();
+    const Vec3d forward = camera.Forward();
+    double nearest = std::numeric_limits<double>::infinity();
+    double farthest = -nearest;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3d p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                      (corner & 4) ? box.max.z : box.min.z);
+        const double depth = (p - eye).Dot(forward);
+        nearest = std::min(nearest, depth);
+        farthest = std::max(farthest, depth);
+    }
+    // A box of no extent (all points in one place) still gets a margin of its distance.
+    const double margin = std::max((box.max - box.min).Length() * kPathDepthMargin,
+                                   std::fabs(farthest) * kPointBoxMargin);
+    farDistance = farthest + margin;
+    if (!(farDistance > 0.0) || !std::isfinite(farDistance))
+        return false;
+    nearDistance = std::max(nearest - margin, farDistance * kMinPathNearShare);
+    return true;
+}
+
+// The planet's surface seen by camera; the last one is kept, since the window draws frame after
+// frame from one eye (idle, or while a point is dragged).
+const PlanetSurface& SurfaceFor(const Camera& camera, bool textured)
+{
+    static std::unique_ptr<PlanetSurface> last;
+    if (!last || !last->SameAs(camera, textured))
+        last = std::make_unique<PlanetSurface>(camera, textured);
+    return *last;
 }
 
 void LoadCameraMatrices(const Camera& camera)
@@ -67,67 +113,76 @@ void RestoreMatrices()
     glPopMatrix();
 }
 
-// The surface colour at p, lit by a sun behind the eye.
-void GlobeVertex(const Vec3d& p, const Vec3d& eye, double radius)
+// The rasters' ground in the depth buffer over slab's range (no colour), pushed back by about a
+// pixel's depth slope so that a path lying on it shows; depth testing stays on.
+void DrawGroundDepth(const Camera& slab)
 {
-    const double* base = kSea;
-    double mixed[3];
-    // A procedural terrain colours the globe itself; rasters draw their own mesh over the sphere,
-    // which keeps the sea's colour elsewhere.
-    if (globalCore.HasTerrain() && GroundRasters::Installed() == nullptr) {
-        FunContext context = globalCore.currentContext;
-        context.evalPosition = p;
-        const double share = std::clamp(globalCore.PlanetHeight(&context, 0) / kHighLand, 0.0, 1.0);
-        for (int i = 0; i < 3; ++i)
-            mixed[i] = kLowLand[i] + (kHighLandColour[i] - kLowLand[i]) * share;
-        base = mixed;
-    }
-    const double light =
-        kAmbient + kDiffuse * std::max(0.0, (p / radius).Dot(Unit(eye, Vec3d(0.0, 0.0, 1.0))));
-    glColor3d(base[0] * light, base[1] * light, base[2] * light);
-    glVertex3d(p.x, p.y, p.z);
-}
-
-void DrawShadedGlobe(const Vec3d& eye, double radius)
-{
-    glBegin(GL_TRIANGLES);
-    for (int latitude = -90; latitude < 90; latitude += kGlobeShadeStep) {
-        for (int longitude = -180; longitude < 180; longitude += kGlobeShadeStep) {
-            const Vec3d a = SpherePoint(radius, latitude, longitude);
-            const Vec3d b = SpherePoint(radius, latitude, longitude + kGlobeShadeStep);
-            const Vec3d c =
-                SpherePoint(radius, latitude + kGlobeShadeStep, longitude + kGlobeShadeStep);
-            const Vec3d d = SpherePoint(radius, latitude + kGlobeShadeStep, longitude);
-            if (!FacesEye(a, eye) && !FacesEye(b, eye) && !FacesEye(c, eye) && !FacesEye(d, eye))
-                continue;
-            for (const Vec3d* v : {&a, &b, &c, &a, &c, &d})
-                GlobeVertex(*v, eye, radius);
-        }
-    }
-    glEnd();
-}
-
-void GridSegment(const Vec3d& a, const Vec3d& b, const Vec3d& eye)
-{
-    if (!FacesEye(a, eye) || !FacesEye(b, eye))
+    if (GroundRasters::Installed() == nullptr)
         return;
-    glVertex3d(a.x, a.y, a.z);
-    glVertex3d(b.x, b.y, b.z);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(kGroundDepthSlope, kGroundDepthUnits);
+    LoadCameraMatrices(slab);
+    DrawGroundMesh(slab);
+    RestoreMatrices();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
 }
 
-void DrawGlobeGrid(const Vec3d& eye, double radius)
+// The planet's colour, then the rasters' ground over the sphere.
+void DrawPlanetColour(const PlanetSurface& planet, const Camera& camera, bool textured)
 {
-    glColor3dv(kGridColour);
-    glBegin(GL_LINES);
-    for (int latitude = -90 + kGlobeLineStep; latitude < 90; latitude += kGlobeLineStep)
-        for (int longitude = -180; longitude < 180; longitude += kGlobeLineSegment)
-            GridSegment(SpherePoint(radius, latitude, longitude),
-                        SpherePoint(radius, latitude, longitude + kGlobeLineSegment), eye);
-    for (int longitude = -180; longitude < 180; longitude += kGlobeLineStep)
-        for (int latitude = -90; latitude < 90; latitude += kGlobeLineSegment)
-            GridSegment(SpherePoint(radius, latitude, longitude),
-                        SpherePoint(radius, latitude + kGlobeLineSegment, longitude), eye);
-    glEnd();
+    planet.DrawColour(camera);
+    if (!textured || planet.Empty() || GroundRasters::Installed() == nullptr)
+        return;
+    // The rasters' ground over the sphere, hiding its own far slopes, with planes out to where
+    // the highest ground beyond the horizon may show; the depth it leaves is cleared.
+    const double radius = globalCore.PlanetRadius();
+    const double eyeDistance = camera.Eye().Length();
+    const double highest = radius + kHighestGround;
+    const double farDistance = std::sqrt(eyeDistance * eyeDistance - radius * radius) +
+                               std::sqrt(highest * highest - radius * radius);
+    Camera ground = camera;
+    ground.SetClipRange(farDistance * kGroundNearShare, farDistance);
+    LoadCameraMatrices(ground);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    DrawGroundMesh(ground);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    RestoreMatrices();
+}
+
+void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext& drawing,
+                     bool textured)
+{
+    for (PreviewObject* object : objects) {
+        if (textured)
+            object->TextureDraw(&drawing);
+        else
+            object->WireDraw(&drawing);
+    }
+}
+
+// The depths the slabs span: every object, and down to the planet's nearest depth in view so
+// that no part of it in front of an object is clipped away by a slab's near plane; when one slab
+// can hold the planet whole, out to its farthest, so that nothing of it is clipped at the far
+// plane (clipping its patches costs more than drawing them). False when no object has a place.
+bool SceneDepthRange(const std::vector<PreviewObject*>& objects, const Camera& camera,
+                     const PlanetSurface& planet, double& nearest, double& farthest)
+{
+    BBox3d box;
+    if (!PathBounds(objects, box) || !DepthRange(camera, box, nearest, farthest))
+        return false;
+    if (!planet.Empty()) {
+        nearest = std::min(nearest, std::max(planet.NearestDepth(camera) * kPlanetNearMargin,
+                                             farthest * kMinPlanetNearShare));
+        const double planetFar = planet.FarthestDistance();
+        if (planetFar > farthest && planetFar <= nearest * kSlabRatio)
+            farthest = planetFar;
+    }
+    return true;
 }
 
 } // namespace
@@ -150,29 +205,61 @@ void SphereCoordinates(const Vec3d& p, double& latitude, double& longitude, doub
     longitude = std::atan2(p.y, p.x) / kDegreesToRadians;
 }
 
-// The planet as the views show it behind the objects: shaded in the textured view, a grid of
-// latitudes and longitudes in the wire-frame view. Without depth testing the objects, drawn
-// later, always lie in front.
 void DrawPlanet(const Camera& camera, bool textured)
+{
+    DrawPlanetColour(SurfaceFor(camera, textured), camera, textured);
+}
+
+bool PathBounds(const std::vector<PreviewObject*>& objects, BBox3d& box)
+{
+    bool any = false;
+    const auto include = [&](const Vec3d& p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return;
+        if (!any)
+            box = BBox3d(p, p);
+        box.Include(p);
+        any = true;
+    };
+    for (PreviewObject* object : objects) {
+        if (!object->Valid())
+            continue;
+        const int count = PointCount(*object);
+        for (int i = 0; i < count; ++i)
+            include(ToWorld(*object, object->GetGlobalPoint(i)));
+        for (int i = 0; i <= kBoundsSamples; ++i) {
+            Vec3d p, tangent, bend;
+            if (object->EvaluatePoint(static_cast<double>(i) / kBoundsSamples, p, tangent, bend))
+                include(ToWorld(*object, p));
+        }
+    }
+    return any;
+}
+
+bool PlanetHides(const Camera& camera, const Vec3d& p)
 {
     const double radius = globalCore.PlanetRadius();
     const Vec3d eye = camera.Eye();
-    if (!(radius > 0.0) || eye.Length() <= radius * (1.0 + kEyeOutsideMargin))
-        return;
-    LoadCameraMatrices(camera);
-    if (textured) {
-        DrawShadedGlobe(eye, radius);
-        // The rasters' ground hides its own far slopes; the objects still draw over everything.
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        DrawGroundMesh(camera);
-        glDisable(GL_DEPTH_TEST);
-        glClear(GL_DEPTH_BUFFER_BIT);
-    } else {
-        DrawGlobeGrid(eye, radius);
-    }
-    RestoreMatrices();
+    const Vec3d d = p - eye;
+    const double length = d.Length();
+    if (!(radius > 0.0) || !(length > 0.0) || !std::isfinite(length))
+        return false;
+    // The pixel's size at p's distance from the eye, as the drawing sinks its depth.
+    const double lowered =
+        radius - kPlanetDepthPixels * camera.PixelSize(eye + camera.Forward()) * length;
+    if (!(lowered > 0.0) || !(eye.Length() > radius))
+        return false;
+    // The segment's point nearest to the centre.
+    const Vec3d u = d / length;
+    const double t = std::clamp(-eye.Dot(u), 0.0, length);
+    return (eye + u * t).LengthSquared() < lowered * lowered;
 }
+
+bool PointVisible(const Camera& camera, const Vec3d& p)
+{
+    return (p - camera.Eye()).Dot(camera.Forward()) > 0.0 && !PlanetHides(camera, p);
+}
+
 void PrepareContext(OffscreenContext& context, int width, int height)
 {
     if (context.Valid()) {
@@ -194,26 +281,81 @@ void ClearView(int width, int height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void DrawObjects(const std::vector<PreviewObject*>& objects, Camera& camera,
-                 const ViewSettings& view)
+void DrawWorld(const std::vector<PreviewObject*>& objects, const Camera& camera,
+               const ViewSettings& view)
 {
+    // Held for the whole drawing: nothing below asks for another surface.
+    const PlanetSurface& planet = SurfaceFor(camera, view.textured);
+    DrawPlanetColour(planet, camera, view.textured);
+    Camera whole = camera;
+    for (PreviewObject* object : objects)
+        object->UpdatePreview(&whole, &globalCore.currentContext);
+
     DrawingContext drawing;
     drawing.uiState = view.uiState;
     drawing.viewportWidth = camera.Width();
     drawing.viewportHeight = camera.Height();
-    drawing.camera = &camera;
-    for (PreviewObject* object : objects) {
-        object->UpdatePreview(&camera, &globalCore.currentContext);
-        if (view.textured)
-            object->TextureDraw(&drawing);
-        else
-            object->WireDraw(&drawing);
+    drawing.camera = &whole;
+    double nearest = 0.0;
+    double farthest = 0.0;
+    if (!SceneDepthRange(objects, camera, planet, nearest, farthest)) {
+        DrawObjectsOnce(objects, drawing, view.textured); // nothing with a place to hide
+        return;
     }
-    if (view.overlay) {
-        BeginOverlay(drawing);
-        for (PreviewObject* object : objects)
-            object->Draw2DUI(&drawing);
+    // Far to near: what a nearer slab draws lies in front of everything drawn before it.
+    for (double slabFar = farthest;;) {
+        const double slabNear = std::max(nearest, slabFar / kSlabRatio);
+        Camera slab = camera;
+        slab.SetClipRange(slabNear, slabFar);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        planet.DrawDepth(slab);
+        DrawGroundDepth(slab);
+        drawing.camera = &slab;
+        DrawObjectsOnce(objects, drawing, view.textured);
+        if (!(slabNear > nearest))
+            break;
+        slabFar = slabNear;
     }
+    glDisable(GL_DEPTH_TEST);
+}
+
+Camera PlanetDepthForMarks(const std::vector<PreviewObject*>& objects, const Camera& camera,
+                           bool textured)
+{
+    Camera marks = camera;
+    const PlanetSurface& planet = SurfaceFor(camera, textured);
+    double nearest = 0.0;
+    double farthest = 0.0;
+    if (!SceneDepthRange(objects, camera, planet, nearest, farthest))
+        return marks;
+    marks.SetClipRange(std::max(nearest, farthest * kMarksNearShare), farthest);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    planet.DrawDepth(marks);
+    DrawGroundDepth(marks);
+    glDisable(GL_DEPTH_TEST);
+    return marks;
+}
+
+bool ShownPointsCamera::WorldToScreen(const Vec3d& p, Vec2d& screen) const
+{
+    return PointVisible(*this, p) && Camera::WorldToScreen(p, screen);
+}
+
+void DrawOverlay(const std::vector<PreviewObject*>& objects, const Camera& camera,
+                 const ViewSettings& view)
+{
+    if (!view.overlay)
+        return;
+    ShownPointsCamera shown(camera);
+    CurrentCameraScope current(&shown);
+    DrawingContext drawing;
+    drawing.uiState = view.uiState;
+    drawing.viewportWidth = camera.Width();
+    drawing.viewportHeight = camera.Height();
+    drawing.camera = &shown;
+    BeginOverlay(drawing);
+    for (PreviewObject* object : objects)
+        object->Draw2DUI(&drawing);
 }
 
 std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
@@ -223,8 +365,8 @@ std::vector<std::uint8_t> RenderScene(OffscreenContext& context,
     PrepareContext(context, camera.Width(), camera.Height());
     CurrentCameraScope current(&camera);
     ClearView(camera.Width(), camera.Height());
-    DrawPlanet(camera, view.textured);
-    DrawObjects(objects, camera, view);
+    DrawWorld(objects, camera, view);
+    DrawOverlay(objects, camera, view);
     glFinish();
     std::vector<std::uint8_t> pixels;
     if (!context.ReadPixels(pixels))

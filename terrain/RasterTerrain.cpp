@@ -136,6 +136,11 @@ struct RasterTerrain::Raster
         return std::isfinite(longitude) && std::isfinite(latitude);
     }
 
+    bool Open(std::string& fault);
+    bool ReadPlacement(std::string& fault);
+    bool FindBounds(std::string& fault);
+    bool ReadBlockLayout(std::string& fault);
+
     bool Covers(double longitude, double latitude) const
     {
         return latitude >= searchSouth && latitude <= searchNorth && longitude >= searchWest &&
@@ -148,79 +153,86 @@ RasterTerrain::~RasterTerrain() = default;
 RasterTerrain::RasterTerrain(RasterTerrain&&) noexcept = default;
 RasterTerrain& RasterTerrain::operator=(RasterTerrain&&) noexcept = default;
 
-bool RasterTerrain::Add(const std::string& path, std::string& error)
+// The steps of RasterTerrain::Add, each false with fault (without the path) saying why.
+
+// The dataset and its first band, with its size in cells.
+bool RasterTerrain::Raster::Open(std::string& fault)
 {
-    RegisterDrivers();
-    QuietGdal quiet;
-    auto raster = std::make_unique<Raster>();
-    raster->path = path;
-    raster->dataset = GDALOpen(path.c_str(), GA_ReadOnly);
-    if (raster->dataset == nullptr) {
-        error = path + ": " + GdalReason("GDAL cannot open it");
+    dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (dataset == nullptr) {
+        fault = GdalReason("GDAL cannot open it");
         return false;
     }
-    if (GDALGetRasterCount(raster->dataset) < 1) {
-        error = path + ": it holds no raster band";
+    if (GDALGetRasterCount(dataset) < 1) {
+        fault = "it holds no raster band";
         return false;
     }
-    raster->band = GDALGetRasterBand(raster->dataset, 1);
-    raster->width = GDALGetRasterXSize(raster->dataset);
-    raster->height = GDALGetRasterYSize(raster->dataset);
-    if (raster->width < 1 || raster->height < 1) {
-        error = path + ": the raster has no cells";
+    band = GDALGetRasterBand(dataset, 1);
+    width = GDALGetRasterXSize(dataset);
+    height = GDALGetRasterYSize(dataset);
+    if (width < 1 || height < 1) {
+        fault = "the raster has no cells";
         return false;
     }
-    if (GDALGetGeoTransform(raster->dataset, raster->toPlane) != CE_None ||
-        !GDALInvGeoTransform(raster->toPlane, raster->toCell)) {
-        error = path + ": the raster has no georeference (no placement of its cells)";
+    int hasNoDataValue = 0;
+    noData = GDALGetRasterNoDataValue(band, &hasNoDataValue);
+    hasNoData = hasNoDataValue != 0;
+    return true;
+}
+
+// Where the cells lie: the geotransform both ways and the transformations between the raster's
+// coordinates and longitude, latitude (none needed for longitude, latitude on WGS 84).
+bool RasterTerrain::Raster::ReadPlacement(std::string& fault)
+{
+    if (GDALGetGeoTransform(dataset, toPlane) != CE_None || !GDALInvGeoTransform(toPlane, toCell)) {
+        fault = "the raster has no georeference (no placement of its cells)";
         return false;
     }
-    OGRSpatialReferenceH rasterSrs = GDALGetSpatialRef(raster->dataset);
+    OGRSpatialReferenceH rasterSrs = GDALGetSpatialRef(dataset);
     if (rasterSrs == nullptr) {
-        error = path + ": the raster has no georeference (no coordinate system; an ASCII grid "
-                       "gets one from a .prj file beside it)";
+        fault = "the raster has no georeference (no coordinate system; an ASCII grid gets one "
+                "from a .prj file beside it)";
         return false;
     }
     OGRSpatialReferenceH planeSrs = OSRClone(rasterSrs);
     OSRSetAxisMappingStrategy(planeSrs, OAMS_TRADITIONAL_GIS_ORDER);
     OGRSpatialReferenceH lonLatSrs = NewLonLat();
-    raster->lonLat = OSRIsGeographic(planeSrs) && OSRIsSameGeogCS(planeSrs, lonLatSrs);
-    if (!raster->lonLat) {
-        raster->fromLonLat = OCTNewCoordinateTransformation(lonLatSrs, planeSrs);
-        raster->toLonLat = OCTNewCoordinateTransformation(planeSrs, lonLatSrs);
+    lonLat = OSRIsGeographic(planeSrs) && OSRIsSameGeogCS(planeSrs, lonLatSrs);
+    if (!lonLat) {
+        fromLonLat = OCTNewCoordinateTransformation(lonLatSrs, planeSrs);
+        toLonLat = OCTNewCoordinateTransformation(planeSrs, lonLatSrs);
     }
     OSRDestroySpatialReference(planeSrs);
     OSRDestroySpatialReference(lonLatSrs);
-    if (!raster->lonLat && (raster->fromLonLat == nullptr || raster->toLonLat == nullptr)) {
-        error = path + ": " +
-                GdalReason("no transformation of its coordinates to latitude and longitude");
+    if (!lonLat && (fromLonLat == nullptr || toLonLat == nullptr)) {
+        fault = GdalReason("no transformation of its coordinates to latitude and longitude");
         return false;
     }
+    return true;
+}
 
-    // The corners in latitude and longitude: all within the globe's ranges.
-    Bounds bounds;
+// The corners in latitude and longitude, all within the globe's ranges, and the bounds searched.
+bool RasterTerrain::Raster::FindBounds(std::string& fault)
+{
     bounds.south = std::numeric_limits<double>::infinity();
     bounds.north = -bounds.south;
     bounds.west = bounds.south;
     bounds.east = -bounds.south;
-    const double corners[4][2] = {
-        {0.0, 0.0},
-        {static_cast<double>(raster->width), 0.0},
-        {0.0, static_cast<double>(raster->height)},
-        {static_cast<double>(raster->width), static_cast<double>(raster->height)}};
+    const double corners[4][2] = {{0.0, 0.0},
+                                  {static_cast<double>(width), 0.0},
+                                  {0.0, static_cast<double>(height)},
+                                  {static_cast<double>(width), static_cast<double>(height)}};
     for (const auto& corner : corners) {
         double longitude = 0.0;
         double latitude = 0.0;
-        if (!raster->LonLatOf(corner[0], corner[1], longitude, latitude)) {
-            error = path + ": " +
-                    GdalReason("a corner cannot be transformed to latitude and "
-                               "longitude");
+        if (!LonLatOf(corner[0], corner[1], longitude, latitude)) {
+            fault = GdalReason("a corner cannot be transformed to latitude and longitude");
             return false;
         }
         if (std::fabs(latitude) > 90.0 + kCornerSlack ||
             std::fabs(longitude) > 180.0 + kCornerSlack) {
-            error = path + ": a corner lies at latitude " + std::to_string(latitude) +
-                    ", longitude " + std::to_string(longitude) + ", beyond +-90 and +-180 degrees";
+            fault = "a corner lies at latitude " + std::to_string(latitude) + ", longitude " +
+                    std::to_string(longitude) + ", beyond +-90 and +-180 degrees";
             return false;
         }
         bounds.south = std::min(bounds.south, latitude);
@@ -228,33 +240,49 @@ bool RasterTerrain::Add(const std::string& path, std::string& error)
         bounds.west = std::min(bounds.west, longitude);
         bounds.east = std::max(bounds.east, longitude);
     }
-    bounds.cellDegrees = (bounds.north - bounds.south) / raster->height;
-    raster->bounds = bounds;
+    bounds.cellDegrees = (bounds.north - bounds.south) / height;
     const double marginLatitude = (bounds.north - bounds.south) * kBoundsMargin;
     const double marginLongitude = (bounds.east - bounds.west) * kBoundsMargin;
-    raster->searchSouth = bounds.south - marginLatitude;
-    raster->searchNorth = bounds.north + marginLatitude;
-    raster->searchWest = bounds.west - marginLongitude;
-    raster->searchEast = bounds.east + marginLongitude;
+    searchSouth = bounds.south - marginLatitude;
+    searchNorth = bounds.north + marginLatitude;
+    searchWest = bounds.west - marginLongitude;
+    searchEast = bounds.east + marginLongitude;
+    return true;
+}
 
-    GDALGetBlockSize(raster->band, &raster->blockWidth, &raster->blockHeight);
-    if (raster->blockWidth < 1 || raster->blockHeight < 1) {
-        error = path + ": the raster reports no block size";
+// The blocks the raster is stored in: each read whole when a cell of it is asked for.
+bool RasterTerrain::Raster::ReadBlockLayout(std::string& fault)
+{
+    GDALGetBlockSize(band, &blockWidth, &blockHeight);
+    if (blockWidth < 1 || blockHeight < 1) {
+        fault = "the raster reports no block size";
         return false;
     }
-    const double blockBytes = static_cast<double>(raster->blockWidth) *
-                              static_cast<double>(raster->blockHeight) * sizeof(double);
+    const double blockBytes =
+        static_cast<double>(blockWidth) * static_cast<double>(blockHeight) * sizeof(double);
     if (blockBytes > static_cast<double>(kMaxBlockBytes)) {
-        error = path + ": the raster is stored in blocks of " + std::to_string(raster->blockWidth) +
-                " x " + std::to_string(raster->blockHeight) +
+        fault = "the raster is stored in blocks of " + std::to_string(blockWidth) + " x " +
+                std::to_string(blockHeight) +
                 " cells, too large to read in pieces (rewrite it tiled, e.g. as a GeoTIFF with "
                 "TILED=YES)";
         return false;
     }
-    raster->blocksAcross = (raster->width + raster->blockWidth - 1) / raster->blockWidth;
-    int hasNoData = 0;
-    raster->noData = GDALGetRasterNoDataValue(raster->band, &hasNoData);
-    raster->hasNoData = hasNoData != 0;
+    blocksAcross = (width + blockWidth - 1) / blockWidth;
+    return true;
+}
+
+bool RasterTerrain::Add(const std::string& path, std::string& error)
+{
+    RegisterDrivers();
+    QuietGdal quiet;
+    auto raster = std::make_unique<Raster>();
+    raster->path = path;
+    std::string fault;
+    if (!raster->Open(fault) || !raster->ReadPlacement(fault) || !raster->FindBounds(fault) ||
+        !raster->ReadBlockLayout(fault)) {
+        error = path + ": " + fault;
+        return false;
+    }
     m_rasters.push_back(std::move(raster));
     return true;
 }

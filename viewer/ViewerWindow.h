@@ -110,6 +110,10 @@ private:
     void DeleteSelected();
     bool SurfaceUnderCursor(Vec3d& p) const;
     void SelectUnderCursor();
+    // Picking what the view shows (ViewerWindow_Pick.cpp).
+    bool HitHidden(PreviewObject& object) const;
+    void HoverSelected();
+    void DragSelected();
     void Shortcut(int key, bool shift);
     void Undo();
     void Redo();
@@ -189,6 +193,8 @@ private:
     int m_framebufferHeight = 0;
     double m_cursorX = 0.0; // window coordinates
     double m_cursorY = 0.0;
+    double m_seenCursorX = 0.0; // where the dragged point was last seen (window coordinates)
+    double m_seenCursorY = 0.0;
     bool m_buttons[3] = {false, false, false}; // left, right, middle held (scripted runs)
     bool m_shift = false;
     bool m_ctrl = false;

@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include "ObjectAccess.h"
+#include "SceneRender.h"
 #include "SelectRange.h"
 
 #include <GLFW/glfw3.h>
@@ -83,14 +84,14 @@ void ViewerWindow::OnCursor(double x, double y)
         return;
     }
     case Drag::Edit:
-        SendToSelected(kMove);
+        DragSelected();
         return;
     case Drag::None:
         break;
     }
     // Hover follows every move that the panel does not take.
     if (m_tool == Tool::Select && !ImGui::GetIO().WantCaptureMouse)
-        SendToSelected(kMove);
+        HoverSelected();
 }
 
 bool ViewerWindow::SurfaceUnderCursor(Vec3d& p) const
@@ -115,7 +116,7 @@ void ViewerWindow::SelectUnderCursor()
         if (static_cast<int>(i) == m_document.Selected())
             continue;
         Vec3d hit;
-        if (objects[i]->QuickHit(origin, direction, hit) == 0)
+        if (objects[i]->QuickHit(origin, direction, hit) == 0 || !PointVisible(m_camera, hit))
             continue;
         const double distance = (hit - origin).Length();
         if (distance < nearestDistance) {
@@ -126,7 +127,7 @@ void ViewerWindow::SelectUnderCursor()
     if (nearest == EditDocument::kNoSelection)
         return;
     m_document.Select(nearest);
-    SendToSelected(kMove); // the new selection learns what lies under the cursor
+    HoverSelected(); // the new selection learns what lies under the cursor
 }
 
 void ViewerWindow::PressLeft()
@@ -156,7 +157,9 @@ void ViewerWindow::PressLeft()
         return;
     }
     const int selected = m_document.Selected();
-    if (selected != EditDocument::kNoSelection) {
+    // A press over a part of the selected path that the view does not show is a press away
+    // from it: the object never sees it.
+    if (selected != EditDocument::kNoSelection && !HitHidden(*m_document.SelectedObject())) {
         const int hovered = HoveredPoint();
         if (hovered >= 0)
             m_pointIndex = hovered; // the point editor shows the point last pressed
@@ -171,6 +174,8 @@ void ViewerWindow::PressLeft()
             if (m_ctrl)
                 AfterInsertOrDelete(before);
             m_drag = Drag::Edit;
+            m_seenCursorX = m_cursorX;
+            m_seenCursorY = m_cursorY;
             return;
         }
         // A press away from the selected path: no drag; the press may have changed nothing.

@@ -62,6 +62,10 @@ struct Scene
             object->MouseUp(SpherePoint(radius, 40.0 + kPathLength, longitude + 1.0),
                             &globalCore.currentContext);
             SetIntParam(*object, "Num Points", kPoints);
+            // Onto the ground, as a user would: the creation drag's straight line runs up to 9 km
+            // under the globe, where the window hides it and lets nothing grab it.
+            SetSelectRange(*object, 0, kPoints - 1);
+            SetIntParam(*object, "Drop to ground !", 1);
         }
         document->Select(0);
         window = std::make_unique<ViewerWindow>(*document);

@@ -300,7 +300,9 @@ TEST_F(WindowScript, RealXInputUnderAWindowManager)
                          second.y - PixelOf(m_before.paths[0][0]).y),
               20.0)
         << "the orbit moves point 0 too little on the screen to tell the views apart";
-    const Pixel secondTo{second.x - 50.0, second.y + 30.0};
+    // Up the screen: the point rises from the ground at its eye distance (down the screen it
+    // would sink below the ground, where the window keeps it from going).
+    const Pixel secondTo{second.x - 50.0, second.y - 30.0};
 
     std::vector<std::string> input{"xdotool",           "search",         "--sync", "--name",
                                    "path.qzp - qzhost", "windowactivate", "--sync", "%1"};
