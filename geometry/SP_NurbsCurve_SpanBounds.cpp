@@ -44,8 +44,8 @@ float Up(double x)
     return static_cast<double>(f) < x ? std::nextafter(f, FLT_MAX) : f;
 }
 
-// Whether every coordinate of v has a finite float (one that is not a number passes: its boxes
-// are never opened, in floats as in doubles).
+// Whether every coordinate of v lies within the floats' range, where converting it is defined (one
+// that is not a number passes: it stays one in the float, as it was in the double).
 bool FitsFloat(const Vec3d& v)
 {
     return !(Largest(v) > FLT_MAX);
@@ -131,7 +131,8 @@ void SP_NurbsCurve::UpdateSpanBounds()
             level[up++] = level[levelCount - 1];
         levelCount = up;
     }
-    // Boxes beyond the floats' range are not kept: such a curve is searched group by group.
+    // Boxes beyond the floats' range are not kept (their conversion is undefined): such a curve is
+    // searched group by group.
     if (!FitsFloat(lows[level[0]]) || !FitsFloat(highs[level[0]]))
         return;
     // Each node is widened by kBoundUlps units of its half extents before its corners are
