@@ -49,17 +49,15 @@ struct PowerSpan
 };
 
 // A node of the closest-point search's tree over the spans: a box holding every curve point of
-// spans firstSpan .. lastSpan. A leaf (left < 0) holds one span. The box's corners are floats
-// rounded outwards (36 bytes a node instead of 64 with doubles): a node only decides whether
-// the spans below it are looked at, so a box a float's rounding wider costs no answer.
+// spans firstSpan .. lastSpan. A leaf (left < 0) holds one span.
 struct SpanBound
 {
-    float low[3];           // scene units, rounded down
-    float high[3];          // rounded up
-    std::int16_t left = -1; // child nodes; -1 for a leaf (nodes < 2 kMostTreeSpans)
-    std::int16_t right = -1;
-    std::int32_t firstSpan = 0;
-    std::int32_t lastSpan = 0;
+    Vec3d centre;  // scene units
+    Vec3d half;    // half the box's extent along each axis, rounded outwards
+    int left = -1; // child nodes; -1 for a leaf
+    int right = -1;
+    int firstSpan = 0;
+    int lastSpan = 0;
 };
 
 // Curves of more non-empty spans than this (the object's have at most 65) are searched group by

@@ -414,11 +414,7 @@ private:
             const SpanBound& b = tree[node];
             if (b.lastSpan < first || b.firstSpan > last)
                 return -1.0;
-            const Vec3d low(b.low[0], b.low[1], b.low[2]);
-            const Vec3d high(b.high[0], b.high[1], b.high[2]);
-            const Vec3d centre = (low + high) * 0.5;
-            const Vec3d half = (high - low) * 0.5;
-            const double gap2 = BoxGap2(m_metric.Offset(centre), m_metric.Spread(half));
+            const double gap2 = BoxGap2(m_metric.Offset(b.centre), m_metric.Spread(b.half));
             return gap2 < Reach2() ? gap2 : -1.0;
         };
         const auto push = [&](int node, double gap2) {

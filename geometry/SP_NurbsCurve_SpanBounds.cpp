@@ -31,26 +31,6 @@ double Largest(const Vec3d& v)
     return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
 }
 
-// x as a float no greater (Down) or no less (Up) than it; x must lie within the floats' range.
-float Down(double x)
-{
-    const float f = static_cast<float>(x);
-    return static_cast<double>(f) > x ? std::nextafter(f, -FLT_MAX) : f;
-}
-
-float Up(double x)
-{
-    const float f = static_cast<float>(x);
-    return static_cast<double>(f) < x ? std::nextafter(f, FLT_MAX) : f;
-}
-
-// Whether every coordinate of v lies within the floats' range, where converting it is defined (one
-// that is not a number passes: it stays one in the float, as it was in the double).
-bool FitsFloat(const Vec3d& v)
-{
-    return !(Largest(v) > FLT_MAX);
-}
-
 // The box of count records' positions (count >= 1).
 void RecordsBox(const GlobalPointInfo* records, std::uint32_t count, Vec3d& low, Vec3d& high)
 {
@@ -80,7 +60,7 @@ void SP_NurbsCurve::UpdateSpanBounds()
     CurveWorkspace& ws = *m_workspace;
     RecordsBox(m_points.data(), m_pointCount, ws.pointsLow, ws.pointsHigh);
     ws.boundRoot = -1;
-    // The nodes' boxes in doubles: kept only while the tree is built.
+    // The nodes' boxes, which the spheres are drawn around: kept only while the tree is built.
     Vec3d lows[2 * kMostTreeSpans];
     Vec3d highs[2 * kMostTreeSpans];
     int count = 0;
@@ -121,8 +101,8 @@ void SP_NurbsCurve::UpdateSpanBounds()
             SpanBound& parent = ws.boundTree[static_cast<std::size_t>(next)];
             lows[next] = Lowest(lows[level[k]], lows[level[k + 1]]);
             highs[next] = Highest(highs[level[k]], highs[level[k + 1]]);
-            parent.left = static_cast<std::int16_t>(level[k]);
-            parent.right = static_cast<std::int16_t>(level[k + 1]);
+            parent.left = level[k];
+            parent.right = level[k + 1];
             parent.firstSpan = a.firstSpan;
             parent.lastSpan = b.lastSpan;
             level[up++] = next++;
@@ -131,25 +111,11 @@ void SP_NurbsCurve::UpdateSpanBounds()
             level[up++] = level[levelCount - 1];
         levelCount = up;
     }
-    // Boxes beyond the floats' range are not kept (their conversion is undefined): such a curve is
-    // searched group by group.
-    if (!FitsFloat(lows[level[0]]) || !FitsFloat(highs[level[0]]))
-        return;
-    // Each node is widened by kBoundUlps units of its half extents before its corners are
-    // rounded outwards to floats, which more than covers the rounding of the centre and half
-    // extents the search works out from them in doubles: those are exact unless one corner is
-    // below 2^-29 of the other, and then the half extent is about the larger corner itself.
     for (int k = 0; k < next; ++k) {
         SpanBound& b = ws.boundTree[static_cast<std::size_t>(k)];
-        const Vec3d widen = (highs[k] - lows[k]) * (0.5 * kBoundUlps * DBL_EPSILON);
-        const Vec3d low = lows[k] - widen;
-        const Vec3d high = highs[k] + widen;
-        b.low[0] = Down(low.x);
-        b.low[1] = Down(low.y);
-        b.low[2] = Down(low.z);
-        b.high[0] = Up(high.x);
-        b.high[1] = Up(high.y);
-        b.high[2] = Up(high.z);
+        b.centre = (lows[k] + highs[k]) * 0.5;
+        const Vec3d half = (highs[k] - lows[k]) * 0.5;
+        b.half = half + half * (kBoundUlps * DBL_EPSILON);
     }
     ws.boundRoot = level[0];
 }

@@ -708,27 +708,3 @@ TEST(SP_NurbsCurveNearest, ChordBoundIsTightAtAnArchTop)
 }
 
 } // namespace
-
-namespace {
-
-// The search's tree keeps its boxes in floats: a curve beyond their range (scaled by 2^130, past
-// 3.4e38) or below their normal numbers (2^-140) must be searched as exactly as any other. A
-// power of two scales the points, the rebuild and every distance without rounding.
-TEST(SP_NurbsCurveNearest, ScalesBeyondTheFloatsMatchTheBruteForce)
-{
-    for (const double scale : {0x1p130, 0x1p-140}) {
-        SCOPED_TRACE(scale);
-        RowRandom random(0xF10A7ull);
-        std::vector<Vec3d> points = SmoothWalk(random, 24);
-        for (Vec3d& p : points)
-            p = p * scale;
-        const std::unique_ptr<SP_NurbsCurve> curve = MakeCurve(points, false);
-        const Extent extent = CurveExtent(*curve);
-        Tally tally;
-        for (const Query& q : Queries(random, *curve, extent.size))
-            Check(*curve, extent, q, tally);
-        EXPECT_GT(tally.compared, 8); // lines far from the world's origin are refused
-    }
-}
-
-} // namespace
