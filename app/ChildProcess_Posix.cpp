@@ -15,6 +15,7 @@ extern char** environ;
 namespace {
 constexpr std::size_t kErrorTail = 4096; // bytes of the child's standard error kept
 constexpr int kPollForever = -1;
+constexpr std::size_t kOutputBlock = 16 * 1024; // bytes of the child's output read at a time
 
 void CloseIfOpen(int& fd)
 {
@@ -41,7 +42,8 @@ ChildProcess::~ChildProcess()
     delete m_savedPipeAction;
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string& error)
+bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string& error,
+                         OutputSink output)
 {
     if (m_pid >= 0 || arguments.empty()) {
         error = "a child process is already running";
@@ -49,20 +51,24 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string&
     }
     int input[2];
     int errors[2];
+    int produced[2] = {-1, -1};
     if (::pipe2(input, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-    if (::pipe2(errors, O_CLOEXEC) != 0) {
+    if (::pipe2(errors, O_CLOEXEC) != 0 || (output && ::pipe2(produced, O_CLOEXEC) != 0)) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        ::close(input[0]);
-        ::close(input[1]);
+        for (int* end : {&input[0], &input[1], &errors[0], &errors[1]})
+            CloseIfOpen(*end);
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output)
+        posix_spawn_file_actions_adddup2(&actions, produced[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
     std::vector<std::string> copies(arguments);
     std::vector<char*> argv;
@@ -74,17 +80,23 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string&
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(errors[1]);
+    CloseIfOpen(produced[1]);
     if (spawned != 0) {
         ::close(input[1]);
         ::close(errors[0]);
+        CloseIfOpen(produced[0]);
         error = "cannot run " + arguments[0] + ": " + std::strerror(spawned);
         return false;
     }
     m_pid = pid;
     m_input = input[1];
     m_errors = errors[0];
-    ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_errors, F_SETFL, ::fcntl(m_errors, F_GETFL) | O_NONBLOCK);
+    m_output = produced[0];
+    m_sink = std::move(output);
+    m_outputFailed = false;
+    for (int end : {m_input, m_errors, m_output})
+        if (end >= 0)
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
     // A child that stops reading must make Write fail, not end this process.
     if (m_savedPipeAction == nullptr)
         m_savedPipeAction = new struct sigaction();
@@ -95,7 +107,34 @@ bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string&
     return true;
 }
 
-void ChildProcess::DrainErrors(bool wait)
+// Takes what the child has written to its standard error and output so far; with wait, until
+// it has closed both. False when poll itself fails.
+bool ChildProcess::Drain(bool wait)
+{
+    while (m_errors >= 0 || m_output >= 0) {
+        pollfd p[2];
+        nfds_t count = 0;
+        for (int end : {m_errors, m_output})
+            if (end >= 0)
+                p[count++] = {end, POLLIN, 0};
+        const int ready = ::poll(p, count, wait ? kPollForever : 0);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+            if (p[i].revents == 0)
+                continue;
+            if (p[i].fd == m_errors)
+                DrainErrors();
+            else
+                DrainOutput();
+        }
+        if (!wait)
+            return true;
+    }
+    return true;
+}
+
+void ChildProcess::DrainErrors()
 {
     char buffer[1024];
     while (m_errors >= 0) {
@@ -108,13 +147,29 @@ void ChildProcess::DrainErrors(bool wait)
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && errno == EAGAIN && wait) {
-            pollfd p = {m_errors, POLLIN, 0};
-            ::poll(&p, 1, kPollForever);
+        if (got == 0 || errno != EAGAIN)
+            CloseIfOpen(m_errors);
+        return;
+    }
+}
+
+// A sink that refuses a write ends the output: the child's next write to it fails.
+void ChildProcess::DrainOutput()
+{
+    char buffer[kOutputBlock];
+    while (m_output >= 0) {
+        const ssize_t got = ::read(m_output, buffer, sizeof buffer);
+        if (got > 0) {
+            if (!m_sink(buffer, static_cast<std::size_t>(got))) {
+                m_outputFailed = true;
+                CloseIfOpen(m_output);
+            }
             continue;
         }
-        if (got == 0)
-            CloseIfOpen(m_errors);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || errno != EAGAIN)
+            CloseIfOpen(m_output);
         return;
     }
 }
@@ -122,15 +177,17 @@ void ChildProcess::DrainErrors(bool wait)
 bool ChildProcess::Write(const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
-    while (size > 0 && m_input >= 0) {
-        pollfd p[2] = {{m_input, POLLOUT, 0}, {m_errors, POLLIN, 0}};
-        if (::poll(p, m_errors >= 0 ? 2 : 1, kPollForever) < 0) {
+    while (size > 0 && m_input >= 0 && !m_outputFailed) {
+        pollfd p[3] = {{m_input, POLLOUT, 0}, {m_errors, POLLIN, 0}, {m_output, POLLIN, 0}};
+        if (::poll(p, 3, kPollForever) < 0) { // a negative descriptor is left out by poll
             if (errno == EINTR)
                 continue;
             return false;
         }
         if (p[1].revents != 0)
-            DrainErrors(false);
+            DrainErrors();
+        if (p[2].revents != 0)
+            DrainOutput();
         if (p[0].revents & (POLLERR | POLLHUP))
             return false;
         if (!(p[0].revents & POLLOUT))
@@ -144,7 +201,7 @@ bool ChildProcess::Write(const void* data, std::size_t size)
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
-    return size == 0;
+    return size == 0 && !m_outputFailed;
 }
 
 bool ChildProcess::Finish(std::string& error)
@@ -154,7 +211,7 @@ bool ChildProcess::Finish(std::string& error)
         return false;
     }
     CloseIfOpen(m_input);
-    DrainErrors(true);
+    Drain(true); // after a refused output, until the child has met the closed pipe and ended
     int status = 0;
     pid_t waited = -1;
     do {
@@ -162,6 +219,10 @@ bool ChildProcess::Finish(std::string& error)
     } while (waited < 0 && errno == EINTR);
     m_pid = -1;
     Stop();
+    if (m_outputFailed) {
+        error = "its output could not be written";
+        return false;
+    }
     if (waited >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
     const std::string said = LastLine(m_errorTail);
@@ -186,6 +247,7 @@ void ChildProcess::Stop()
         m_pid = -1;
     }
     CloseIfOpen(m_errors);
+    CloseIfOpen(m_output);
     if (m_pipeSignalSaved) {
         ::sigaction(SIGPIPE, m_savedPipeAction, nullptr);
         m_pipeSignalSaved = false;

@@ -8,7 +8,7 @@
 
 ChildProcess::~ChildProcess() = default;
 
-bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string& error)
+bool ChildProcess::Start(const std::vector<std::string>& arguments, std::string& error, OutputSink)
 {
     error = "cannot run " + (arguments.empty() ? std::string("a program") : arguments[0]) +
             ": child processes are not available in this build";
@@ -26,7 +26,14 @@ bool ChildProcess::Finish(std::string& error)
     return false;
 }
 
-void ChildProcess::DrainErrors(bool) {}
+bool ChildProcess::Drain(bool)
+{
+    return false;
+}
+
+void ChildProcess::DrainErrors() {}
+
+void ChildProcess::DrainOutput() {}
 
 void ChildProcess::Stop() {}
 

@@ -2,6 +2,7 @@
 
 #include "CommandError.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "HostSession.h"
 #include "OptionChecks.h"
 #include "OptionText.h"
@@ -29,7 +30,8 @@ constexpr AddCommand kCommands[] = {
     AddClosestCommand, AddEditCommand, AddRenderCommand, AddAnimateCommand, AddViewCommand,
 };
 
-// One line, whatever the text holds.
+// One line of valid UTF-8 for the terminal, whatever the text holds (names and file names are
+// quoted as they came): line breaks as spaces, other control characters written out.
 std::string OneLine(std::string text)
 {
     for (char& c : text)
@@ -37,43 +39,48 @@ std::string OneLine(std::string text)
             c = ' ';
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    return text;
+    return VisibleText(text);
 }
 
-// What the C library makes of text that is no plain decimal number: "not a finite number" for
-// infinities, NaN and overflows, "not a decimal number" for hexadecimal, else "not a number".
-std::string NumberFault(const std::string& text)
+// A word of the command line that reads as a number that is not finite ("-inf", "-nan"), and
+// what it is the value of: the parser takes words that start with '-' for options, so they surface
+// as a missing value or an unknown option. The owner is the nearest option before it with only
+// numbers between (a value of --nearest X Y Z), else the subcommand's positionals; empty when no
+// word is such a number.
+struct NonFiniteWord
+{
+    std::string word;
+    std::string owner;
+};
+
+bool ReadsAsNumber(const std::string& word)
 {
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size())
-        return "not a number: " + text;
-    return (std::isfinite(value) ? "not a decimal number: " : "not a finite number: ") + text;
+    std::strtod(word.c_str(), &end);
+    return !word.empty() && end == word.c_str() + word.size();
 }
 
-} // namespace
-
-const CLI::Validator kFinite(
-    [](std::string& text) {
-        double value = 0.0;
-        return ParseFiniteNumber(text, value) ? std::string() : NumberFault(text);
-    },
-    "");
-
-namespace {
-// A word of the command line that reads as a number that is not finite ("-inf", "-nan"). The
-// parser takes those that start with '-' for options, so they surface as a missing value.
-std::string NonFiniteWord(int argc, const char* const* argv)
+NonFiniteWord FindNonFiniteWord(const CLI::App& app, int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        char* end = nullptr;
-        const double value = std::strtod(word.c_str(), &end);
-        if (!word.empty() && word.front() == '-' && end == word.c_str() + word.size() &&
-            !std::isfinite(value))
-            return word;
+        if (word.empty() || word.front() != '-' || !ReadsAsNumber(word) ||
+            std::isfinite(std::strtod(word.c_str(), nullptr)))
+            continue;
+        int before = i - 1;
+        while (before > 0 && ReadsAsNumber(argv[before]))
+            --before;
+        const std::string option = before > 0 ? argv[before] : "";
+        if (option.size() > 1 && option.front() == '-' && option.find('=') == std::string::npos)
+            return {word, option};
+        std::string positionals;
+        for (const CLI::App* command : app.get_subcommands())
+            for (const CLI::Option* o : command->get_options())
+                if (o->get_positional() && o->get_name() != "PROJECT")
+                    positionals += (positionals.empty() ? "" : " ") + o->get_name();
+        return {word, positionals};
     }
-    return std::string();
+    return {};
 }
 
 // Standard output is checked once everything is printed: a report that did not arrive (a full
@@ -93,9 +100,10 @@ int FlushOutput(int status, std::ostream& out, std::ostream& err)
 int UsageFault(const CLI::App& app, const CLI::ParseError& error, int argc, const char* const* argv,
                std::ostream& err)
 {
-    const std::string nonFinite = NonFiniteWord(argc, argv);
-    if (!nonFinite.empty()) {
-        err << "qzhost: " << OneLine(NumberFault(nonFinite)) << " (see qzhost --help)\n";
+    const NonFiniteWord nonFinite = FindNonFiniteWord(app, argc, argv);
+    if (!nonFinite.word.empty()) {
+        err << "qzhost: " << OneLine(nonFinite.owner) << (nonFinite.owner.empty() ? "" : ": ")
+            << OneLine(OptionNumberFault(nonFinite.word, false)) << " (see qzhost --help)\n";
         return CommandError::Usage;
     }
     const std::vector<std::string> unused = app.remaining();
@@ -170,11 +178,11 @@ void AddProjectArgument(CLI::App& command, std::string& project)
 }
 
 // --object INDEX: which object of the project, 0 for the first.
-void AddObjectOption(CLI::App& command, std::size_t& object, const CLI::Validator& check)
+void AddObjectOption(CLI::App& command, std::size_t& object)
 {
     command.add_option("--object", object, "index of the object in the project")
         ->type_name("INDEX")
-        ->check(check)
+        ->transform(WholeNumber(0, kLargestIndex))
         ->default_str("0");
 }
 
@@ -235,7 +243,7 @@ int RunQzhost(int argc, const char* const* argv, std::ostream& out, std::ostream
     const CommandSetup setup{modulePath, err, viewRunner, run};
     for (const AddCommand add : kCommands)
         add(app, setup);
-    AddTrackCommands(app, modulePath, run);
+    AddTrackCommands(app, modulePath, err, run);
 
     try {
         app.parse(argc, argv);

@@ -30,9 +30,6 @@ struct CommandSetup
     Run& run;
 };
 
-// A finite number; refuses infinities, NaN, overflow and hexadecimal text.
-extern const CLI::Validator kFinite;
-
 bool EndsWith(const std::string& text, const std::string& end);
 // A parser of a structured option value, run once the option is read.
 CLI::Validator StructuredValue(std::function<bool(const std::string&, std::string&)> check,
@@ -41,8 +38,7 @@ CLI::Validator StructuredValue(std::function<bool(const std::string&, std::strin
 // The project file every query and edit reads, a required positional.
 void AddProjectArgument(CLI::App& command, std::string& project);
 // --object INDEX: which object of the project, 0 for the first.
-void AddObjectOption(CLI::App& command, std::size_t& object,
-                     const CLI::Validator& check = kZeroOrMore);
+void AddObjectOption(CLI::App& command, std::size_t& object);
 // --size WxH and --camera EYE:TARGET:FOV, their text checked as it is read.
 CLI::Option* AddSizeOption(CLI::App& command, std::string& text, const std::string& help);
 CLI::Option* AddCameraOption(CLI::App& command, std::string& text, const std::string& help);

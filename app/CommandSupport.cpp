@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include "CommandError.h"
+#include "FileSystem.h"
 #include "OutputFile.h"
 
 #include <cmath>
@@ -87,7 +88,28 @@ nlohmann::ordered_json VectorJson(const Vec3d& v)
 
 std::string JsonText(const nlohmann::ordered_json& document)
 {
-    return document.dump(2) + "\n";
+    // Names are stored as they came: bytes that are no UTF-8 are printed as U+FFFD rather than
+    // failing the whole answer; control characters are escaped as JSON escapes them.
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void RequireOutputApartFromInputs(const std::string& output, const std::vector<std::string>& inputs)
+{
+    if (output.empty() || OutputFile::IsStandardOutputPath(output) ||
+        platform::KindOf(output) != platform::PathKind::Regular)
+        return;
+    for (const std::string& input : inputs)
+        if (platform::SameFile(output, input))
+            FailUsage(output + ": is the input file " + input +
+                      "; writing it would destroy the input (choose another output)");
+}
+
+std::vector<std::string> InputAndTerrain(const std::string& input,
+                                         const std::vector<std::string>& terrain)
+{
+    std::vector<std::string> inputs(terrain);
+    inputs.push_back(input);
+    return inputs;
 }
 
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out)

@@ -46,8 +46,17 @@ struct CurveSample
 // s (when withDistance), t, point, tangent, bend.
 nlohmann::ordered_json SampleJson(const CurveSample& c, bool withDistance);
 // JSON text as the program prints it: two-space indent, a final line feed. Doubles are in the
-// shortest form that reads back to the same value.
+// shortest form that reads back to the same value; strings are valid UTF-8, ill-formed bytes
+// written as U+FFFD.
 std::string JsonText(const nlohmann::ordered_json& document);
+// Refuses (a usage error, exit 2) an output path that is the same regular file as any of the
+// inputs, however spelled (a link, "./"), before anything is read or written: the input stays.
+// "-", devices, FIFOs and new files are never an input's file.
+void RequireOutputApartFromInputs(const std::string& output,
+                                  const std::vector<std::string>& inputs);
+// The inputs of a command that reads one file and the elevation rasters of --terrain.
+std::vector<std::string> InputAndTerrain(const std::string& input,
+                                         const std::vector<std::string>& terrain);
 // Writes text to path through an OutputFile ("-" is standard output; throws naming the path), or
 // to out when path is empty.
 void WriteOutput(const std::string& path, const std::string& text, std::ostream& out);

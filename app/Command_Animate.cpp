@@ -19,7 +19,7 @@
 #include "PathMotion.h"
 #include "ProgressBar.h"
 #include "SceneRender.h"
-#include "StreamOutput.h"
+#include "TextOutput.h"
 #include "VideoEncoder.h"
 
 #include <cmath>
@@ -168,10 +168,10 @@ public:
             m_out.Write("\n]}\n");
         m_out.Finish();
     }
-    StreamOutput& Output() { return m_out; }
+    TextOutput& Output() { return m_out; }
 
 private:
-    StreamOutput m_out;
+    TextOutput m_out;
     bool m_json;
     long long m_rows = 0;
 };
@@ -230,6 +230,8 @@ public:
     }
     void Commit()
     {
+        if (!m_options.video.empty())
+            m_video.Commit();
         if (!m_options.framesFolder.empty())
             m_folder.Commit();
     }
@@ -346,13 +348,9 @@ void ReportUnderground(const Underground& below, std::ostream& err)
          << below.deepestTime << " s); --clearance keeps it above\n";
     err << text.str();
 }
-void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
-                std::ostream& err)
+// The path of the flight: the object's, with a length well above its rounding.
+double FlightLength(const AnimateOptions& options, PreviewObject& object, bool& closed)
 {
-    HostSession session;
-    OpenProjectOrFail(session, modulePath, options.project);
-    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
-    const GroundRasters ground(options.terrain);
     const double length = object.CurveLength();
     double size = 0.0;
     for (const Vec3d& p : WorldPoints(object))
@@ -364,8 +362,12 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     if (!ReadPathBlock(object, block))
         Fail(options.project + ": object " + std::to_string(options.object) +
              " is not a path object");
-    const ObjectPath path(object, length, block.closed);
+    closed = block.closed;
+    return length;
+}
 
+MotionOptions FlightMotion(const AnimateOptions& options, double length, bool closed)
+{
     MotionOptions motion;
     motion.length = length;
     motion.duration = options.duration;
@@ -374,10 +376,14 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
         options.speed ? *options.speed : (options.pingPong ? 2.0 : 1.0) * length / options.duration;
     motion.easeIn = options.easeIn ? kEaseShare * options.duration : 0.0;
     motion.easeOut = options.easeOut ? kEaseShare * options.duration : 0.0;
-    motion.closed = path.Closed();
+    motion.closed = closed;
     motion.pingPong = options.pingPong;
-    const PathMotion timing(motion);
+    return motion;
+}
 
+FrameOptions FlightFrame(const AnimateOptions& options, const ObjectPath& path,
+                         const PathMotion& timing)
+{
     FrameOptions frameOptions;
     frameOptions.up = options.rmf ? UpMode::RotationMinimising : UpMode::Radial;
     frameOptions.bank = options.bank;
@@ -388,43 +394,133 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
     const double planet = globalCore.PlanetRadius();
     if (planet > 0.0 && start.Length() >= kStartUpRadius * planet)
         frameOptions.startUp = start;
-    const PathFrames frames(path, frameOptions);
+    return frameOptions;
+}
+
+// The camera lifted so that no frame comes closer to the ground than the clearance; linear
+// between frames, exact on them.
+void LiftAboveGround(FlightCamera& camera, int total, int fps, double clearance)
+{
+    const auto lift = ClearanceLift(camera, total, fps, clearance);
+    camera.SetLift([lift, fps](double time) {
+        const double at = time * fps;
+        const std::size_t k = static_cast<std::size_t>(std::max(0.0, std::floor(at)));
+        if (k + 1 >= lift->size())
+            return lift->back();
+        const double share = at - static_cast<double>(k);
+        return (*lift)[k] * (1.0 - share) + (*lift)[k + 1] * share;
+    });
+}
+
+// Every output the flight was asked for, fed frame by frame. Every output is finished before
+// any replaces its file, so a failure leaves all as they were.
+class FlightOutputs
+{
+public:
+    FlightOutputs(const AnimateOptions& options, HostSession& session, int total, std::ostream& err)
+        : m_options(options), m_total(total)
+    {
+        if (!options.keys.empty())
+            m_keys.emplace(options.keys, options.keysJson);
+        if (!options.kmlTour.empty()) {
+            m_kmlFile.emplace(options.kmlTour);
+            m_kml.emplace(*m_kmlFile);
+        }
+        if (!options.czml.empty()) {
+            m_czmlFile.emplace(options.czml);
+            m_czml.emplace(*m_czmlFile, static_cast<double>(total - 1) / options.fps);
+        }
+        if (!options.framesFolder.empty() || !options.video.empty())
+            m_render = std::make_unique<FlightRender>(options, session, total, err);
+    }
+
+    void Add(int k, const FlightKey& key, double length)
+    {
+        if (m_keys)
+            m_keys->Row(key);
+        if (m_kml)
+            m_kml->Step(k == 0 ? 0.0 : 1.0 / m_options.fps, key.globe);
+        if (m_czml)
+            m_czml->Step(key.time, key.globe, key.pose.frame);
+        if (m_render)
+            m_render->Add(k, key.pose.frame, length);
+    }
+
+    void FinishAndCommit(const ObjectPath& path)
+    {
+        if (m_kml || m_czml) {
+            const std::vector<GlobePoint> line = PathOnGlobe(path);
+            if (m_kml)
+                m_kml->Finish(line);
+            if (m_czml)
+                m_czml->Finish(line);
+        }
+        if (m_keys)
+            m_keys->Finish();
+        if (m_kmlFile)
+            m_kmlFile->Finish();
+        if (m_czmlFile)
+            m_czmlFile->Finish();
+        if (m_render)
+            m_render->Finish();
+        if (m_keys)
+            m_keys->Output().Commit();
+        if (m_kmlFile)
+            m_kmlFile->Commit();
+        if (m_czmlFile)
+            m_czmlFile->Commit();
+        if (m_render)
+            m_render->Commit();
+    }
+
+    void Report(std::ostream& out) const
+    {
+        const AnimateOptions& o = m_options;
+        for (const std::string* file : {&o.keys, &o.kmlTour, &o.czml})
+            if (!file->empty() && !OutputFile::IsStandardOutputPath(*file))
+                out << "wrote " << *file << ": " << m_total << " frames\n";
+        if (!o.framesFolder.empty())
+            out << "wrote " << m_total << " frames of " << o.width << "x" << o.height << " to "
+                << o.framesFolder << "\n";
+        if (!o.video.empty() && !OutputFile::IsStandardOutputPath(o.video))
+            out << "wrote " << o.video << ": " << m_total << " frames at " << o.fps << " fps, "
+                << o.width << "x" << o.height << "\n";
+    }
+
+private:
+    const AnimateOptions& m_options;
+    int m_total;
+    std::optional<KeyWriter> m_keys;
+    std::optional<TextOutput> m_kmlFile;
+    std::optional<KmlTourWriter> m_kml;
+    std::optional<TextOutput> m_czmlFile;
+    std::optional<CzmlWriter> m_czml;
+    std::unique_ptr<FlightRender> m_render;
+};
+
+// Loads the path, sets up its motion, frame and camera (lifted with --clearance), then flies it
+// frame by frame into every output asked for.
+void RunAnimate(const AnimateOptions& options, const std::string& modulePath, std::ostream& out,
+                std::ostream& err)
+{
+    for (const std::string* output : {&options.keys, &options.video})
+        RequireOutputApartFromInputs(*output, InputAndTerrain(options.project, options.terrain));
+    HostSession session;
+    OpenProjectOrFail(session, modulePath, options.project);
+    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    const GroundRasters ground(options.terrain);
+    bool closed = false;
+    const double length = FlightLength(options, object, closed);
+    const ObjectPath path(object, length, closed);
+    const PathMotion timing(FlightMotion(options, length, path.Closed()));
+    const PathFrames frames(path, FlightFrame(options, path, timing));
     FlightCamera camera(frames, timing, options.duration, CameraChoice(options));
-
     const int total = FrameCount(options.duration, options.fps);
-    if (options.clearance) {
-        const auto lift = ClearanceLift(camera, total, options.fps, *options.clearance);
-        const int fps = options.fps;
-        camera.SetLift([lift, fps](double time) { // linear between frames, exact on them
-            const double at = time * fps;
-            const std::size_t k = static_cast<std::size_t>(std::max(0.0, std::floor(at)));
-            if (k + 1 >= lift->size())
-                return lift->back();
-            const double share = at - static_cast<double>(k);
-            return (*lift)[k] * (1.0 - share) + (*lift)[k + 1] * share;
-        });
-    }
+    if (options.clearance)
+        LiftAboveGround(camera, total, options.fps, *options.clearance);
 
-    std::optional<KeyWriter> keys;
-    if (!options.keys.empty())
-        keys.emplace(options.keys, options.keysJson);
-    std::optional<StreamOutput> kmlFile;
-    std::optional<KmlTourWriter> kml;
-    if (!options.kmlTour.empty()) {
-        kmlFile.emplace(options.kmlTour);
-        kml.emplace(*kmlFile);
-    }
-    std::optional<StreamOutput> czmlFile;
-    std::optional<CzmlWriter> czml;
-    if (!options.czml.empty()) {
-        czmlFile.emplace(options.czml);
-        czml.emplace(*czmlFile, static_cast<double>(total - 1) / options.fps);
-    }
-    const bool rendering = !options.framesFolder.empty() || !options.video.empty();
-    std::unique_ptr<FlightRender> render;
-    if (rendering)
-        render = std::make_unique<FlightRender>(options, session, total, err);
-
+    FlightOutputs outputs(options, session, total, err);
+    const double planet = globalCore.PlanetRadius();
     Underground below;
     FlightKey previous;
     for (int k = 0; k < total; ++k) {
@@ -435,55 +531,13 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
         key.globe = GlobeAngles(key.pose.frame, planet);
         if (!options.clearance)
             below.Check(key.time, key.pose.frame.position);
-        if (keys)
-            keys->Row(key);
-        if (kml)
-            kml->Step(k == 0 ? 0.0 : 1.0 / options.fps, key.globe);
-        if (czml)
-            czml->Step(key.time, key.globe, key.pose.frame);
-        if (render)
-            render->Add(k, key.pose.frame, length);
+        outputs.Add(k, key, length);
         previous = key;
     }
-
     ground.RequireReadable();
-    // Every output is finished before any replaces its file, so a failure leaves all as they were.
-    if (kml || czml) {
-        const std::vector<GlobePoint> line = PathOnGlobe(path);
-        if (kml)
-            kml->Finish(line);
-        if (czml)
-            czml->Finish(line);
-    }
-    if (keys)
-        keys->Finish();
-    if (kmlFile)
-        kmlFile->Finish();
-    if (czmlFile)
-        czmlFile->Finish();
-    if (render)
-        render->Finish();
-    if (keys)
-        keys->Output().Commit();
-    if (kmlFile)
-        kmlFile->Commit();
-    if (czmlFile)
-        czmlFile->Commit();
-    if (render)
-        render->Commit();
-
+    outputs.FinishAndCommit(path);
     ReportUnderground(below, err);
-    if (!options.keys.empty() && !OutputFile::IsStandardOutputPath(options.keys))
-        out << "wrote " << options.keys << ": " << total << " frames\n";
-    for (const std::string* file : {&options.kmlTour, &options.czml})
-        if (!file->empty() && !OutputFile::IsStandardOutputPath(*file))
-            out << "wrote " << *file << ": " << total << " frames\n";
-    if (!options.framesFolder.empty())
-        out << "wrote " << total << " frames of " << options.width << "x" << options.height
-            << " to " << options.framesFolder << "\n";
-    if (!options.video.empty() && !OutputFile::IsStandardOutputPath(options.video))
-        out << "wrote " << options.video << ": " << total << " frames at " << options.fps
-            << " fps, " << options.width << "x" << options.height << "\n";
+    outputs.Report(out);
 }
 
 struct AnimateArguments
@@ -513,8 +567,8 @@ const CLI::Validator kChaseOffset = StructuredValue(
     },
     "");
 
-// What the animate options cannot check one by one: an output, the keys file's kind, a size
-// and a program for a video, and the number of frames.
+// What the animate options cannot check one by one: an output, the keys file's kind, at most one
+// output on standard output, a size and a program for a video, and the number of frames.
 void CheckAnimateOutputs(const AnimateOptions& animate)
 {
     if (animate.keys.empty() && animate.framesFolder.empty() && animate.video.empty() &&
@@ -530,6 +584,9 @@ void CheckAnimateOutputs(const AnimateOptions& animate)
             !OutputFile::IsStandardOutputPath(animate.keys)) // "-" prints CSV
             throw CLI::ValidationError("--keys", "the file name must end in .csv or .json");
     }
+    if (OutputFile::IsStandardOutputPath(animate.keys) &&
+        OutputFile::IsStandardOutputPath(animate.video)) // the two would mix in one stream
+        throw CLI::ValidationError("--video", "- and --keys - both write to standard output");
     if (!animate.video.empty()) {
         if (animate.width % 2 != 0 || animate.height % 2 != 0)
             throw CLI::ValidationError("--size", "a video needs an even width and height");
@@ -553,7 +610,7 @@ CLI::Option* AddFlightOptions(CLI::App& command, AnimateArguments& animate)
     command.add_option("--fps", options.fps, "frames per second, 1 to 240")
         ->required()
         ->type_name("N")
-        ->check(Quiet(CLI::Range(kMinFps, kMaxFps)));
+        ->transform(WholeNumber(kMinFps, kMaxFps));
     CLI::Option* speedOption =
         command
             .add_option("--speed", animate.speed,

@@ -64,6 +64,7 @@ void RequireDropped(PreviewObject& object, const std::vector<Vec3d>& before, dou
 // offset, drop.
 void RunEdit(const EditOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.project, options.terrain));
     // Installed first: the objects loaded then evaluate "Ground Reference" on that ground.
     const GroundRasters ground(options.terrain);
     HostSession session;
@@ -142,7 +143,7 @@ void AddEditCommand(CLI::App& app, const CommandSetup& setup)
     CLI::Option* numPointsOption =
         command->add_option("--num-points", edit->numPoints, "resample to N points, 4 to 64")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinNumPoints, kMaxNumPoints)));
+            ->transform(WholeNumber(kMinNumPoints, kMaxNumPoints));
     command->add_flag("--flip", edit->options.flip, "reverse the point order");
     CLI::Option* selectOption =
         command->add_option("--select", edit->selectText, "select points LOW to HIGH, 0 to 63")

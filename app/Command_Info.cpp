@@ -1,6 +1,7 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 
@@ -87,10 +88,10 @@ std::string Triple(const nlohmann::ordered_json& v)
 void PrintObject(PreviewObject& object, const nlohmann::ordered_json& o, std::size_t index,
                  std::ostream& out)
 {
-    out << "object " << index << ": " << o["class"].get<std::string>() << " \""
-        << o["name"].get<std::string>() << "\", " << (o["closed"].get<bool>() ? "closed" : "open")
-        << ", " << o["num_points"].get<unsigned>() << " points, length "
-        << NumberText(o["length"].get<double>()) << "\n";
+    out << "object " << index << ": " << VisibleText(o["class"].get<std::string>()) << " \""
+        << VisibleText(o["name"].get<std::string>()) << "\", "
+        << (o["closed"].get<bool>() ? "closed" : "open") << ", " << o["num_points"].get<unsigned>()
+        << " points, length " << NumberText(o["length"].get<double>()) << "\n";
     out << "  transform (row by row):\n";
     for (int r = 0; r < 4; ++r) {
         out << "   ";
@@ -140,8 +141,8 @@ void RunInfo(const InfoOptions& options, const std::string& modulePath, std::ost
     }
     if (!finite)
         FailNonFinite(options.project, where);
-    out << options.project << ": " << list.size() << " object" << (list.size() == 1 ? "" : "s")
-        << "\n";
+    out << VisibleText(options.project) << ": " << list.size() << " object"
+        << (list.size() == 1 ? "" : "s") << "\n";
     for (std::size_t i = 0; i < list.size(); ++i)
         PrintObject(*list[i], ObjectJson(*list[i], options.project, i), i, out);
 }

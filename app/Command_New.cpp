@@ -85,14 +85,16 @@ PreviewObject& MakePathObject(HostSession& session, const std::string& modulePat
 namespace {
 void RunNew(const NewOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.pointsPath});
     std::vector<Vec3d> points;
     std::string error;
     if (!ReadPointsFile(options.pointsPath, points, error))
         Fail(error);
+    // The command line was right and the file decides: a failure (exit 1), not a usage fault.
     if (options.closed && points.size() < kMinLoopPoints)
-        FailUsage(options.pointsPath + ": a closed path needs at least " +
-                  std::to_string(kMinLoopPoints) + " points, the file has " +
-                  std::to_string(points.size()));
+        Fail(options.pointsPath + ": a closed path needs at least " +
+             std::to_string(kMinLoopPoints) + " points, the file has " +
+             std::to_string(points.size()));
 
     HostSession session;
     LoadModuleOrFail(session, modulePath);

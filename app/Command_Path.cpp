@@ -1,13 +1,14 @@
 #include "CommandError.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "CsvWriter.h"
+#include "JsonWriter.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "TextOutput.h"
 
 #include <cmath>
-#include <memory>
-#include <sstream>
 
 namespace {
 constexpr int kMinPathCount = 2;                // the start and the end
@@ -54,13 +55,10 @@ std::vector<double> SampleDistances(const PathOptions& options, double length, b
 }
 
 namespace {
-void RunPath(const PathOptions& options, const std::string& modulePath, std::ostream& out)
+// The samples of qzhost path in turn, each passed to use as soon as it is made.
+template <typename Use>
+void ForEachSample(const PathOptions& options, PreviewObject& object, double length, Use use)
 {
-    HostSession session;
-    OpenProjectOrFail(session, modulePath, options.project);
-    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
-    const double length = object.CurveLength();
-    std::vector<CurveSample> samples;
     for (double s : SampleDistances(options, length, IsLoop(object))) {
         CurveSample c;
         c.s = s;
@@ -70,30 +68,104 @@ void RunPath(const PathOptions& options, const std::string& modulePath, std::ost
             c.tangent = DirectionToWorld(object, c.tangent);
             c.bend = DirectionToWorld(object, c.bend);
         }
-        samples.push_back(c);
+        use(c);
     }
+}
 
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const CurveSample& c : samples)
-        list.push_back(SampleJson(c, true));
-    const nlohmann::ordered_json answer = {{"length", length}, {"samples", list}};
-    RequireFiniteNumbers(answer, options.project);
-    std::string text;
-    if (options.json) {
-        text = JsonText(answer);
-    } else {
-        std::ostringstream csv;
-        csv << "s,t,x,y,z,tangent_x,tangent_y,tangent_z,bend_x,bend_y,bend_z\n";
-        for (const CurveSample& c : samples) {
-            csv << NumberText(c.s) << "," << NumberText(c.t);
-            for (const Vec3d* v : {&c.point, &c.tangent, &c.bend})
-                csv << "," << NumberText(v->x) << "," << NumberText(v->y) << ","
-                    << NumberText(v->z);
-            csv << "\n";
+// Where the first number of a sample that is not finite sits ("point/1"), or false; in the
+// order of the sample's members.
+bool NonFiniteMember(const CurveSample& c, std::string& where)
+{
+    const std::pair<const char*, double> scalars[] = {{"s", c.s}, {"t", c.t}};
+    for (const auto& [name, value] : scalars)
+        if (!std::isfinite(value)) {
+            where = name;
+            return true;
         }
-        text = csv.str();
+    const std::pair<const char*, const Vec3d*> vectors[] = {
+        {"point", &c.point}, {"tangent", &c.tangent}, {"bend", &c.bend}};
+    for (const auto& [name, v] : vectors) {
+        const double components[] = {v->x, v->y, v->z};
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(components[i])) {
+                where = std::string(name) + "/" + std::to_string(i);
+                return true;
+            }
     }
-    WriteOutput(options.output, text, out);
+    return false;
+}
+
+void WriteSampleJson(JsonWriter& json, const CurveSample& c)
+{
+    json.BeginObject();
+    json.Key("s");
+    json.Number(c.s);
+    json.Key("t");
+    json.Number(c.t);
+    json.Key("point");
+    json.Vector(c.point);
+    json.Key("tangent");
+    json.Vector(c.tangent);
+    json.Key("bend");
+    json.Vector(c.bend);
+    json.EndObject();
+}
+
+void WriteSampleCsv(CsvWriter& csv, const CurveSample& c)
+{
+    csv.Field(c.s);
+    csv.Field(c.t);
+    for (const Vec3d* v : {&c.point, &c.tangent, &c.bend}) {
+        csv.Field(v->x);
+        csv.Field(v->y);
+        csv.Field(v->z);
+    }
+    csv.EndRow();
+}
+
+// The samples are made twice, each time one at a time: once to check that every number is
+// finite before a byte is written, once to write them, so the memory taken does not grow with
+// their count.
+void RunPath(const PathOptions& options, const std::string& modulePath, std::ostream& out)
+{
+    RequireOutputApartFromInputs(options.output, {options.project});
+    HostSession session;
+    OpenProjectOrFail(session, modulePath, options.project);
+    PreviewObject& object = RequireCurveObject(session, options.object, options.project);
+    const double length = object.CurveLength();
+    if (!std::isfinite(length))
+        FailNonFinite(options.project, "length");
+    std::size_t index = 0;
+    ForEachSample(options, object, length, [&](const CurveSample& c) {
+        std::string where;
+        if (NonFiniteMember(c, where))
+            FailNonFinite(options.project, "samples/" + std::to_string(index) + "/" + where);
+        ++index;
+    });
+
+    TextOutput text(options.output, out);
+    if (options.json) {
+        JsonWriter json(text);
+        json.BeginObject();
+        json.Key("length");
+        json.Number(length);
+        json.Key("samples");
+        json.BeginArray();
+        ForEachSample(options, object, length,
+                      [&](const CurveSample& c) { WriteSampleJson(json, c); });
+        json.EndArray();
+        json.EndObject();
+        json.Finish();
+    } else {
+        CsvWriter csv(text);
+        for (const char* column : {"s", "t", "x", "y", "z", "tangent_x", "tangent_y", "tangent_z",
+                                   "bend_x", "bend_y", "bend_z"})
+            csv.Field(column);
+        csv.EndRow();
+        ForEachSample(options, object, length,
+                      [&](const CurveSample& c) { WriteSampleCsv(csv, c); });
+    }
+    text.Commit();
 }
 
 struct PathArguments
@@ -117,7 +189,7 @@ void AddPathCommand(CLI::App& app, const CommandSetup& setup)
                          "number of samples, start and end included (a closed path: one lap "
                          "from point 0, which is not repeated), 2 to 100000")
             ->type_name("N")
-            ->check(Quiet(CLI::Range(kMinPathCount, kMaxPathCount)));
+            ->transform(WholeNumber(kMinPathCount, kMaxPathCount));
     CLI::Option* stepOption =
         command->add_option("--step", path->step, "spacing of the samples along the path, above 0")
             ->type_name("DIST")

@@ -34,6 +34,7 @@ Vec3d CameraUp(const CameraPlacement& placement)
 
 void RunRender(const RenderOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.project, options.terrain));
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     const GroundRasters ground(options.terrain);

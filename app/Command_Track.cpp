@@ -1,32 +1,28 @@
 #include "Command_Track.h"
 
+#include "ChildProcess.h"
 #include "CommandError.h"
 #include "CommandSupport.h"
+#include "DisplayText.h"
 #include "GroundRasters.h"
 #include "NumberText.h"
 #include "ObjectAccess.h"
 #include "OutputFile.h"
+#include "ProgressBar.h"
 #include "SP_NurbsCurve.h"
 #include "SceneRender.h"
 #include "TrackFile.h"
 #include "TrackFit.h"
+#include "TrackImport.h"
+
+#include <filesystem>
 
 #include <sstream>
 
 namespace {
-// Track points closer than this to the previous one are repeats (a stationary receiver, a
-// doubled export), metres.
-constexpr double kDuplicateDistance = 1e-3;
-
-std::vector<Vec3d> WorldTrack(const TrackLine& line, double radius, double missingHeight)
-{
-    std::vector<Vec3d> points;
-    points.reserve(line.points.size());
-    for (const TrackPoint& p : line.points)
-        points.push_back(SpherePoint(radius + (p.hasHeight ? p.height : missingHeight), p.latitude,
-                                     p.longitude));
-    return points;
-}
+// Tracks of fewer points fit within a second or so, without a progress bar.
+constexpr std::size_t kProgressMinPoints = 200000;
+constexpr int kProgressSteps = 100; // of the bar: whole per cent
 
 double PolylineLength(const std::vector<Vec3d>& points)
 {
@@ -36,16 +32,21 @@ double PolylineLength(const std::vector<Vec3d>& points)
     return length;
 }
 
+std::string OneLineName(std::string name)
+{
+    for (char& c : name) // the report stays one line per item
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    return name;
+}
+
+// Lines are named by the option that selects them ("--track 2"), never as "line 2", which reads
+// as a place in the file's text.
 std::string LineLabel(const TrackLine& line, std::size_t index)
 {
-    std::string label = "line " + std::to_string(index) + " (" + line.kind;
-    if (!line.name.empty()) {
-        std::string name = line.name;
-        for (char& c : name) // the report stays one line per item
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        label += " \"" + name + "\"";
-    }
+    std::string label = "--track " + std::to_string(index) + " (" + line.kind;
+    if (!line.name.empty())
+        label += " \"" + VisibleText(line.name) + "\""; // one line of valid text per item
     return label + ")";
 }
 
@@ -58,29 +59,56 @@ TrackDocument ReadTrackOrFail(const std::string& path)
     return document;
 }
 
-// The line's points in world coordinates without repeats; throws naming the line when too few
-// distinct ones are left for the path.
-std::vector<Vec3d> DistinctTrack(const TrackLine& line, const ImportOptions& options,
-                                 const std::string& label)
+// Heights that put a point at or below the planet centre have no direction from it; only
+// --height can give one, the files' heights are range-checked by the readers.
+void RequireAboveCentre(const TrackLine& line, double fallback, const std::string& label)
 {
     const double radius = globalCore.PlanetRadius();
-    for (std::size_t i = 0; i < line.points.size(); ++i) {
-        const TrackPoint& p = line.points[i];
-        const double height = p.hasHeight ? p.height : options.height.value_or(0.0);
-        if (!(radius + height > 0.0)) // no direction from the centre, or the opposite one
-            Fail(label + ": point " + std::to_string(i) + " has height " + NumberText(height) +
+    const std::vector<double> heights = LineHeights(line, fallback);
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        if (!(radius + heights[i] > 0.0))
+            Fail(label + ": point " + std::to_string(i) + " has height " + NumberText(heights[i]) +
                  ", at or below the planet centre");
+}
+
+// The line to import: --track's, or the first one with enough distinct points for the path
+// (files from GPS receivers often begin with an empty track), said on err when the file holds
+// several.
+std::size_t ChooseLine(const TrackDocument& document, const ImportOptions& options,
+                       std::ostream& err)
+{
+    const std::size_t count = document.lines.size();
+    if (options.line) {
+        if (*options.line >= count)
+            Fail(options.track + ": --track " + std::to_string(*options.line) +
+                 ": the file holds " + std::to_string(count) +
+                 (count == 1 ? " line, --track 0"
+                             : " lines, --track 0 to " + std::to_string(count - 1)));
+        return *options.line;
     }
-    std::vector<Vec3d> track =
-        DropDuplicates(WorldTrack(line, radius, options.height.value_or(0.0)), kDuplicateDistance);
-    if (options.closed && track.size() > 1 &&
-        (track.back() - track.front()).Length() < kDuplicateDistance)
-        track.pop_back(); // a loop written with its start repeated at the end
-    const std::size_t needed = options.closed ? kMinLoopPoints : 2u;
-    if (track.size() < needed)
-        Fail(label + " has " + std::to_string(track.size()) + " distinct points, fewer than " +
-             std::to_string(needed));
-    return track;
+    const double radius = globalCore.PlanetRadius();
+    const double fallback = options.height.value_or(0.0);
+    const std::size_t chosen = FirstUsableLine(document, radius, fallback, options.closed);
+    if (chosen == count && count == 1)
+        return 0; // refused below, with what the only line holds
+    if (chosen == count)
+        Fail(options.track + ": no line has " + std::to_string(NeededPoints(options.closed)) +
+             " distinct points or more (" + std::to_string(count) +
+             (count == 1 ? " line" : " lines") + ", see --list)");
+    if (count > 1)
+        err << "qzhost: " << options.track << ": importing "
+            << LineLabel(document.lines[chosen], chosen) << ", the first line with "
+            << NeededPoints(options.closed) << " distinct points or more (the file holds " << count
+            << "; see --list)\n";
+    return chosen;
+}
+
+// The imported path is named after its line, or after the file when the line has no name.
+std::string PathName(const TrackLine& line, const std::string& trackPath)
+{
+    if (!line.name.empty())
+        return OneLineName(line.name);
+    return std::filesystem::path(trackPath).stem().string();
 }
 
 // The "Ground Reference" of a dropped import is the terrain height where the drop asks, as in
@@ -99,34 +127,51 @@ void RunImportList(const std::string& track, std::ostream& out)
 {
     const TrackDocument document = ReadTrackOrFail(track);
     const double radius = globalCore.PlanetRadius();
+    const std::size_t chosen = FirstUsableLine(document, radius, 0.0, false);
     std::ostringstream text;
-    text << track << ": " << FormatName(document.format) << ", " << document.lines.size()
-         << (document.lines.size() == 1 ? " line" : " lines") << "\n";
+    text << VisibleText(track) << ": " << FormatName(document.format) << ", "
+         << document.lines.size() << (document.lines.size() == 1 ? " line" : " lines") << "\n";
     for (std::size_t i = 0; i < document.lines.size(); ++i) {
         const TrackLine& line = document.lines[i];
-        text << "  " << LineLabel(line, i) << ": " << line.points.size() << " points, length "
-             << NumberText(PolylineLength(WorldTrack(line, radius, 0.0))) << "\n";
+        const std::vector<Vec3d> distinct = DistinctTrack(line, radius, 0.0, false);
+        text << "  " << LineLabel(line, i) << ": " << line.points.size() << " points, "
+             << distinct.size() << " distinct, length " << NumberText(PolylineLength(distinct))
+             << (i == chosen ? " (imported without --track)" : "") << "\n";
     }
     out << text.str();
 }
 
-void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out)
+void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out,
+               std::ostream& err)
 {
+    RequireOutputApartFromInputs(options.output, InputAndTerrain(options.track, options.terrain));
     const TrackDocument document = ReadTrackOrFail(options.track);
-    if (options.line >= document.lines.size())
-        Fail(options.track + ": no line " + std::to_string(options.line) + ", the file holds " +
-             std::to_string(document.lines.size()));
-    const TrackLine& line = document.lines[options.line];
-    const std::string label = options.track + ": " + LineLabel(line, options.line);
+    const std::size_t index = ChooseLine(document, options, err);
+    const TrackLine& line = document.lines[index];
+    const std::string label = options.track + ": " + LineLabel(line, index);
 
-    const std::vector<Vec3d> track = DistinctTrack(line, options, label);
+    const double fallback = options.height.value_or(0.0);
+    RequireAboveCentre(line, fallback, label);
+    const std::vector<Vec3d> track =
+        DistinctTrack(line, globalCore.PlanetRadius(), fallback, options.closed);
+    if (track.size() < NeededPoints(options.closed))
+        Fail(label + " has " + std::to_string(track.size()) + " distinct points, fewer than " +
+             std::to_string(NeededPoints(options.closed)));
 
     FitOptions fit;
     fit.maxPoints = options.maxPoints;
     fit.tolerance = options.tolerance;
     fit.closed = options.closed;
+    ProgressBar progress(err, kProgressSteps,
+                         track.size() >= kProgressMinPoints && StandardErrorIsTerminal(),
+                         "fitting");
+    fit.progress = [&progress](double done) {
+        progress.Update(static_cast<int>(done * kProgressSteps));
+    };
     FitResult result;
-    if (!FitTrack(track, fit, result))
+    const bool fitted = FitTrack(track, fit, result);
+    progress.Finish();
+    if (!fitted)
         Fail(label + ": out of memory while fitting the path");
     if (!result.met)
         Fail(label + ": " + std::to_string(result.points.size()) +
@@ -138,6 +183,7 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
     const GroundRasters ground(options.terrain);
     PreviewObject& object =
         MakePathObject(session, modulePath, result.points, options.closed, options.track);
+    object.SetName(PathName(line, options.track));
     if (options.drop)
         DropAll(object, result.points.size());
     ground.RequireReadable();
@@ -166,6 +212,7 @@ void RunImport(const ImportOptions& options, const std::string& modulePath, std:
 
 void RunExport(const ExportOptions& options, const std::string& modulePath, std::ostream& out)
 {
+    RequireOutputApartFromInputs(options.output, {options.project});
     HostSession session;
     OpenProjectOrFail(session, modulePath, options.project);
     PreviewObject& object = RequireCurveObject(session, options.object, options.project);
@@ -187,6 +234,11 @@ void RunExport(const ExportOptions& options, const std::string& modulePath, std:
         SphereCoordinates(ToWorld(object, point), g.latitude, g.longitude, distance);
         g.height = distance - globalCore.PlanetRadius();
         samples.push_back(g);
+    }
+    if (IsLoop(object)) { // samples start at s = 0 whatever the count or step: never empty
+        GeoSample end = samples.front(); // the loop closes on its first point, exactly
+        end.s = length;
+        samples.push_back(end);
     }
     WriteOutput(options.output, TrackFileText(options.format, samples, object.Name()), out);
 }

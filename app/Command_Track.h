@@ -15,8 +15,8 @@ struct ImportOptions
     std::size_t maxPoints = 64;      // 2 to 64
     std::optional<double> tolerance; // metres, > 0
     bool closed = false;
-    std::size_t line = 0;             // --track INDEX
-    std::optional<double> height;     // metres above the sphere, for points without a height
+    std::optional<std::size_t> line;  // --track INDEX; without it the first usable line
+    std::optional<double> height;     // metres above the sphere, for a line without heights
     bool drop = false;                // drop the path's points onto the ground
     std::vector<std::string> terrain; // elevation rasters: the ground of the drop
 };
@@ -31,6 +31,8 @@ struct ExportOptions
     std::string output;         // empty: standard output
 };
 
-void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out);
+// Notes (the line taken without --track) go to err, the report to out.
+void RunImport(const ImportOptions& options, const std::string& modulePath, std::ostream& out,
+               std::ostream& err);
 void RunImportList(const std::string& track, std::ostream& out);
 void RunExport(const ExportOptions& options, const std::string& modulePath, std::ostream& out);

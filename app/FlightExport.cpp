@@ -51,7 +51,7 @@ void AxesQuaternion(const Vec3d& x, const Vec3d& y, const Vec3d& z, double q[4])
 }
 } // namespace
 
-KmlTourWriter::KmlTourWriter(StreamOutput& out) : m_out(out)
+KmlTourWriter::KmlTourWriter(TextOutput& out) : m_out(out)
 {
     m_out.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
@@ -80,7 +80,7 @@ void KmlTourWriter::Finish(const std::vector<GlobePoint>& path)
     m_out.Write("</coordinates>\n</LineString>\n</Placemark>\n</Document>\n</kml>\n");
 }
 
-CzmlWriter::CzmlWriter(StreamOutput& out, double duration) : m_out(out)
+CzmlWriter::CzmlWriter(TextOutput& out, double duration) : m_out(out)
 {
     const std::string interval = std::string(kCzmlEpoch) + "/" + EpochPlus(duration);
     m_out.Write("[\n{\"id\":\"document\",\"name\":\"qzhost flight\",\"version\":\"1.0\","

@@ -2,7 +2,7 @@
 
 #include "GlobeAngles.h"
 #include "PathFrames.h"
-#include "StreamOutput.h"
+#include "TextOutput.h"
 
 #include <vector>
 
@@ -23,12 +23,12 @@ struct GlobePoint
 class KmlTourWriter
 {
 public:
-    explicit KmlTourWriter(StreamOutput& out);
+    explicit KmlTourWriter(TextOutput& out);
     void Step(double duration, const GlobeCamera& camera);
     void Finish(const std::vector<GlobePoint>& path);
 
 private:
-    StreamOutput& m_out;
+    TextOutput& m_out;
 };
 
 // A document packet with the clock, a "camera" packet with the interpolation and the path
@@ -39,12 +39,12 @@ private:
 class CzmlWriter
 {
 public:
-    CzmlWriter(StreamOutput& out, double duration);
+    CzmlWriter(TextOutput& out, double duration);
     void Step(double time, const GlobeCamera& camera, const Frame& frame);
     void Finish(const std::vector<GlobePoint>& path);
 
 private:
-    StreamOutput& m_out;
+    TextOutput& m_out;
 };
 
 extern const char kCzmlEpoch[]; // ISO 8601, UTC

@@ -1,20 +1,21 @@
 #include "FrameFolder.h"
 
 #include "CommandError.h"
+#include "FileSystem.h"
 
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kMinDigits = 4;
-constexpr int kNameAttempts = 100; // random names tried for the temporary folder
+constexpr int kMinDigits = 4; // of the frame numbers, whatever the count
+constexpr int kMaxDigits = 9; // of the frame numbers, for any count an int holds below 1e9
 const char kPrefix[] = "frame_";
 const char kSuffix[] = ".png";
 
-// The number of an earlier frame file name ("frame_" digits ".png"), or 0.
+// The number of a name a run may have written ("frame_", 4 to 9 digits, ".png"), or 0 for any
+// other name (frame_01.png is a user's: no run writes fewer than 4 digits).
 long FrameNumber(const std::string& name)
 {
     const std::size_t prefix = sizeof kPrefix - 1;
@@ -23,7 +24,9 @@ long FrameNumber(const std::string& name)
         name.compare(name.size() - suffix, suffix, kSuffix) != 0)
         return 0;
     const std::string digits = name.substr(prefix, name.size() - prefix - suffix);
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.size() < static_cast<std::size_t>(kMinDigits) ||
+        digits.size() > static_cast<std::size_t>(kMaxDigits) ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     return std::stol(digits);
 }
@@ -33,17 +36,15 @@ FrameFolder::FrameFolder(std::string folder) : m_folder(std::move(folder)) {}
 
 FrameFolder::~FrameFolder()
 {
-    if (!m_temporary.empty()) {
-        std::error_code code;
-        fs::remove_all(m_temporary, code);
-    }
+    if (!m_temporary.empty())
+        platform::RemoveTemporaryFolder(m_temporary);
 }
 
 void FrameFolder::Open(int frameCount)
 {
     m_count = frameCount;
     m_digits = kMinDigits;
-    for (int limit = 10000; frameCount >= limit && m_digits < 9; limit *= 10)
+    for (int limit = 10000; frameCount >= limit && m_digits < kMaxDigits; limit *= 10)
         ++m_digits;
     std::error_code code;
     if (fs::exists(m_folder, code) && !fs::is_directory(m_folder, code))
@@ -51,19 +52,9 @@ void FrameFolder::Open(int frameCount)
     fs::create_directories(m_folder, code);
     if (code)
         Fail(m_folder + ": cannot create the folder: " + code.message());
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const fs::path candidate =
-            fs::path(m_folder) / (".frames.tmp-" + std::to_string(random() % 1000000000u));
-        if (fs::create_directory(candidate, code)) {
-            m_temporary = candidate.string();
-            return;
-        }
-        if (code)
-            Fail(m_folder + ": cannot create a folder in it: " + code.message());
-    }
-    Fail(m_folder + ": cannot create a temporary folder in it");
+    int errorNumber = 0;
+    if (!platform::CreateTemporaryFolder(m_folder, "frames", m_temporary, errorNumber))
+        Fail(m_folder + ": cannot create a folder in it: " + platform::ErrorText(errorNumber));
 }
 
 std::string FrameFolder::FrameName(int index) const
@@ -106,6 +97,6 @@ void FrameFolder::Commit()
             (number > m_count || name != FrameName(static_cast<int>(number))))
             fs::remove(entry.path(), code);
     }
-    fs::remove_all(m_temporary, code);
+    platform::RemoveTemporaryFolder(m_temporary);
     m_temporary.clear();
 }

@@ -4,8 +4,9 @@
 
 // Numbered frame files (frame_0001.png, ...) put into a folder all at once: they are written to
 // a hidden temporary folder inside it and moved into place by Commit, which also removes the
-// frames of an earlier, longer run. Without a Commit the temporary folder is removed and the
-// folder keeps what it had.
+// frames of an earlier, longer run (only names a run writes: "frame_" and 4 to 9 digits). Without
+// a Commit, or when a termination signal ends the program, the temporary folder is removed and
+// the folder keeps what it had.
 class FrameFolder
 {
 public:

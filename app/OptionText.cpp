@@ -1,7 +1,12 @@
 #include "OptionText.h"
 
+#include "NumberText.h"
+#include "StrictNumber.h"
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -36,16 +41,58 @@ bool ParseWhole(const std::string& text, int& value)
 
 bool ParseFiniteNumber(const std::string& text, double& value)
 {
-    const std::string digits = !text.empty() && text.front() == '+' ? text.substr(1) : text;
-    if (digits.empty() || (text.front() == '+' && digits.front() == '-'))
-        return false;
+    return ParseStrictNumber(text, value);
+}
+
+bool ParseOptionNumber(const std::string& text, double& value)
+{
     double parsed = 0.0;
-    const char* end = digits.data() + digits.size();
-    const std::from_chars_result result = std::from_chars(digits.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed))
+    if (!ParseFiniteNumber(text, parsed) || !(std::fabs(parsed) <= kLargestOptionNumber))
         return false;
     value = parsed;
     return true;
+}
+
+bool ParseWholeNumber(const std::string& text, long long& value)
+{
+    long long parsed = 0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool IsWholeNumberText(const std::string& text)
+{
+    const std::size_t digits = !text.empty() && text.front() == '-' ? 1 : 0;
+    return text.size() > digits &&
+           text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+std::string OptionNumberFault(const std::string& text, bool whole)
+{
+    if (text.find_first_of(" \t\n\r\f\v") != std::string::npos)
+        return "not a number (it holds spaces): '" + text + "'";
+    double value = 0.0;
+    if (ParseFiniteNumber(text, value)) {
+        if (whole && !IsWholeNumberText(text))
+            return "not a whole number: " + text;
+        if (!(std::fabs(value) <= kLargestOptionNumber))
+            return "must be at most " + NumberText(kLargestOptionNumber) + " in size: " + text;
+        return std::string();
+    }
+    // What the C library makes of the rest: hexadecimal is a number in another notation;
+    // infinities, NaN and overflows are numbers without a finite value.
+    char* end = nullptr;
+    errno = 0;
+    const double read = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size())
+        return "not a number: " + text;
+    if (errno == ERANGE && std::fabs(read) < 1.0) // an exact 0 is read; this one underflows
+        return "too near 0 for a double: " + text;
+    return (std::isfinite(read) ? "not a decimal number: " : "not a finite number: ") + text;
 }
 
 bool ParseSelectRange(const std::string& text, int& low, int& high, std::string& why)
@@ -88,9 +135,10 @@ bool ParseVector(const std::string& text, Vec3d& v, std::string& why)
 {
     const std::vector<std::string> parts = Split(text, ',');
     double c[3];
-    if (parts.size() != 3 || !ParseFiniteNumber(parts[0], c[0]) ||
-        !ParseFiniteNumber(parts[1], c[1]) || !ParseFiniteNumber(parts[2], c[2])) {
-        why = "expected x,y,z, three finite numbers";
+    if (parts.size() != 3 || !ParseOptionNumber(parts[0], c[0]) ||
+        !ParseOptionNumber(parts[1], c[1]) || !ParseOptionNumber(parts[2], c[2])) {
+        why = "expected x,y,z, three finite numbers of at most " +
+              NumberText(kLargestOptionNumber) + " in size";
         return false;
     }
     v = Vec3d(c[0], c[1], c[2]);
@@ -129,9 +177,10 @@ bool ParseGlobePoint(const std::string& text, double& latitude, double& longitud
 {
     const std::vector<std::string> parts = Split(text, ',');
     double c[3];
-    if (parts.size() != 3 || !ParseFiniteNumber(parts[0], c[0]) ||
-        !ParseFiniteNumber(parts[1], c[1]) || !ParseFiniteNumber(parts[2], c[2])) {
-        why = "expected LAT,LON,HEIGHT, degrees and metres";
+    if (parts.size() != 3 || !ParseOptionNumber(parts[0], c[0]) ||
+        !ParseOptionNumber(parts[1], c[1]) || !ParseOptionNumber(parts[2], c[2])) {
+        why = "expected LAT,LON,HEIGHT, degrees and metres, each of at most " +
+              NumberText(kLargestOptionNumber) + " in size";
         return false;
     }
     if (std::fabs(c[0]) > 90.0 || std::fabs(c[1]) > 360.0) {
@@ -149,8 +198,9 @@ bool ParseChaseOffset(const std::string& text, double& back, double& up, std::st
     const std::vector<std::string> parts = Split(text, ',');
     double b = 0.0;
     double u = 0.0;
-    if (parts.size() != 2 || !ParseFiniteNumber(parts[0], b) || !ParseFiniteNumber(parts[1], u)) {
-        why = "expected BACK,UP, two finite numbers of scene units";
+    if (parts.size() != 2 || !ParseOptionNumber(parts[0], b) || !ParseOptionNumber(parts[1], u)) {
+        why = "expected BACK,UP, two finite numbers of scene units of at most " +
+              NumberText(kLargestOptionNumber) + " in size";
         return false;
     }
     if (b == 0.0 && u == 0.0) { // exact: only the path point itself is refused

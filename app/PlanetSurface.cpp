@@ -1,5 +1,6 @@
 #include "PlanetSurface.h"
 
+#include "GlMatrices.h"
 #include "GroundRasters.h"
 
 #include <GL/gl.h>
@@ -145,30 +146,6 @@ template <class Emit> void PatchTriangles(const std::vector<bool>& facing, Emit 
                 emit(k);
         }
     }
-}
-
-void LoadEyeMatrices(const Camera& camera)
-{
-    const Matrix projection = camera.ProjectionMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixd(&projection.m[0][0]);
-    // The view's rotation alone: the vertices are already relative to the eye.
-    Matrix view = camera.ViewMatrix(); // row-vector layout is OpenGL's column-major one
-    view.m[3][0] = 0.0;
-    view.m[3][1] = 0.0;
-    view.m[3][2] = 0.0;
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixd(&view.m[0][0]);
-}
-
-void RestoreMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 // The first count vertices (x, y, z each) of vertices.
@@ -350,7 +327,7 @@ void PlanetSurface::DrawColour(const Camera& camera) const
     const double farthest = std::max(m_farthest, m_height);
     Camera planet = camera;
     planet.SetClipRange(kNearShare * m_height, farthest * (1.0 + kNearShare));
-    LoadEyeMatrices(planet);
+    PushCameraMatrices(planet, true);
     glDisable(GL_DEPTH_TEST);
     if (m_textured) {
         // Cells across the horizon overlap the ones in front of them near it, in nearly the
@@ -360,7 +337,7 @@ void PlanetSurface::DrawColour(const Camera& camera) const
         glColor3dv(kGridColour);
         DrawArray(GL_LINES, m_colourVertices, nullptr);
     }
-    RestoreMatrices();
+    PopCameraMatrices();
 }
 
 bool PlanetSurface::SameAs(const Camera& camera, bool textured) const
@@ -398,10 +375,10 @@ void PlanetSurface::DrawDepth(const Camera& camera) const
         const std::size_t patches = static_cast<std::size_t>(
             std::upper_bound(m_depthNearest.begin(), m_depthNearest.end(), reach) -
             m_depthNearest.begin());
-        LoadEyeMatrices(camera);
+        PushCameraMatrices(camera, true);
         if (patches > 0)
             DrawVertices(GL_TRIANGLES, m_depthVertices, m_depthEnds[patches - 1]);
-        RestoreMatrices();
+        PopCameraMatrices();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     glDepthFunc(GL_LEQUAL);

@@ -1,12 +1,9 @@
 #include "PointsFile.h"
 
-#include <cerrno>
+#include "WholeFileReader.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -152,31 +149,9 @@ bool ParsePoints(std::string_view text, std::vector<Vec3d>& points, PointsError&
 
 bool ReadPointsFile(const std::string& path, std::vector<Vec3d>& points, std::string& message)
 {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        message = path + ": is a folder, not a points file";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        message = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
     std::string text;
-    char buffer[4096];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > kMaxPointsFileBytes) {
-            message = path + ": larger than " + std::to_string(kMaxPointsFileBytes) +
-                      " bytes; a points file holds at most " + std::to_string(kMaxPathPoints) +
-                      " points";
-            return false;
-        }
-    }
-    if (file.bad()) {
-        message = path + ": cannot read: " + std::strerror(errno);
+    if (!ReadWholeFile(path, "points file", kMaxPointsFileBytes, text, message))
         return false;
-    }
     PointsError error;
     if (!ParsePoints(text, points, error)) {
         message =

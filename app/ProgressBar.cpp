@@ -6,8 +6,8 @@ namespace {
 constexpr int kBarWidth = 30; // characters between the brackets
 } // namespace
 
-ProgressBar::ProgressBar(std::ostream& out, int total, bool shown)
-    : m_out(out), m_total(total > 0 ? total : 1), m_shown(shown)
+ProgressBar::ProgressBar(std::ostream& out, int total, bool shown, const char* label)
+    : m_out(out), m_total(total > 0 ? total : 1), m_shown(shown), m_label(label)
 {
 }
 
@@ -20,7 +20,7 @@ void ProgressBar::Update(int done)
         return;
     m_percent = percent;
     const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * done / m_total);
-    m_out << "\rrendering [" << std::string(static_cast<std::size_t>(filled), '#')
+    m_out << "\r" << m_label << " [" << std::string(static_cast<std::size_t>(filled), '#')
           << std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') << "] " << percent
           << "% " << done << "/" << m_total << std::flush;
 }

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-// A one-line progress bar for long renders, redrawn in place ("\r") when its percentage changes;
-// silent when not shown.
+// A one-line progress bar for long work (renders, imports), redrawn in place ("\r") when its
+// percentage changes; silent when not shown. label names the work ("rendering").
 class ProgressBar
 {
 public:
-    ProgressBar(std::ostream& out, int total, bool shown);
+    ProgressBar(std::ostream& out, int total, bool shown, const char* label = "rendering");
     // done of total steps are complete.
     void Update(int done);
     // Ends the line (only when something was drawn).
@@ -17,5 +17,6 @@ private:
     std::ostream& m_out;
     int m_total;
     bool m_shown;
-    int m_percent = -1; // last drawn
+    const char* m_label; // static text
+    int m_percent = -1;  // last drawn
 };

@@ -1,6 +1,7 @@
 #include "SceneRender.h"
 
 #include "CommandError.h"
+#include "GlMatrices.h"
 #include "GroundMesh.h"
 #include "GroundRasters.h"
 #include "ObjectAccess.h"
@@ -93,26 +94,6 @@ const PlanetSurface& SurfaceFor(const Camera& camera, bool textured)
     return *last;
 }
 
-void LoadCameraMatrices(const Camera& camera)
-{
-    const Matrix projection = camera.ProjectionMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadMatrixd(&projection.m[0][0]);
-    const Matrix view = camera.ViewMatrix(); // row-vector layout is OpenGL's column-major one
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixd(&view.m[0][0]);
-}
-
-void RestoreMatrices()
-{
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
 // The rasters' ground in the depth buffer over slab's range (no colour), pushed back by about a
 // pixel's depth slope so that a path lying on it shows; depth testing stays on.
 void DrawGroundDepth(const Camera& slab)
@@ -122,9 +103,9 @@ void DrawGroundDepth(const Camera& slab)
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(kGroundDepthSlope, kGroundDepthUnits);
-    LoadCameraMatrices(slab);
+    PushCameraMatrices(slab, false);
     DrawGroundMesh(slab);
-    RestoreMatrices();
+    PopCameraMatrices();
     glDisable(GL_POLYGON_OFFSET_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthFunc(GL_LEQUAL);
@@ -145,13 +126,13 @@ void DrawPlanetColour(const PlanetSurface& planet, const Camera& camera, bool te
                                std::sqrt(highest * highest - radius * radius);
     Camera ground = camera;
     ground.SetClipRange(farDistance * kGroundNearShare, farDistance);
-    LoadCameraMatrices(ground);
+    PushCameraMatrices(ground, false);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     DrawGroundMesh(ground);
     glDisable(GL_DEPTH_TEST);
     glClear(GL_DEPTH_BUFFER_BIT);
-    RestoreMatrices();
+    PopCameraMatrices();
 }
 
 void DrawObjectsOnce(const std::vector<PreviewObject*>& objects, DrawingContext& drawing,

@@ -6,8 +6,9 @@
 #include <vector>
 
 // An H.264 video (MP4) made by the ffmpeg program from raw frames: the frames go to its standard
-// input, it writes a temporary file that replaces the target when the video is complete. Width
-// and height must be even (the encoding's colour planes are half size).
+// input, the video it writes to its standard output goes through the program's checked writer
+// (OutputFile) into a temporary file beside the target, which replaces the target when the video
+// is complete. Width and height must be even (the encoding's colour planes are half size).
 class VideoEncoder
 {
 public:
@@ -20,8 +21,11 @@ public:
     void Open(const std::string& path, int width, int height, int fps);
     // One frame of RGBA bytes, row 0 at the top; throws a CommandError when ffmpeg fails.
     void Add(const std::vector<std::uint8_t>& pixels);
-    // Waits for ffmpeg and puts the video in place; throws a CommandError.
+    // Waits for ffmpeg and checks what it wrote; the video is complete and flushed beside the
+    // target, not yet in place. Throws a CommandError.
     void Finish();
+    // Puts the finished video in place of the target; throws a CommandError.
+    void Commit();
 
 private:
     struct Encoding; // the build's own: the running encoder and its output file

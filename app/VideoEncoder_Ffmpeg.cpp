@@ -2,30 +2,62 @@
 
 #include "ChildProcess.h"
 #include "CommandError.h"
-#include "FileSystem.h"
 #include "OutputFile.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 
 namespace {
-const char kProgram[] = "ffmpeg";           // Debian's ffmpeg package, found on the search path
-constexpr std::size_t kCopyBlock = 1 << 16; // bytes per write of the finished video
+const char kProgram[] = "ffmpeg"; // Debian's ffmpeg package, found on the search path
+// The container's opening boxes, each a 4-byte big-endian size and a 4-byte type: a stream that
+// a player can open starts with the file type, then (fragmented, written as it goes) the movie
+// header, before any frame.
+constexpr std::size_t kBoxHeaderBytes = 8;
+constexpr std::size_t kBoxTypeOffset = 4;
+// Bytes kept for the check: the file type box (its header, a brand, a version and a few
+// compatible brands: 28 to 40 bytes as ffmpeg writes it) and the next box's header.
+constexpr std::size_t kOpeningBytes = 256;
+const char kFileTypeBox[] = "ftyp";
+const char kMovieBox[] = "moov";
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
 } // namespace
 
-// ffmpeg writes the video to a temporary file of the system's temporary folder (its format needs
-// a file it can seek in); the finished video is then written to the target through the
-// program's checked writer, which handles every kind of target.
+// ffmpeg writes a fragmented MP4, which needs no seeking, to its standard output; every byte of
+// it goes through the program's checked writer into a temporary file beside the target. A failed
+// write stops ffmpeg at once; the target is replaced only when ffmpeg has exited with success and
+// what it wrote opens as a video.
 struct VideoEncoder::Encoding
 {
-    std::string path;
-    std::string temporary; // removed when the encoding ends
-    ChildProcess encoder;
+    explicit Encoding(const std::string& target) : path(target), file(target) {}
 
-    ~Encoding()
+    std::string path;
+    OutputFile file;
+    std::string writeError;            // the writer's message when a write failed
+    std::vector<std::uint8_t> opening; // the first bytes, for the check of the opening boxes
+    ChildProcess encoder;              // declared last: stopped before the file is dropped
+
+    bool Take(const void* data, std::size_t size)
     {
-        if (!temporary.empty())
-            platform::RemoveTemporary(temporary);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        if (opening.size() < kOpeningBytes)
+            opening.insert(opening.end(), bytes,
+                           bytes + std::min(size, kOpeningBytes - opening.size()));
+        return file.Write(data, size, writeError);
+    }
+    // Whether the output opens with the file type box followed by the movie header.
+    bool OpensAsVideo() const
+    {
+        if (opening.size() < 2 * kBoxHeaderBytes ||
+            std::memcmp(opening.data() + kBoxTypeOffset, kFileTypeBox, 4) != 0)
+            return false;
+        const std::size_t second = BigEndian32(opening.data());
+        return second + kBoxHeaderBytes <= opening.size() &&
+               std::memcmp(opening.data() + second + kBoxTypeOffset, kMovieBox, 4) == 0;
     }
 };
 
@@ -34,30 +66,41 @@ VideoEncoder::~VideoEncoder() = default;
 
 void VideoEncoder::Open(const std::string& path, int width, int height, int fps)
 {
-    m_encoding = std::make_unique<Encoding>();
+    m_encoding = std::make_unique<Encoding>(path);
     Encoding& e = *m_encoding;
-    e.path = path;
-    std::error_code code;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(code);
-    if (code)
-        Fail(path + ": no temporary folder for the encoder: " + code.message());
-    int errorNumber = 0;
-    const int descriptor =
-        platform::CreateTemporary((folder / "qzhost-video.mp4").string(), e.temporary, errorNumber);
-    if (descriptor < 0)
-        Fail(path +
-             ": cannot make a temporary file for the encoder: " + platform::ErrorText(errorNumber));
-    platform::CloseFile(descriptor, errorNumber);
+    std::string error;
+    if (!e.file.Open(error))
+        Fail(error);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string rate = std::to_string(fps);
-    // The temporary file's name says nothing of the format, so the container is named.
-    const std::vector<std::string> arguments = {
-        kProgram,   "-hide_banner", "-loglevel", "error",    "-nostats", "-f", "rawvideo",
-        "-pix_fmt", "rgba",         "-s",        size,       "-r",       rate, "-i",
-        "pipe:0",   "-c:v",         "libx264",   "-pix_fmt", "yuv420p",  "-r", rate,
-        "-f",       "mp4",          "-y",        e.temporary};
-    std::string error;
-    if (!e.encoder.Start(arguments, error))
+    const std::vector<std::string> arguments = {kProgram,
+                                                "-hide_banner",
+                                                "-loglevel",
+                                                "error",
+                                                "-nostats",
+                                                "-f",
+                                                "rawvideo",
+                                                "-pix_fmt",
+                                                "rgba",
+                                                "-s",
+                                                size,
+                                                "-r",
+                                                rate,
+                                                "-i",
+                                                "pipe:0",
+                                                "-c:v",
+                                                "libx264",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                "-r",
+                                                rate,
+                                                "-f",
+                                                "mp4",
+                                                "-movflags",
+                                                "frag_keyframe+empty_moov+default_base_moof",
+                                                "pipe:1"};
+    if (!e.encoder.Start(arguments, error,
+                         [&e](const void* data, std::size_t n) { return e.Take(data, n); }))
         Fail(path + ": " + error +
              " (the video needs the ffmpeg program, Debian's ffmpeg package)");
 }
@@ -68,6 +111,8 @@ void VideoEncoder::Add(const std::vector<std::uint8_t>& pixels)
     if (!e.encoder.Write(pixels.data(), pixels.size())) {
         std::string error;
         e.encoder.Finish(error);
+        if (e.encoder.OutputFailed())
+            Fail(e.writeError);
         Fail(e.path + ": ffmpeg stopped reading the frames: " + error);
     }
 }
@@ -76,24 +121,21 @@ void VideoEncoder::Finish()
 {
     Encoding& e = *m_encoding;
     std::string error;
-    if (!e.encoder.Finish(error))
-        Fail(e.path + ": ffmpeg failed: " + error);
-    std::ifstream video(e.temporary, std::ios::binary);
-    if (!video)
-        Fail(e.path + ": cannot read what ffmpeg wrote");
-    OutputFile file(e.path);
-    if (!file.Open(error))
-        Fail(error);
-    std::vector<char> block(kCopyBlock);
-    while (video) {
-        video.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const std::size_t got = static_cast<std::size_t>(video.gcount());
-        if (got > 0 && !file.Write(block.data(), got, error))
-            Fail(error);
+    if (!e.encoder.Finish(error)) {
+        if (e.encoder.OutputFailed())
+            Fail(e.writeError);
+        Fail(e.path + ": ffmpeg failed: " + error + "; the previous file is unchanged");
     }
-    if (video.bad())
-        Fail(e.path + ": cannot read what ffmpeg wrote");
-    if (!file.Commit(error))
+    if (!e.OpensAsVideo())
+        Fail(e.path + ": ffmpeg wrote no playable video; the previous file is unchanged");
+    if (!e.file.Finish(error))
+        Fail(error);
+}
+
+void VideoEncoder::Commit()
+{
+    std::string error;
+    if (!m_encoding->file.Commit(error))
         Fail(error);
 }
 

@@ -20,6 +20,8 @@ void VideoEncoder::Add(const std::vector<std::uint8_t>&) {}
 
 void VideoEncoder::Finish() {}
 
+void VideoEncoder::Commit() {}
+
 bool VideoAvailable(std::string& why)
 {
     why = "this build of qzhost writes no videos";

@@ -7,14 +7,23 @@
 //   object/   the same objects as the object-block target reads them: parameter version, the
 //             parameter values in its layout, then what the object's Save writes;
 //   points/   points files of several shapes, with comments, blank lines, CRLF ends, tabs and
-//             exponents, and a few that the reader refuses.
+//             exponents, and a few that the reader refuses;
+//   track_xml/, track_geojson/ (with the track formats) the readers' own test files and tracks
+//             as devices and map tools write them: an empty first track, heights split by
+//             comments or missing, KML extension tracks, nested collections, a walk exported in
+//             each format; track_import/ the same files behind a byte of fit options.
 
 #include "NurbsProject.h"
+
+#ifdef QZ_TRACKS
+#include "TrackWrite.h"
+#endif
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +212,91 @@ bool WritePoints(const fs::path& folder)
         ok = ok && WriteText(folder / name, text);
     return ok;
 }
+#ifdef QZ_TRACKS
+// A walk of n fixes a few metres apart, winding and climbing, as an export writes it.
+std::vector<GeoSample> Walk(int n)
+{
+    std::vector<GeoSample> walk;
+    for (int i = 0; i < n; ++i)
+        walk.push_back(GeoSample{0.0, 46.5 + 0.0004 * i + 0.002 * std::sin(0.3 * i),
+                                 7.25 + 0.0005 * i + 0.002 * std::cos(0.2 * i), 1200.0 + 3.0 * i});
+    return walk;
+}
+
+std::vector<std::pair<std::string, std::string>> TrackFiles()
+{
+    const std::string gpx =
+        "<?xml version=\"1.0\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+        "version=\"1.1\">\n";
+    const std::string kml =
+        "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+        "xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n";
+    return {
+        {"walk.gpx", TrackFileText(ExportFormat::Gpx, Walk(60), "walk")},
+        {"walk.kml", TrackFileText(ExportFormat::Kml, Walk(60), "walk")},
+        {"walk.geojson", TrackFileText(ExportFormat::GeoJson, Walk(60), "walk")},
+        {"active_log.gpx",
+         gpx + "<trk><name>ACTIVE LOG</name><trkseg></trkseg></trk>\n<trk><name>Day 1</name>"
+               "<trkseg>\n<trkpt lat=\"46.5\" lon=\"7.25\"><ele>1200</ele><time>2026-06-01T08:00:"
+               "00Z</time></trkpt>\n<trkpt lat=\"46.5005\" lon=\"7.2504\"/>\n<trkpt lat=\"46.501\" "
+               "lon=\"7.251\"><ele>10<!-- x -->03</ele></trkpt>\n<trkpt lat=\"46.502\" "
+               "lon=\"7.2525\">"
+               "<ele><![CDATA[1210]]></ele></trkpt>\n</trkseg><trkseg><trkpt lat=\"46.503\" "
+               "lon=\"7.254\"><ele>1215.5</ele></trkpt></trkseg></trk>\n<rte><rtept lat=\"1\" "
+               "lon=\"2\"/><rtept lat=\"1.01\" lon=\"2.01\"/></rte>\n<wpt lat=\"3\" "
+               "lon=\"4\"/>\n</gpx>\n"},
+        {"antimeridian.gpx",
+         gpx + "<trk><trkseg><trkpt lat=\"-17.0\" lon=\"179.98\"/><trkpt lat=\"-17.01\" "
+               "lon=\"180.01\"/><trkpt lat=\"-17.02\" lon=\"180.05\"/><trkpt lat=\"-17.02\" "
+               "lon=\"-179.9\"/></trkseg></trk></gpx>\n"},
+        {"extension_track.kml",
+         kml + "<Document><Folder><Placemark><name>Flight</name><gx:Track>\n<when>2026-06-01T08:00:"
+               "00Z</when><gx:coord>-122.4 37.6 150</gx:coord>\n<gx:coord>-122.45 37.65 "
+               "220</gx:coord>\n<gx:coord>-122.5 37.7 300.25</gx:coord></gx:Track></Placemark>"
+               "<Placemark><MultiGeometry><LineString><coordinates>8.1,47.2,500 8.2,47.3 "
+               "8.3,47.35,510</coordinates></LineString></MultiGeometry></Placemark></Folder>"
+               "</Document></kml>\n"},
+        // Through the same place twice: a fuzzing find, where the greedy path took a point twice.
+        {"revisit.geojson",
+         "{\"type\":\"LineString\",\"coordinates\":[[7,6],[7,1],[7,4],[7,6],[7,0]]}"},
+        {"collections.geojson",
+         "{\"type\": \"FeatureCollection\", \"features\": [\n {\"type\": \"Feature\", "
+         "\"properties\": {\"name\": \"Canal \\u00e9\\ud83d\\ude00\"}, \"geometry\": "
+         "{\"type\": \"GeometryCollection\", \"geometries\": [{\"type\": \"LineString\", "
+         "\"coordinates\": [[4.89, 52.37, -2], [4.9, 52.38], [4.91, 52.385, -1.5e0, 17]]}, "
+         "{\"type\": \"Point\", \"coordinates\": [1, 2]}]}},\n {\"type\": \"Feature\", "
+         "\"geometry\": null, \"properties\": null},\n {\"type\": \"Feature\", \"geometry\": "
+         "{\"type\": \"MultiLineString\", \"coordinates\": [[[2.35, 48.85], [2.36, 48.86]], "
+         "[[2.37, 48.87, 35], [2.38, 48.88, 36]]]}, \"properties\": {\"name\": true}}]}\n"},
+    };
+}
+
+bool WriteTracks(const fs::path& root)
+{
+    std::vector<std::pair<std::string, std::string>> files = TrackFiles();
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(QZ_TRACK_FIXTURES, code)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    if (code)
+        return false;
+    // Option bytes of the import target: open or closed, 2 to 64 points, with or without a
+    // tolerance (0x61: closed, 50 points).
+    constexpr unsigned char kOptionBytes[] = {0x7E, 0x01, 0x13, 0x61, 0xFF};
+    bool ok = true;
+    for (const auto& [name, text] : files) {
+        const bool json = name.size() > 8 && name.compare(name.size() - 8, 8, ".geojson") == 0;
+        ok = ok && WriteText(root / (json ? "track_geojson" : "track_xml") / name, text);
+        for (const unsigned char option : kOptionBytes)
+            ok = ok && WriteText(root / "track_import" /
+                                     (std::to_string(static_cast<int>(option)) + "_" + name),
+                                 std::string(1, static_cast<char>(option)) + text);
+    }
+    return ok;
+}
+#endif
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,7 +308,11 @@ int main(int argc, char** argv)
     RegisterNurbsFactory();
     const fs::path root(argv[1]);
     std::error_code code;
-    for (const char* corpus : {"project", "object", "points"}) {
+    std::vector<const char*> corpora = {"project", "object", "points"};
+#ifdef QZ_TRACKS
+    corpora.insert(corpora.end(), {"track_xml", "track_geojson", "track_import"});
+#endif
+    for (const char* corpus : corpora) {
         fs::remove_all(root / corpus, code);
         fs::create_directories(root / corpus, code);
         if (code) {
@@ -231,7 +329,11 @@ int main(int argc, char** argv)
         }
     }
     if (!WriteProjects(root / "project", seeds) || !WriteBlocks(root / "object", seeds) ||
-        !WritePoints(root / "points")) {
+        !WritePoints(root / "points")
+#ifdef QZ_TRACKS
+        || !WriteTracks(root)
+#endif
+    ) {
         std::fprintf(stderr, "%s: writing the seeds failed\n", root.string().c_str());
         return 1;
     }

@@ -197,6 +197,7 @@ private:
     // The other object's polyline, or none where it has none; without memory for it, none either
     // (the copy shows the unprepared polyline until its next preview).
     void CopyPreviewPolyline(const QZ_Nurbs& other);
+    void CopyCurve(const QZ_Nurbs& other);
 
     std::unique_ptr<SP_NurbsCurve> m_globalCurve; // null until the first build
     // kPreviewCount entries, object space; made by the first preview preparation that has the

@@ -28,6 +28,21 @@ void QZ_Nurbs::CopyPreviewPolyline(const QZ_Nurbs& other)
                   m_previewPoints.get());
 }
 
+// A curve of this object's own for the other's points (m_numPoints and m_closed already copied),
+// or none where the other has none or memory is short for it.
+void QZ_Nurbs::CopyCurve(const QZ_Nurbs& other)
+{
+    m_globalCurve.reset();
+    if (!other.m_globalCurve)
+        return;
+    m_globalCurve.reset(NewGlobalCurve());
+    if (!m_globalCurve)
+        return;
+    CopyPoints(other, *this, m_numPoints);
+    if (!m_globalCurve->Rebuild())
+        m_globalCurve.reset(); // short of memory, as when no curve could be made
+}
+
 // A copy holds its own curve, made for the other object's count and closed flag and built from
 // its points, and no marker buffer (the next preview makes one). Without memory for the curve
 // the copy has none.
@@ -35,14 +50,7 @@ QZ_Nurbs::QZ_Nurbs(const QZ_Nurbs& other)
     : PreviewObject(other), QZ_NurbsState(other), m_markerCount(0)
 {
     CopyPreviewPolyline(other);
-    if (other.m_globalCurve) {
-        m_globalCurve.reset(NewGlobalCurve());
-        if (m_globalCurve) {
-            CopyPoints(other, *this, m_numPoints);
-            if (!m_globalCurve->Rebuild())
-                m_globalCurve.reset(); // short of memory, as when no curve could be made
-        }
-    }
+    CopyCurve(other);
 }
 
 QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
@@ -54,15 +62,7 @@ QZ_Nurbs& QZ_Nurbs::operator=(const QZ_Nurbs& other)
     CopyPreviewPolyline(other);
     m_pointMarkers.reset();
     m_markerCount = 0;
-    m_globalCurve.reset();
-    if (other.m_globalCurve) {
-        m_globalCurve.reset(NewGlobalCurve());
-        if (m_globalCurve) {
-            CopyPoints(other, *this, m_numPoints);
-            if (!m_globalCurve->Rebuild())
-                m_globalCurve.reset(); // short of memory, as when no curve could be made
-        }
-    }
+    CopyCurve(other);
     return *this;
 }
 

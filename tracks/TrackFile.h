@@ -33,7 +33,8 @@ struct TrackDocument
     std::vector<TrackLine> lines;
 };
 
-// Input files above this size are refused before they are parsed.
+// Input files above this size are refused: a file whose size is known before any byte is read,
+// a FIFO or a device once it has sent more.
 constexpr std::size_t kMaxTrackFileBytes = 256u * 1024u * 1024u;
 
 // Reads and parses a file: false with one line naming the file (and the line and column of the

@@ -1,64 +1,68 @@
+#include "JsonTree.h"
 #include "TrackReaders.h"
 #include "TrackText.h"
 
-#include <nlohmann/json.hpp>
-
 namespace {
-using Json = nlohmann::json;
 constexpr int kMaxNesting = 64; // collections within collections; deeper files are refused
 constexpr std::size_t kShownPointerChars = 80; // longer JSON pointers are cut in messages
+constexpr std::size_t kQuotedValueBytes = 24;  // of the file's text, for a value that is wrong
 
-// JSON values carry no position once parsed, so faults in the structure are named by the JSON
-// pointer of the value ("/features/0/geometry/coordinates/3"); syntax errors get the line and
-// column of the parser's byte offset.
+using Index = JsonTree::Index;
+
+// Faults are named by the line and column of the value and by its JSON pointer
+// ("/features/0/geometry/coordinates/3"), which says where it stands in the structure.
 class GeoJsonReader
 {
 public:
-    GeoJsonReader(const std::string& sourceName, std::string& error)
-        : m_source(sourceName), m_error(error)
+    GeoJsonReader(const JsonTree& tree, const std::string& text, const std::string& sourceName,
+                  std::string& error)
+        : m_tree(tree), m_text(text), m_source(sourceName), m_error(error)
     {
     }
 
-    bool Read(const Json& value, const std::string& pointer, const std::string& name,
+    bool Read(Index value, const std::string& pointer, const std::string& name,
               TrackDocument& document, int depth = 0)
     {
         if (depth > kMaxNesting)
-            return Fail(pointer, "collections nested deeper than " + std::to_string(kMaxNesting));
-        if (!value.is_object())
-            return Fail(pointer, "a GeoJSON object is expected");
-        const auto type = value.find("type");
-        if (type == value.end() || !type->is_string())
-            return Fail(pointer, "a GeoJSON object without a \"type\"");
-        const std::string kind = type->get<std::string>();
+            return Fail(value, pointer,
+                        "collections nested deeper than " + std::to_string(kMaxNesting));
+        if (m_tree.Kind(value) != JsonKind::Object)
+            return Fail(value, pointer, "a GeoJSON object is expected");
+        const Index type = m_tree.Member(value, "type");
+        if (type == JsonTree::kNone || m_tree.Kind(type) != JsonKind::String)
+            return Fail(value, pointer, "a GeoJSON object without a \"type\"");
+        const std::string& kind = m_tree.String(type);
         if (kind == "FeatureCollection")
             return ReadList(value, pointer, "features", name, document, depth);
         if (kind == "GeometryCollection")
             return ReadList(value, pointer, "geometries", name, document, depth);
         if (kind == "Feature") {
-            const auto geometry = value.find("geometry");
-            if (geometry == value.end() || geometry->is_null())
+            const Index geometry = m_tree.Member(value, "geometry");
+            if (geometry == JsonTree::kNone || m_tree.Kind(geometry) == JsonKind::Null)
                 return true;
-            return Read(*geometry, pointer + "/geometry", FeatureName(value), document, depth + 1);
+            return Read(geometry, pointer + "/geometry", FeatureName(value), document, depth + 1);
         }
         if (kind == "LineString") {
             TrackLine line;
             line.kind = kind;
             line.name = name;
-            if (!ReadPositions(Coordinates(value, pointer), pointer + "/coordinates", line))
+            const Index positions = Coordinates(value, pointer);
+            if (positions == JsonTree::kNone ||
+                !ReadPositions(positions, pointer + "/coordinates", line))
                 return false;
             document.lines.push_back(std::move(line));
             return true;
         }
         if (kind == "MultiLineString") {
-            const Json* lines = Coordinates(value, pointer);
-            if (lines == nullptr)
+            const Index lines = Coordinates(value, pointer);
+            if (lines == JsonTree::kNone)
                 return false;
-            for (std::size_t i = 0; i < lines->size(); ++i) {
+            std::size_t i = 0;
+            for (Index l = m_tree.First(lines); l != JsonTree::kNone; l = m_tree.Next(l), ++i) {
                 TrackLine line;
                 line.kind = kind;
                 line.name = name;
-                const std::string at = pointer + "/coordinates/" + std::to_string(i);
-                if (!ReadPositions(&(*lines)[i], at, line))
+                if (!ReadPositions(l, pointer + "/coordinates/" + std::to_string(i), line))
                     return false;
                 document.lines.push_back(std::move(line));
             }
@@ -68,7 +72,7 @@ public:
     }
 
 private:
-    bool Fail(const std::string& pointer, const std::string& what)
+    bool Fail(Index value, const std::string& pointer, const std::string& what)
     {
         std::string shown = pointer.empty() ? "/" : pointer;
         if (shown.size() > kShownPointerChars) // deep nesting: the end says where
@@ -77,106 +81,121 @@ private:
             const std::size_t from = shown.find('/', cut); // at a whole step of the pointer
             shown = "..." + shown.substr(from == std::string::npos ? cut : from);
         }
-        m_error = m_source + ": " + shown + ": " + what;
+        m_error = TextPosition(m_source, m_text, m_tree.Offset(value)) + ": " + shown + ": " + what;
         return false;
     }
 
-    bool ReadList(const Json& value, const std::string& pointer, const char* key,
-                  const std::string& name, TrackDocument& document, int depth)
+    bool ReadList(Index value, const std::string& pointer, const char* key, const std::string& name,
+                  TrackDocument& document, int depth)
     {
-        const auto list = value.find(key);
-        if (list == value.end() || !list->is_array())
-            return Fail(pointer, std::string("\"") + key + "\" must be an array");
-        for (std::size_t i = 0; i < list->size(); ++i)
-            if (!Read((*list)[i], pointer + "/" + key + "/" + std::to_string(i), name, document,
+        const Index list = m_tree.Member(value, key);
+        if (list == JsonTree::kNone || m_tree.Kind(list) != JsonKind::Array)
+            return Fail(list == JsonTree::kNone ? value : list, pointer,
+                        std::string("\"") + key + "\" must be an array");
+        std::size_t i = 0;
+        for (Index item = m_tree.First(list); item != JsonTree::kNone; item = m_tree.Next(item))
+            if (!Read(item, pointer + "/" + key + "/" + std::to_string(i++), name, document,
                       depth + 1))
                 return false;
         return true;
     }
 
-    static std::string FeatureName(const Json& feature)
+    std::string FeatureName(Index feature) const
     {
-        const auto properties = feature.find("properties");
-        if (properties == feature.end() || !properties->is_object())
+        const Index properties = m_tree.Member(feature, "properties");
+        if (properties == JsonTree::kNone || m_tree.Kind(properties) != JsonKind::Object)
             return std::string();
-        const auto name = properties->find("name");
-        return name != properties->end() && name->is_string() ? name->get<std::string>()
-                                                              : std::string();
+        const Index name = m_tree.Member(properties, "name");
+        return name != JsonTree::kNone && m_tree.Kind(name) == JsonKind::String
+                   ? m_tree.String(name)
+                   : std::string();
     }
 
-    const Json* Coordinates(const Json& geometry, const std::string& pointer)
+    Index Coordinates(Index geometry, const std::string& pointer)
     {
-        const auto coordinates = geometry.find("coordinates");
-        if (coordinates == geometry.end() || !coordinates->is_array()) {
-            Fail(pointer, "\"coordinates\" must be an array");
-            return nullptr;
+        const Index coordinates = m_tree.Member(geometry, "coordinates");
+        if (coordinates == JsonTree::kNone || m_tree.Kind(coordinates) != JsonKind::Array) {
+            Fail(coordinates == JsonTree::kNone ? geometry : coordinates, pointer,
+                 "\"coordinates\" must be an array");
+            return JsonTree::kNone;
         }
-        return &*coordinates;
+        return coordinates;
     }
 
-    // Positions [longitude, latitude] or [longitude, latitude, height].
-    bool ReadPositions(const Json* positions, const std::string& pointer, TrackLine& line)
+    // A bounded prefix of the value's own text in the file (never the whole value: it may be
+    // nested without end).
+    std::string Quoted(Index value) const
     {
-        if (positions == nullptr)
-            return false;
-        if (!positions->is_array())
-            return Fail(pointer, "a line must be an array of positions");
-        for (std::size_t i = 0; i < positions->size(); ++i) {
-            const Json& p = (*positions)[i];
-            const std::string at = pointer + "/" + std::to_string(i);
-            if (!p.is_array() || p.size() < 2)
-                return Fail(at, "a position must be [longitude, latitude] or [longitude, "
-                                "latitude, height]");
-            for (const Json& n : p)
-                if (!n.is_number())
-                    return Fail(at, "a position holds " + QuotedToken(n.dump()) + ", not a number");
+        switch (m_tree.Kind(value)) {
+        case JsonKind::String:
+            return QuotedToken("\"" + m_tree.String(value) + "\"");
+        case JsonKind::Null:
+            return QuotedToken("null");
+        case JsonKind::True:
+            return QuotedToken("true");
+        case JsonKind::False:
+            return QuotedToken("false");
+        default:
+            return QuotedToken(
+                std::string_view(m_text).substr(m_tree.Offset(value), kQuotedValueBytes));
+        }
+    }
+
+    // Positions [longitude, latitude] or [longitude, latitude, height]; numbers after the
+    // height (a time, a measure) are allowed and not read.
+    bool ReadPositions(Index positions, const std::string& pointer, TrackLine& line)
+    {
+        if (m_tree.Kind(positions) != JsonKind::Array)
+            return Fail(positions, pointer, "a line must be an array of positions");
+        std::size_t i = 0;
+        for (Index p = m_tree.First(positions); p != JsonTree::kNone; p = m_tree.Next(p), ++i) {
+            double values[3] = {0.0, 0.0, 0.0};
+            std::size_t count = 0;
+            if (m_tree.Kind(p) == JsonKind::Array)
+                for (Index n = m_tree.First(p); n != JsonTree::kNone; n = m_tree.Next(n), ++count) {
+                    if (m_tree.Kind(n) != JsonKind::Number)
+                        return Fail(n, pointer + "/" + std::to_string(i),
+                                    "a position holds " + Quoted(n) + ", not a number");
+                    if (count < 3)
+                        values[count] = m_tree.Number(n);
+                }
+            if (count < 2)
+                return Fail(p, pointer + "/" + std::to_string(i),
+                            "a position must be [longitude, latitude] or [longitude, latitude, "
+                            "height]");
             TrackPoint point;
-            point.longitude = p[0].get<double>();
-            point.latitude = p[1].get<double>();
-            if (p.size() >= 3) {
-                point.height = p[2].get<double>();
-                point.hasHeight = true;
-            }
-            const std::string fault = CoordinateFault(point.latitude, point.longitude);
+            point.longitude = values[0];
+            point.latitude = values[1];
+            point.height = values[2];
+            point.hasHeight = count >= 3;
+            std::string fault = CoordinateFault(point.latitude, point.longitude);
+            if (fault.empty() && point.hasHeight)
+                fault = HeightFault(point.height);
             if (!fault.empty())
-                return Fail(at, fault);
+                return Fail(p, pointer + "/" + std::to_string(i), fault);
             line.points.push_back(point);
         }
         return true;
     }
 
+    const JsonTree& m_tree;
+    const std::string& m_text;
     const std::string& m_source;
     std::string& m_error;
 };
-
-// "syntax error while parsing value - invalid literal; last read: 'x'" out of the parser's
-// message, without its own position (the caller writes the one computed from the offset).
-std::string SyntaxFault(const std::string& what)
-{
-    const std::size_t column = what.find("column ");
-    if (column != std::string::npos) {
-        const std::size_t colon = what.find(": ", column);
-        if (colon != std::string::npos)
-            return what.substr(colon + 2);
-    }
-    const std::size_t bracket = what.find("] ");
-    return bracket == std::string::npos ? what : what.substr(bracket + 2);
-}
 } // namespace
 
 bool ParseGeoJsonTrack(const std::string& text, const std::string& sourceName,
                        TrackDocument& document, std::string& error)
 {
-    Json value;
-    try {
-        value = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0; // the parser counts from 1
-        error =
-            TextPosition(sourceName, text, offset) + ": malformed JSON: " + SyntaxFault(e.what());
+    JsonTree tree;
+    std::size_t offset = 0;
+    std::string what;
+    if (!tree.Parse(text, offset, what)) {
+        error = TextPosition(sourceName, text, offset) + ": malformed JSON: " + what;
         return false;
     }
     document.format = TrackFormat::GeoJson;
-    GeoJsonReader reader(sourceName, error);
-    return reader.Read(value, "", "", document);
+    GeoJsonReader reader(tree, text, sourceName, error);
+    return reader.Read(tree.Root(), "", "", document);
 }

@@ -45,21 +45,56 @@ pugi::xml_node Child(const pugi::xml_node& node, std::string_view ns, std::strin
     return pugi::xml_node();
 }
 
-// The text of an element and the offset of its first byte in the file (the element's own
-// offset when it holds no text).
-struct ElementText
+// The whole text of an element (its text and CDATA pieces joined; comments and processing
+// instructions between them are not part of it) and where each piece stands in the file.
+class ElementText
 {
-    std::string_view text;
-    std::size_t offset = 0;
-};
+public:
+    explicit ElementText(const pugi::xml_node& node)
+        : m_elementOffset(static_cast<std::size_t>(node.offset_debug()))
+    {
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata)
+                continue;
+            const std::string_view piece = c.value();
+            m_pieces.push_back({m_text.size(), static_cast<std::size_t>(c.offset_debug())});
+            if (m_pieces.size() == 1) {
+                m_text = piece; // the usual single piece is not copied
+            } else {
+                if (m_pieces.size() == 2)
+                    m_joined.assign(m_text.data(), m_text.size());
+                m_joined.append(piece.data(), piece.size());
+                m_text = m_joined;
+            }
+        }
+    }
+    ElementText(const ElementText&) = delete;
+    ElementText& operator=(const ElementText&) = delete;
 
-ElementText TextOf(const pugi::xml_node& node)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            return {c.value(), static_cast<std::size_t>(c.offset_debug())};
-    return {std::string_view(), static_cast<std::size_t>(node.offset_debug())};
-}
+    std::string_view Text() const { return m_text; }
+    // The file offset of the byte at index i of Text(); the element's own offset when it holds
+    // no text.
+    std::size_t Offset(std::size_t i) const
+    {
+        if (m_pieces.empty())
+            return m_elementOffset;
+        std::size_t k = 0;
+        while (k + 1 < m_pieces.size() && m_pieces[k + 1].joinedAt <= i)
+            ++k;
+        return m_pieces[k].fileOffset + (i - m_pieces[k].joinedAt);
+    }
+
+private:
+    struct Piece
+    {
+        std::size_t joinedAt;   // index of its first byte in Text()
+        std::size_t fileOffset; // of its first byte in the file
+    };
+    std::size_t m_elementOffset;
+    std::vector<Piece> m_pieces;
+    std::string m_joined; // only when there are several pieces
+    std::string_view m_text;
+};
 
 bool IsSpace(char c)
 {
@@ -115,7 +150,7 @@ public:
             } else {
                 continue;
             }
-            line.name = std::string(Trimmed(TextOf(Child(item, ns, "name")).text));
+            line.name = std::string(Trimmed(ElementText(Child(item, ns, "name")).Text()));
             document.lines.push_back(std::move(line));
         }
         return true;
@@ -141,11 +176,14 @@ private:
         if (!fault.empty())
             return Fail(at, fault);
         if (const pugi::xml_node ele = Child(p, ns, "ele")) {
-            const ElementText t = TextOf(ele);
+            const ElementText t(ele);
             std::size_t leading = 0;
-            const std::string_view value = Trimmed(t.text, &leading);
+            const std::string_view value = Trimmed(t.Text(), &leading);
             if (!ParseDecimal(value, point.height))
-                return Fail(t.offset + leading, "ele " + QuotedToken(value) + " is not a number");
+                return Fail(t.Offset(leading), "ele " + QuotedToken(value) + " is not a number");
+            const std::string heightFault = HeightFault(point.height);
+            if (!heightFault.empty())
+                return Fail(t.Offset(leading), heightFault);
             point.hasHeight = true;
         }
         line.points.push_back(point);
@@ -198,7 +236,7 @@ private:
     {
         for (; node; node = node.parent())
             if (Is(node, ns, "Placemark"))
-                return std::string(Trimmed(TextOf(Child(node, ns, "name")).text));
+                return std::string(Trimmed(ElementText(Child(node, ns, "name")).Text()));
         return std::string();
     }
 
@@ -209,17 +247,18 @@ private:
         if (!coordinates)
             return Fail(static_cast<std::size_t>(owner.offset_debug()),
                         "LineString without coordinates");
-        const ElementText t = TextOf(coordinates);
+        const ElementText t(coordinates);
+        const std::string_view text = t.Text();
         std::size_t i = 0;
-        while (i < t.text.size()) {
-            if (IsSpace(t.text[i])) {
+        while (i < text.size()) {
+            if (IsSpace(text[i])) {
                 ++i;
                 continue;
             }
             std::size_t end = i;
-            while (end < t.text.size() && !IsSpace(t.text[end]))
+            while (end < text.size() && !IsSpace(text[end]))
                 ++end;
-            if (!ReadTuple(t.text.substr(i, end - i), ',', t.offset + i, line))
+            if (!ReadTuple(t, i, end - i, ',', line))
                 return false;
             i = end;
         }
@@ -229,14 +268,18 @@ private:
     // gx:coord: "lon lat height" separated by spaces.
     bool ReadTrackCoord(const pugi::xml_node& coord, TrackLine& line)
     {
-        const ElementText t = TextOf(coord);
+        const ElementText t(coord);
         std::size_t leading = 0;
-        const std::string_view value = Trimmed(t.text, &leading);
-        return ReadTuple(value, ' ', t.offset + leading, line);
+        const std::string_view value = Trimmed(t.Text(), &leading);
+        return ReadTuple(t, leading, value.size(), ' ', line);
     }
 
-    bool ReadTuple(std::string_view tuple, char separator, std::size_t at, TrackLine& line)
+    // The tuple at Text()[begin, begin + size) of an element.
+    bool ReadTuple(const ElementText& t, std::size_t begin, std::size_t size, char separator,
+                   TrackLine& line)
     {
+        const std::string_view tuple = t.Text().substr(begin, size);
+        const std::size_t at = t.Offset(begin);
         double values[3] = {0.0, 0.0, 0.0};
         int count = 0;
         std::size_t start = 0;
@@ -252,7 +295,7 @@ private:
             if (count == 3)
                 return Fail(at, "coordinate " + QuotedToken(tuple) + " has more than 3 numbers");
             if (!ParseDecimal(token, values[count]))
-                return Fail(at + start, QuotedToken(token) + " is not a number");
+                return Fail(t.Offset(begin + start), QuotedToken(token) + " is not a number");
             ++count;
             start = end + 1;
         }
@@ -264,7 +307,9 @@ private:
         point.latitude = values[1];
         point.height = values[2];
         point.hasHeight = count == 3;
-        const std::string fault = CoordinateFault(point.latitude, point.longitude);
+        std::string fault = CoordinateFault(point.latitude, point.longitude);
+        if (fault.empty() && point.hasHeight)
+            fault = HeightFault(point.height);
         if (!fault.empty())
             return Fail(at, fault);
         line.points.push_back(point);
@@ -299,6 +344,5 @@ bool ParseXmlTrack(const std::string& text, const std::string& sourceName, Track
         return reader.ReadKml(root, document);
     }
     return reader.Fail(static_cast<std::size_t>(root.offset_debug()),
-                       "XML root element <" + std::string(root.name()) +
-                           "> is neither GPX nor KML");
+                       "XML root element " + QuotedToken(root.name()) + " is neither GPX nor KML");
 }

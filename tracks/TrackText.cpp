@@ -1,5 +1,7 @@
 #include "TrackText.h"
 
+#include "StrictNumber.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -48,17 +50,7 @@ std::string QuotedToken(std::string_view token)
 
 bool ParseDecimal(std::string_view token, double& value)
 {
-    if (!token.empty() && token.front() == '+')
-        token.remove_prefix(1);
-    if (token.empty() || token.front() == '+')
-        return false;
-    double parsed = 0.0;
-    const char* end = token.data() + token.size();
-    const std::from_chars_result result = std::from_chars(token.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
+    return ParseStrictNumber(token, value);
 }
 
 std::string CoordinateFault(double latitude, double longitude)
@@ -67,5 +59,14 @@ std::string CoordinateFault(double latitude, double longitude)
         return "latitude " + ShortNumber(latitude) + " is beyond +-90 degrees";
     if (!(std::fabs(longitude) <= kMaxLongitude))
         return "longitude " + ShortNumber(longitude) + " is beyond +-360 degrees";
+    return std::string();
+}
+
+std::string HeightFault(double height)
+{
+    if (!(height >= kLowestHeight && height <= kHighestHeight))
+        return "height " + ShortNumber(height) + " m is outside " +
+               std::to_string(static_cast<long>(kLowestHeight)) + " to " +
+               std::to_string(static_cast<long>(kHighestHeight)) + " m";
     return std::string();
 }

@@ -1,72 +1,68 @@
 #include "TrackWrite.h"
 
+#include "DisplayText.h"
+#include "TrackText.h"
+
 #include <cstdio>
 #include <sstream>
 
 namespace {
-constexpr int kAngleDecimals = 10; // 1e-10 degree is 0.011 mm on a sphere of 6,371 km
-constexpr int kLengthDecimals = 4; // 0.1 mm
-
-std::string Fixed(double value, int decimals)
+// Numbers are written in the shortest form that reads back to the same double, so a file read
+// back gives the samples exactly, at any size (1e100 is "1e+100"). Zero is written without a sign.
+std::string Number(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1); // a value that rounds to zero is written without a sign
-    return text;
+    return value == 0.0 ? std::string("0") : ShortNumber(value); // exact: -0 is written as 0
 }
 
-std::string Angle(double degrees)
+// Characters XML 1.0 can carry: tab, line feed, carriage return, U+0020 to U+D7FF (surrogates
+// never reach here), U+E000 to U+FFFD and beyond U+FFFF.
+bool IsXmlCharacter(char32_t c)
 {
-    return Fixed(degrees, kAngleDecimals);
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
 }
 
-std::string Length(double metres)
-{
-    return Fixed(metres, kLengthDecimals);
-}
-
+// Valid UTF-8 XML text: markup characters as entities, a carriage return as a character
+// reference (a raw one reads back as a line feed, by XML's end-of-line handling), and what XML
+// cannot carry at all (the C0 controls but tab and line feed, U+FFFE, U+FFFF) as U+FFFD, as
+// ill-formed bytes are.
 std::string XmlEscaped(const std::string& text)
 {
     std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '<':
+    ForEachCharacter(text, [&escaped](char32_t c, std::string_view bytes) {
+        if (c == '<')
             escaped += "&lt;";
-            break;
-        case '>':
+        else if (c == '>')
             escaped += "&gt;";
-            break;
-        case '&':
+        else if (c == '&')
             escaped += "&amp;";
-            break;
-        case '"':
+        else if (c == '"')
             escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
+        else if (c == '\r')
+            escaped += "&#13;";
+        else if (!IsXmlCharacter(c))
+            escaped += kReplacementCharacter;
+        else
+            escaped += bytes;
+    });
     return escaped;
 }
 
+// Valid UTF-8 JSON string content: quote and backslash escaped, C0 controls as \u00XX.
 std::string JsonEscaped(const std::string& text)
 {
     std::string escaped;
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
+    ForEachCharacter(text, [&escaped](char32_t c, std::string_view bytes) {
         if (c == '"' || c == '\\') {
             escaped += '\\';
-            escaped += c;
-        } else if (u < 0x20) {
+            escaped += static_cast<char>(c);
+        } else if (c < 0x20) {
             char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
             escaped += buffer;
         } else {
-            escaped += c;
+            escaped += bytes;
         }
-    }
+    });
     return escaped;
 }
 
@@ -77,8 +73,8 @@ std::string Gpx(const std::vector<GeoSample>& samples, const std::string& name)
         << "<gpx version=\"1.1\" creator=\"qzhost\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
         << "  <trk>\n    <name>" << XmlEscaped(name) << "</name>\n    <trkseg>\n";
     for (const GeoSample& g : samples)
-        out << "      <trkpt lat=\"" << Angle(g.latitude) << "\" lon=\"" << Angle(g.longitude)
-            << "\"><ele>" << Length(g.height) << "</ele></trkpt>\n";
+        out << "      <trkpt lat=\"" << Number(g.latitude) << "\" lon=\"" << Number(g.longitude)
+            << "\"><ele>" << Number(g.height) << "</ele></trkpt>\n";
     out << "    </trkseg>\n  </trk>\n</gpx>\n";
     return out.str();
 }
@@ -91,8 +87,8 @@ std::string Kml(const std::vector<GeoSample>& samples, const std::string& name)
         << XmlEscaped(name) << "</name>\n    <LineString>\n"
         << "      <altitudeMode>absolute</altitudeMode>\n      <coordinates>\n";
     for (const GeoSample& g : samples)
-        out << "        " << Angle(g.longitude) << "," << Angle(g.latitude) << ","
-            << Length(g.height) << "\n";
+        out << "        " << Number(g.longitude) << "," << Number(g.latitude) << ","
+            << Number(g.height) << "\n";
     out << "      </coordinates>\n    </LineString>\n  </Placemark>\n</kml>\n";
     return out.str();
 }
@@ -104,8 +100,8 @@ std::string GeoJson(const std::vector<GeoSample>& samples, const std::string& na
         << "\"},\n  \"geometry\": {\n    \"type\": \"LineString\",\n    \"coordinates\": [\n";
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const GeoSample& g = samples[i];
-        out << "      [" << Angle(g.longitude) << ", " << Angle(g.latitude) << ", "
-            << Length(g.height) << "]" << (i + 1 < samples.size() ? ",\n" : "\n");
+        out << "      [" << Number(g.longitude) << ", " << Number(g.latitude) << ", "
+            << Number(g.height) << "]" << (i + 1 < samples.size() ? ",\n" : "\n");
     }
     out << "    ]\n  }\n}\n";
     return out.str();
@@ -116,8 +112,8 @@ std::string Csv(const std::vector<GeoSample>& samples)
     std::ostringstream out;
     out << "s,latitude,longitude,height\n";
     for (const GeoSample& g : samples)
-        out << Length(g.s) << "," << Angle(g.latitude) << "," << Angle(g.longitude) << ","
-            << Length(g.height) << "\n";
+        out << Number(g.s) << "," << Number(g.latitude) << "," << Number(g.longitude) << ","
+            << Number(g.height) << "\n";
     return out.str();
 }
 } // namespace

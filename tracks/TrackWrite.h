@@ -18,6 +18,9 @@ enum class ExportFormat { Gpx, Kml, GeoJson, Csv };
 
 // The whole file: a GPX track of one segment, a KML Placemark with a LineString (altitudeMode
 // absolute), a GeoJSON Feature with a LineString, or CSV with the header s,latitude,longitude,
-// height. Angles have 10 decimals (about 0.01 mm on the planet), heights and distances 4.
+// height. Every number is in the shortest form that reads back to the same double. The name,
+// stored as it came, is written as valid UTF-8 (ill-formed bytes as U+FFFD), with control
+// characters escaped where the format can and replaced by U+FFFD where it cannot (C0 controls in
+// XML other than tab, line feed and carriage return, which XML keeps).
 std::string TrackFileText(ExportFormat format, const std::vector<GeoSample>& samples,
                           const std::string& name);

@@ -94,84 +94,106 @@ bool Number(const std::string& text, double& value, std::string& why)
     return false;
 }
 
+// How the arguments of a command are read into its line (w[0] is the command, its arguments
+// follow, their count checked); false with why saying what is wrong.
+using ReadArguments = bool (*)(const std::vector<std::string>& w, ScriptLine& out,
+                               std::string& why);
+
+bool ReadPosition(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
+{
+    return Number(w[1], out.x, why) && Number(w[2], out.y, why);
+}
+
+bool ReadButton(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
+{
+    if (ButtonCode(w[1], out.code))
+        return true;
+    why = "'" + w[1] + "' is not a mouse button (left, right, middle)";
+    return false;
+}
+
+bool ReadKey(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
+{
+    if (KeyCode(w[1], out.code))
+        return true;
+    why = "'" + w[1] + "' is not a key name";
+    return false;
+}
+
+bool ReadSteps(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
+{
+    return Number(w[1], out.x, why);
+}
+
+bool ReadFrameCount(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
+{
+    double frames = 0.0;
+    if (!Number(w[1], frames, why))
+        return false;
+    if (frames < 1.0 || frames > kMaxWaitFrames || frames != std::floor(frames)) {
+        why = "wait-frames takes a whole number from 1 to " + std::to_string(kMaxWaitFrames);
+        return false;
+    }
+    out.frames = static_cast<int>(frames);
+    return true;
+}
+
+bool ReadText(const std::vector<std::string>& w, ScriptLine& out, std::string&)
+{
+    out.text = w[1];
+    return true;
+}
+
+bool ReadParameter(const std::vector<std::string>& w, ScriptLine& out, std::string&)
+{
+    out.text = w[1];
+    out.value = w[2];
+    return true;
+}
+
+bool ReadCamera(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
+{
+    return ParseCameraText(w[1], out.eye, out.target, out.fovY, why);
+}
+
+// Every command of a script: its word, the line it makes, its number of arguments.
+struct ScriptCommand
+{
+    const char* word;
+    ScriptLine::Kind kind;
+    std::size_t arguments;
+    ReadArguments read;
+};
+constexpr ScriptCommand kCommands[] = {
+    {"move", ScriptLine::Move, 2, ReadPosition},
+    {"press", ScriptLine::Press, 1, ReadButton},
+    {"release", ScriptLine::Release, 1, ReadButton},
+    {"key", ScriptLine::KeyTap, 1, ReadKey},
+    {"key-down", ScriptLine::KeyDown, 1, ReadKey},
+    {"key-up", ScriptLine::KeyUp, 1, ReadKey},
+    {"scroll", ScriptLine::Scroll, 1, ReadSteps},
+    {"wait-frames", ScriptLine::WaitFrames, 1, ReadFrameCount},
+    {"screenshot", ScriptLine::Screenshot, 1, ReadText},
+    {"save-as", ScriptLine::SaveAs, 1, ReadText},
+    {"open", ScriptLine::Open, 1, ReadText},
+    {"type", ScriptLine::Type, 1, ReadText},
+    {"param", ScriptLine::SetParam, 2, ReadParameter},
+    {"camera", ScriptLine::PlaceCamera, 1, ReadCamera},
+};
+
 bool ParseLine(const std::vector<std::string>& w, ScriptLine& out, std::string& why)
 {
     const std::string& command = w[0];
-    const std::size_t arguments = w.size() - 1;
-    const auto expect = [&](std::size_t count) {
-        if (arguments == count)
-            return true;
-        why = "'" + command + "' takes " + std::to_string(count) + " argument" +
-              (count == 1 ? "" : "s");
-        return false;
-    };
-    if (command == "move") {
-        out.kind = ScriptLine::Move;
-        return expect(2) && Number(w[1], out.x, why) && Number(w[2], out.y, why);
-    }
-    if (command == "press" || command == "release") {
-        out.kind = command == "press" ? ScriptLine::Press : ScriptLine::Release;
-        if (!expect(1))
-            return false;
-        if (ButtonCode(w[1], out.code))
-            return true;
-        why = "'" + w[1] + "' is not a mouse button (left, right, middle)";
-        return false;
-    }
-    if (command == "key" || command == "key-down" || command == "key-up") {
-        out.kind = command == "key"        ? ScriptLine::KeyTap
-                   : command == "key-down" ? ScriptLine::KeyDown
-                                           : ScriptLine::KeyUp;
-        if (!expect(1))
-            return false;
-        if (KeyCode(w[1], out.code))
-            return true;
-        why = "'" + w[1] + "' is not a key name";
-        return false;
-    }
-    if (command == "scroll") {
-        out.kind = ScriptLine::Scroll;
-        return expect(1) && Number(w[1], out.x, why);
-    }
-    if (command == "wait-frames") {
-        out.kind = ScriptLine::WaitFrames;
-        double frames = 0.0;
-        if (!expect(1) || !Number(w[1], frames, why))
-            return false;
-        if (frames < 1.0 || frames > kMaxWaitFrames || frames != std::floor(frames)) {
-            why = "wait-frames takes a whole number from 1 to " + std::to_string(kMaxWaitFrames);
+    for (const ScriptCommand& c : kCommands) {
+        if (command != c.word)
+            continue;
+        out.kind = c.kind;
+        if (w.size() - 1 != c.arguments) {
+            why = "'" + command + "' takes " + std::to_string(c.arguments) + " argument" +
+                  (c.arguments == 1 ? "" : "s");
             return false;
         }
-        out.frames = static_cast<int>(frames);
-        return true;
-    }
-    if (command == "screenshot" || command == "save-as" || command == "open") {
-        out.kind = command == "screenshot" ? ScriptLine::Screenshot
-                   : command == "save-as"  ? ScriptLine::SaveAs
-                                           : ScriptLine::Open;
-        if (!expect(1))
-            return false;
-        out.text = w[1];
-        return true;
-    }
-    if (command == "type") {
-        out.kind = ScriptLine::Type;
-        if (!expect(1))
-            return false;
-        out.text = w[1];
-        return true;
-    }
-    if (command == "param") {
-        out.kind = ScriptLine::SetParam;
-        if (!expect(2))
-            return false;
-        out.text = w[1];
-        out.value = w[2];
-        return true;
-    }
-    if (command == "camera") {
-        out.kind = ScriptLine::PlaceCamera;
-        return expect(1) && ParseCameraText(w[1], out.eye, out.target, out.fovY, why);
+        return c.read(w, out, why);
     }
     why = "unknown command '" + command + "'";
     return false;

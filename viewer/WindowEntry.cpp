@@ -7,21 +7,19 @@
 #include "GroundRasters.h"
 #include "InputScript.h"
 #include "ViewerWindow.h"
-
-#include <fstream>
-#include <iterator>
+#include "WholeFileReader.h"
 
 namespace {
+constexpr std::size_t kMaxScriptBytes = 16u << 20; // far above any session's events, one a line
+
 void RunView(const ViewOptions& options, const std::string& modulePath, std::ostream&)
 {
     std::vector<ScriptLine> script;
     if (!options.script.empty()) {
-        std::ifstream file(options.script, std::ios::binary);
-        if (!file)
-            Fail(options.script + ": cannot read the script");
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
+        std::string text;
         std::string error;
+        if (!ReadWholeFile(options.script, "script", kMaxScriptBytes, text, error))
+            Fail(error);
         if (!ParseScript(text, options.script, script, error))
             FailUsage(error);
     }

@@ -28,6 +28,45 @@ TEST(ChildProcess, PassesAllInputToAChildThatReadsIt)
     EXPECT_EQ(ReadWholeFile(copy).size(), kPayload.size());
 }
 
+// cat gives back what it reads while it is still being written: a megabyte fills both pipes
+// many times over, so the output must be taken during the writes or neither side moves.
+TEST(ChildProcess, GivesTheChildsOutputToTheSinkWhileWriting)
+{
+    std::string received;
+    const auto sink = [&received](const void* data, std::size_t size) {
+        received.append(static_cast<const char*>(data), size);
+        return true;
+    };
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start({"cat"}, error, sink)) << error;
+    EXPECT_TRUE(child.Write(kPayload.data(), kPayload.size()));
+    EXPECT_TRUE(child.Finish(error)) << error;
+    EXPECT_FALSE(child.OutputFailed());
+    EXPECT_TRUE(received == std::string(kPayload.begin(), kPayload.end()));
+}
+
+// A sink that cannot take more (a failed write of the output file) fails the command even
+// though the child would go on and exit with success.
+TEST(ChildProcess, ASinkThatFailsStopsTheChildAndFailsTheRun)
+{
+    std::size_t taken = 0;
+    const auto sink = [&taken](const void*, std::size_t size) {
+        taken += size;
+        return false;
+    };
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start({"cat"}, error, sink)) << error;
+    bool written = true;
+    for (int i = 0; i < 16 && written; ++i)
+        written = child.Write(kPayload.data(), kPayload.size());
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(child.Finish(error));
+    EXPECT_TRUE(child.OutputFailed());
+    EXPECT_GT(taken, 0u);
+}
+
 TEST(ChildProcess, AChildThatStopsReadingFailsTheWriteWithoutEndingThisProcess)
 {
     ChildProcess child;

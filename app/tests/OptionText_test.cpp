@@ -67,4 +67,58 @@ TEST(OptionText, FiniteNumbersOnly)
     EXPECT_EQ(value, -0.25);
 }
 
+// Each row: an option's text, whether the option is a whole number, and the message (empty:
+// accepted). Hexadecimal, spaces, signs and exponents are what the C library would read.
+struct NumberFaultCase
+{
+    const char* text;
+    bool whole;
+    const char* fault;
+};
+
+TEST(OptionText, NumberFaultsSayWhatIsWrong)
+{
+    const NumberFaultCase cases[] = {
+        {"2.5", false, ""},
+        {"-1e150", false, ""},
+        {"1e150", true, "not a whole number: 1e150"},
+        {"1.000000000000001e150", false, "must be at most 1e+150 in size: 1.000000000000001e150"},
+        {"-1e308", false, "must be at most 1e+150 in size: -1e308"},
+        {"1e400", false, "not a finite number: 1e400"},
+        {"-1e-400", false, "too near 0 for a double: -1e-400"},
+        {"4e-320", false, ""}, // a subnormal is a double
+        {"-inf", false, "not a finite number: -inf"},
+        {"nan", true, "not a finite number: nan"},
+        {"0x10", false, "not a decimal number: 0x10"},
+        {"0x10", true, "not a decimal number: 0x10"},
+        {" 5", true, "not a number (it holds spaces): ' 5'"},
+        {"5\t", false, "not a number (it holds spaces): '5\t'"},
+        {"abc", true, "not a number: abc"},
+        {"", false, "not a number: "},
+        {"12", true, ""},
+        {"-12", true, ""},
+        {"2.0", true, "not a whole number: 2.0"},
+        {"+3", true, "not a whole number: +3"},
+    };
+    for (const NumberFaultCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OptionNumberFault(c.text, c.whole), c.fault);
+    }
+}
+
+TEST(OptionText, WholeNumbersAreDecimalDigits)
+{
+    long long value = 7;
+    for (const char* bad :
+         {"", "-", "+1", " 1", "1 ", "0x1", "1e2", "1.0", "9223372036854775808"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseWholeNumber(bad, value));
+    }
+    EXPECT_EQ(value, 7);
+    ASSERT_TRUE(ParseWholeNumber("010", value));
+    EXPECT_EQ(value, 10);
+    ASSERT_TRUE(ParseWholeNumber("-9223372036854775808", value));
+    EXPECT_EQ(value, -9223372036854775807LL - 1);
+}
+
 } // namespace

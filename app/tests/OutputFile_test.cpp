@@ -1,8 +1,12 @@
 #include "OutputFile.h"
 
+#include "FileFaults.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -71,6 +75,41 @@ TEST(OutputFile, RefusesUnwritablePlacesWithThePathInTheMessage)
     }
     EXPECT_EQ(folder.Listing(), "plain\n");
     EXPECT_EQ(ReadWholeFile(plainFile), "x");
+}
+
+// Each of the writer's calls after the bytes fails once, as a disk that loses its connection
+// makes it fail: the write fails with a message naming the file and the call, the old file
+// stays byte for byte, and no temporary file is left beside it.
+TEST(OutputFile, AFailedWriteSyncCloseOrRenameKeepsTheOldFile)
+{
+    struct Case
+    {
+        platform::FileCall call;
+        const char* said; // in the message, before the system's text
+    };
+    const Case cases[] = {
+        {platform::FileCall::Write, "cannot write"},
+        {platform::FileCall::Sync, "cannot flush to the disk"},
+        {platform::FileCall::Close, "cannot close"},
+        {platform::FileCall::Replace, "cannot replace"},
+    };
+    TestFolder folder;
+    const std::string target = folder.Write("out.csv", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        platform::FailNextCall(c.call, EIO);
+        std::string error;
+        EXPECT_FALSE(WriteOutputFile(target, std::string("new"), error));
+        EXPECT_EQ(error, target + ": " + c.said + ": " + std::strerror(EIO) +
+                             "; the previous file is unchanged");
+        EXPECT_EQ(ReadWholeFile(target), "old");
+        EXPECT_EQ(folder.Listing(), "out.csv\n");
+        int unused = 0;
+        EXPECT_FALSE(platform::TakePlantedFailure(c.call, unused)) << "the fault was not reached";
+    }
+    std::string error;
+    ASSERT_TRUE(WriteOutputFile(target, std::string("new"), error)) << error; // one fault each
+    EXPECT_EQ(ReadWholeFile(target), "new");
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(PointsFileOnDisk, RefusesMissingFoldersAndHugeFiles)
     std::string message;
     const std::string missing = (m_folder / "missing.txt").string();
     EXPECT_FALSE(ReadPointsFile(missing, points, message));
-    EXPECT_EQ(message.rfind(missing + ": cannot read", 0), 0u) << message;
+    EXPECT_EQ(message.rfind(missing + ": cannot open", 0), 0u) << message;
 
     EXPECT_FALSE(ReadPointsFile(m_folder.string(), points, message));
     EXPECT_NE(message.find("is a folder"), std::string::npos) << message;

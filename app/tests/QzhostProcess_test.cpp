@@ -606,13 +606,15 @@ INSTANTIATE_TEST_SUITE_P(
                "many.txt:65: more than 64 points"},
         BadRun{{"new", "--points", "{dir}/absent.txt", "-o", "{dir}/out.qzp"},
                1,
-               "absent.txt: cannot read"},
+               "absent.txt: cannot open"},
         BadRun{{"new", "--points", "{dir}/two.txt", "--closed", "-o", "{dir}/out.qzp"},
-               2,
+               1,
                "two.txt: a closed path needs at least 3 points"},
         // Project files.
         BadRun{{"info", "{dir}/absent.qzp"}, 1, "absent.qzp"},
         BadRun{{"info", "{dir}/empty.qzp"}, 1, "empty.qzp"},
+        // File names are quoted with their control characters written out for the terminal.
+        BadRun{{"info", "{dir}/a\x1b[2J\x7f.qzp"}, 1, "a\\x1b[2J\\x7f.qzp"},
         BadRun{{"at", "{dir}/truncated.qzp", "--t", "0.5"}, 1, "truncated.qzp"},
         BadRun{{"info", "{dir}/damaged.qzp", "--json"}, 1, "damaged.qzp"},
         BadRun{{"info", "{dir}/wrongcount.qzp"}, 1, "wrongcount.qzp"},
@@ -631,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"closest", "{dir}/huge.qzp", "1", "2", "3"}, 1, "huge.qzp: "},
         BadRun{
             {"render", "{dir}/huge.qzp", "--view", "wire", "-o", "{dir}/out.png"}, 1, "huge.qzp: "},
-        BadRun{{"edit", "{good}", "--select", "0:3", "--offset", "1e200", "--drop", "-o",
+        BadRun{{"edit", "{good}", "--select", "0:3", "--offset", "1e150", "--drop", "-o",
                 "{dir}/out.qzp"},
                1,
                "too large"},
@@ -665,10 +667,15 @@ INSTANTIATE_TEST_SUITE_P(
                2,
                "--format"},
         BadRun{{"closest", "{good}", "1", "nan", "3"}, 2, "not a finite number"},
-        BadRun{{"closest", "{good}", "1", "2", "-inf"}, 2, "not a finite number: -inf"},
+        BadRun{{"closest", "{good}", "1", "2", "-inf"}, 2, "X Y Z: not a finite number: -inf"},
         BadRun{{"closest", "{good}", "1", "2"}, 2, "X Y Z (or --nearest X Y Z) is required"},
         BadRun{{"closest", "{good}", "--nearest", "1", "2"}, 2, "--nearest"},
-        BadRun{{"closest", "{good}", "--nearest", "1", "inf", "3"}, 2, "not a finite number: inf"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "inf", "3"},
+               2,
+               "--nearest: not a finite number: inf"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "-nan", "3"},
+               2,
+               "--nearest: not a finite number: -nan"},
         BadRun{{"closest", "{good}", "1", "2", "3", "--nearest", "1", "2", "3"},
                2,
                "takes the place of X Y Z"},
@@ -679,6 +686,74 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"render", "{good}", "--view", "wire", "--camera", "1,2:3", "-o", "{dir}/out.png"},
                2,
                "EYE:TARGET:FOV"},
+        // Whole numbers are plain decimal digits, and every message names its option.
+        BadRun{{"edit", "{good}", "--num-points", "0x10", "-o", "{dir}/out.qzp"},
+               2,
+               "--num-points: not a decimal number: 0x10"},
+        BadRun{{"edit", "{good}", "--num-points", "abc", "-o", "{dir}/out.qzp"},
+               2,
+               "--num-points: not a number: abc"},
+        BadRun{{"path", "{good}", "--count", " 5", "-o", "{dir}/out.csv"},
+               2,
+               "--count: not a number (it holds spaces): ' 5'"},
+        BadRun{{"path", "{good}", "--count", "5 ", "-o", "{dir}/out.csv"}, 2, "--count: not a"},
+        BadRun{{"path", "{good}", "--count", "1e1", "-o", "{dir}/out.csv"},
+               2,
+               "--count: not a whole number: 1e1"},
+        BadRun{{"path", "{good}", "--count", "99999999999999999999", "-o", "{dir}/out.csv"},
+               2,
+               "--count: must be 2 to 100000: 99999999999999999999"},
+        BadRun{{"at", "{good}", "--object", "0x0", "--t", "0"},
+               2,
+               "--object: not a decimal number: 0x0"},
+        BadRun{{"at", "{good}", "--object", "1.5", "--t", "0"},
+               2,
+               "--object: not a whole number: 1.5"},
+        BadRun{
+            {"animate", "{good}", "--duration", "-inf", "--fps", "10", "--keys", "{dir}/out.csv"},
+            2,
+            "--duration: not a finite number: -inf"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "+10", "--keys", "{dir}/out.csv"},
+               2,
+               "--fps: not a whole number: +10"},
+        // Numbers so large that their products with others overflow.
+        BadRun{{"animate", "{good}", "--speed", "1e308", "--duration", "10", "--fps", "10",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--speed: must be at most 1e+150 in size: 1e308"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-ahead", "2e150",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--look-ahead: must be at most"},
+        BadRun{{"at", "{good}", "--s", "-1e300"}, 2, "--s: must be at most"},
+        BadRun{{"path", "{good}", "--step", "1e300", "-o", "{dir}/out.csv"},
+               2,
+               "--step: must be at most"},
+        BadRun{{"closest", "{good}", "1", "1e300", "3"}, 2, "Y: must be at most"},
+        BadRun{{"closest", "{good}", "--nearest", "1", "2", "-1e300"}, 2, "--nearest: must be at"},
+        BadRun{{"edit", "{good}", "--offset", "1e200", "-o", "{dir}/out.qzp"},
+               2,
+               "--offset: must be at most"},
+        BadRun{{"render", "{good}", "--view", "wire", "--camera", "1e300,0,0:0,0,0:45", "-o",
+                "{dir}/out.png"},
+               2,
+               "--camera"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--chase", "1e300,1",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--chase: 1e300,1: expected BACK,UP"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--look-at", "0,0,1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--look-at: 0,0,1e300: expected LAT,LON,HEIGHT"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--clearance", "1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--clearance: must be at most"},
+        BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--smooth", "1e300",
+                "--keys", "{dir}/out.csv"},
+               2,
+               "--smooth: must be at most"},
         // Values that only the project shows to be out of range.
         BadRun{{"edit", "{good}", "--select", "2:4", "-o", "{dir}/out.qzp"},
                1,
@@ -756,6 +831,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--size", "99x60"},
                2,
                "even width and height"},
+        BadRun{
+            {"animate", "{good}", "--duration", "1", "--fps", "10", "--keys", "-", "--video", "-"},
+            2,
+            "--video: - and --keys - both write to standard output"},
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--up", "sideways", "--keys",
                 "{dir}/out.csv"},
                2,
@@ -775,6 +854,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{{"animate", "{good}", "--duration", "1", "--fps", "10", "--frames", "{dir}/plain"},
                1,
                "plain: not a folder"}));
+
+// Whole numbers are decimal: a leading zero is no octal prefix ("010" is ten points, not eight).
+TEST_F(QzhostProcess, WholeNumbersWithLeadingZerosAreDecimal)
+{
+    const std::string project = NewProject("straight", kStraightFour);
+    const std::string edited = m_files.Path("edited.qzp");
+    const ProcessResult run = Q({"edit", project, "--num-points", "010", "-o", edited});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json info = QJson({"info", edited, "--json"});
+    EXPECT_EQ(info["objects"][0]["num_points"], 10);
+}
 
 // A curved open path: its keys must lie at s = v k / fps and at the points `at --s` gives; without
 // smoothing the view looks along the tangent.
@@ -914,6 +1004,59 @@ TEST_F(QzhostProcess, AnimateRefusesAPathWithoutLength)
 
 // Small frames from a camera flying along a bending path: the path ahead shows in the view.
 // Frames of an earlier, longer run are removed; other files of the folder are kept.
+// An output that is an input's file under another spelling, or through a link, is refused before
+// anything is written: exit 2 naming it, the input byte for byte as it was.
+TEST_F(QzhostProcess, OutputOntoAnInputIsRefused)
+{
+    const std::string project = NewProject("victim", kStraightFour);
+    const std::string points = m_files.Path("victim.txt");
+    const std::string track = m_files.Write("victim.gpx", "<gpx><trk><trkseg>"
+                                                          "<trkpt lat=\"1\" lon=\"2\"/>"
+                                                          "<trkpt lat=\"1.1\" lon=\"2\"/>"
+                                                          "</trkseg></trk></gpx>");
+    std::filesystem::create_directories(m_files.Path("sub"));
+    std::vector<std::string> spellings = {m_files.Path("./victim"), m_files.Path("sub/../victim")};
+    std::error_code code;
+    std::filesystem::create_hard_link(project, m_files.Path("hard.qzp"), code);
+    std::filesystem::create_hard_link(points, m_files.Path("hard.txt"), code);
+    std::filesystem::create_hard_link(track, m_files.Path("hard.gpx"), code);
+    if (!code)
+        spellings.push_back(m_files.Path("hard"));
+    std::filesystem::create_symlink("victim.qzp", m_files.Path("link.qzp"), code);
+    std::filesystem::create_symlink("victim.txt", m_files.Path("link.txt"), code);
+    std::filesystem::create_symlink("victim.gpx", m_files.Path("link.gpx"), code);
+    if (!code)
+        spellings.push_back(m_files.Path("link"));
+    const std::string projectBytes = ReadWholeFile(project);
+    const std::string pointsBytes = ReadWholeFile(points);
+    const std::string trackBytes = ReadWholeFile(track);
+    for (const std::string& spelling : spellings) {
+        const std::string onProject = spelling + ".qzp";
+        std::vector<std::vector<std::string>> commands = {
+            {"new", "--points", points, "-o", spelling + ".txt"},
+            {"new", "--points", spelling + ".txt", "-o", points},
+            {"edit", project, "--flip", "-o", onProject},
+            {"render", project, "--view", "wire", "--size", "8x8", "-o", onProject},
+            {"path", project, "--count", "3", "-o", onProject},
+            {"render", project, "--view", "wire", "--terrain", points, "-o", spelling + ".txt"},
+        };
+#ifdef QZ_TRACK_FIXTURES
+        commands.push_back({"export", project, "--format", "gpx", "--count", "3", "-o", onProject});
+        commands.push_back({"import", track, "-o", spelling + ".gpx"});
+#endif
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(args.front() + " onto " + args.back());
+            const ProcessResult run = Q(args);
+            EXPECT_EQ(run.status, 2) << run.err;
+            EXPECT_EQ(run.err.rfind("qzhost: " + args.back() + ": is the input file", 0), 0u)
+                << run.err;
+            EXPECT_EQ(ReadWholeFile(project), projectBytes);
+            EXPECT_EQ(ReadWholeFile(points), pointsBytes);
+            EXPECT_EQ(ReadWholeFile(track), trackBytes);
+        }
+    }
+}
+
 TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
 {
     const std::string project = NewProject("bent", kBentFive);
@@ -940,6 +1083,32 @@ TEST_F(QzhostProcess, AnimateFramesWritesEveryFrameOfTheAskedSize)
     }
 }
 
+// Only names a run writes are replaced or removed: "frame_" with 4 to 9 digits. Other names
+// that look alike are a user's and keep their content. (No name differs from a frame's in case
+// alone: Windows folders take such a name as the frame's own.)
+TEST_F(QzhostProcess, AnimateFramesTouchOnlyTheNamesItWrites)
+{
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string folder = m_files.Path("frames");
+    std::filesystem::create_directories(folder);
+    const char* kept[] = {"frame_01.png",   "frame_123.png",  "frame_0001.png.orig",
+                          "frame_0002.jpg", "frame_0x10.png", "frame_0000000001.png",
+                          "frame_+001.png", "frame_0000.png"};
+    const char* removed[] = {"frame_0099.png", "frame_00002.png", "frame_000000003.png"};
+    for (const char* name : kept)
+        m_files.Write(std::string("frames/") + name, name);
+    for (const char* name : removed)
+        m_files.Write(std::string("frames/") + name, "from an earlier run");
+    const ProcessResult run = Q({"animate", project, "--duration", "1", "--fps", "2", "--size",
+                                 "32x32", "--frames", folder});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : kept)
+        EXPECT_EQ(ReadWholeFile(folder + "/" + name), name);
+    for (const char* name : removed)
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/frame_0001.png"));
+}
+
 TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
 {
     if (!QZ_VIDEO_BUILT)
@@ -962,6 +1131,52 @@ TEST_F(QzhostProcess, AnimateVideoHasTheAskedFramesAndRate)
     EXPECT_EQ(stream["width"], 64);
     EXPECT_EQ(stream["height"], 48);
     EXPECT_EQ(stream["pix_fmt"], "yuv420p");
+}
+
+// Encoders that fail, or exit with success having written no video (what ffmpeg does when its
+// own writes fail): each is a failure naming the video, and the old video stays as it was with
+// no temporary file beside it.
+TEST_F(QzhostProcess, AnimateVideoFromAFailingEncoderKeepsTheOldVideo)
+{
+    if (!QZ_VIDEO_BUILT)
+        GTEST_SKIP() << "this build writes no videos";
+    const std::string project = NewProject("bent", kBentFive);
+    const std::string bin = m_files.Path("fake-bin");
+    std::filesystem::create_directories(bin);
+    const std::string video = m_files.Write("flight.mp4", "previous video");
+    struct Case
+    {
+        const char* name;
+        const char* script; // the encoder's body, run by /bin/sh with the frames on its input
+        const char* said;   // in the message
+    };
+    const Case cases[] = {
+        {"fails", "exec 0</dev/null; echo 'Conversion failed!' >&2; exit 1", "Conversion failed!"},
+        {"writes nothing", "exec /bin/cat >/dev/null", "no playable video"},
+        {"writes a cut-off box", "printf '\\000\\000\\000\\034ftypiso5'; exec /bin/cat >/dev/null",
+         "no playable video"},
+        {"writes no movie header",
+         "printf '\\000\\000\\000\\010ftyp\\000\\000\\000\\010mdat'; exec /bin/cat "
+         ">/dev/null",
+         "no playable video"},
+    };
+    const std::string listing = m_files.Listing();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string encoder = bin + "/ffmpeg";
+        std::ofstream(encoder) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(encoder, std::filesystem::perms::owner_all);
+        const ProcessResult run = RunCaptured(QZHOST_PATH,
+                                              {"animate", project, "--duration", "1", "--fps", "4",
+                                               "--size", "32x32", "--video", video},
+                                              m_capture.Root().string(), {"PATH=" + bin});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("qzhost: " + video + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_EQ(ReadWholeFile(video), "previous video");
+        EXPECT_EQ(m_files.Listing(), listing);
+    }
 }
 
 TEST_F(QzhostProcess, AnimateVideoWithoutFfmpegIsAClearFailure)

@@ -98,11 +98,8 @@ TEST(SaveOntoFullDisk, ReportsTheFailureAndKeepsThePreviousFile)
 
     std::string message;
     EXPECT_EQ(SaveUnderFileSizeLimit(path, {large.get()}, message), 0) << message;
-    const std::string start = path.string() + ": writing the new file failed after ";
-    const std::string end = " bytes: File too large; the previous file is unchanged";
-    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-    ASSERT_GE(message.size(), end.size());
-    EXPECT_EQ(message.substr(message.size() - end.size()), end);
+    EXPECT_EQ(message, path.string() + ": cannot write: File too large; the previous file is "
+                                       "unchanged");
 
     EXPECT_EQ(FileBytes(path), previous);
     std::vector<fs::path> entries;

@@ -1,12 +1,14 @@
 #include "ProjectFile.h"
 
 #include "FileSystem.h"
+#include "OutputFile.h"
+#include "WholeFileReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -19,8 +21,6 @@ constexpr std::size_t kRecordHeaderBytes = 3 * kFieldBytes;
 // The least a stored object can take: its length field and its record header.
 constexpr std::size_t kMinObjectBytes = kFieldBytes + kRecordHeaderBytes;
 constexpr std::uint64_t kMaxRecordBytes = 0xFFFFFFFFu; // the record length is a 4-byte unsigned
-constexpr std::size_t kWriteChunkBytes = 64 * 1024;    // file writes go out in pieces this size
-constexpr std::size_t kReadChunkBytes = 64 * 1024;     // file reads come in pieces this size
 
 std::string ClassText(unsigned classId, const std::string& className)
 {
@@ -188,55 +188,17 @@ std::unique_ptr<Plugged> LoadObject(VexaInputStream& record, const std::string& 
     return object;
 }
 
-// Reads the project file at path into bytes: the signature first, and nothing more when it is
-// not there; then the rest, never more than a regular file's size at opening, nor more than
-// kProjectMaxStreamBytes from anything else (a FIFO, a device), which may never end.
-bool ReadProjectFile(const std::string& path, bool regular, std::vector<std::uint8_t>& bytes,
-                     std::string& fault)
+// Reads the bytes of a project file. Only the signature is read from a file that does not start
+// with it (the loader then names what is wrong), so that a stream that is no project is not read
+// on to an end that may never come.
+bool ReadProjectFile(WholeFileReader& reader, std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::error_code code;
-    const std::uintmax_t fileSize = regular ? std::filesystem::file_size(path, code) : 0;
-    // A byte past the bound shows that a stream holds more than a project may.
-    const std::uintmax_t readAtMost = regular ? fileSize : kProjectMaxStreamBytes + 1;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr || code) {
-        if (file != nullptr)
-            std::fclose(file);
-        fault = "the file cannot be read";
+    if (!reader.Open(error) || !reader.Read(kSignatureBytes, bytes, error))
         return false;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-    bytes.resize(kSignatureBytes);
-    const std::size_t head = std::fread(bytes.data(), 1, kSignatureBytes, file);
-    bytes.resize(head);
-    if (std::ferror(file) != 0) {
-        fault = "the file cannot be read";
-        return false;
-    }
-    if (head < kSignatureBytes || std::memcmp(bytes.data(), kProjectSignature, head) != 0)
-        return true; // the loader names what is wrong: an empty file or a wrong signature
-    if (regular)
-        bytes.reserve(static_cast<std::size_t>(fileSize));
-    std::vector<std::uint8_t> chunk(kReadChunkBytes);
-    while (bytes.size() < readAtMost) {
-        const std::uintmax_t wanted =
-            std::min<std::uintmax_t>(chunk.size(), readAtMost - bytes.size());
-        const std::size_t got = std::fread(chunk.data(), 1, static_cast<std::size_t>(wanted), file);
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        if (got < wanted)
-            break;
-    }
-    if (std::ferror(file) != 0) {
-        fault = "the file cannot be read";
-        return false;
-    }
-    if (!regular && bytes.size() > kProjectMaxStreamBytes) {
-        fault = "the input is not a regular file and holds more than " +
-                std::to_string(kProjectMaxStreamBytes) +
-                " bytes, the most a project is read from such an input";
-        return false;
-    }
-    return true;
+    if (bytes.size() < kSignatureBytes ||
+        std::memcmp(bytes.data(), kProjectSignature, bytes.size()) != 0)
+        return true;
+    return reader.ReadRest(bytes, error);
 }
 
 bool Refuse(std::string* error, const std::string& message)
@@ -312,79 +274,22 @@ bool WriteProject(VexaOutputStream& s, const std::vector<Plugged*>& objects, std
     return true;
 }
 
-// Output to an open file descriptor (not owned), remembering the system's reason for a failure.
-class DescriptorOutputStream final : public VexaOutputStream
-{
-public:
-    explicit DescriptorOutputStream(int descriptor) : m_descriptor(descriptor) {}
-    int ErrorNumber() const { return m_errorNumber; } // 0: no system error (a write limit)
-
-protected:
-    bool Put(const void* data, std::size_t size) override
-    {
-        return platform::WriteAll(m_descriptor, data, size, m_errorNumber);
-    }
-
-private:
-    int m_descriptor;
-    int m_errorNumber = 0;
-};
-
-// Writes bytes into a temporary file in the folder of path and renames it over path once it is
-// complete and flushed. On failure the temporary file is removed and path is not touched.
+// Writes bytes to path through the host's checked writer, which replaces the file only once the
+// new one is complete and flushed. A write limit (a full disk, for tests) fails the write after
+// that many bytes as a full disk would, with the writer's messages.
 bool ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 std::size_t failAfterBytes, std::string& fault)
+                 std::size_t failAfterBytes, std::string& error)
 {
-    const std::string baseName = platform::NameOf(path);
-    if (baseName.empty() || baseName == "." || baseName == "..") {
-        fault = "the path names a folder, not a file";
+    OutputFile file(path);
+    if (!file.Open(error))
         return false;
+    if (bytes.size() > failAfterBytes) {
+        if (file.Write(bytes.data(), failAfterBytes, error))
+            error = path + ": cannot write: the write limit was reached; the previous file is "
+                           "unchanged";
+        return false; // the file, dropped uncommitted, removes its temporary
     }
-    if (platform::KindOf(path) == platform::PathKind::Folder) {
-        fault = "the path is a folder, not a project file";
-        return false;
-    }
-
-    std::string temporaryPath;
-    int errorNumber = 0;
-    const int descriptor = platform::CreateTemporary(path, temporaryPath, errorNumber);
-    if (descriptor < 0) {
-        fault = "cannot create a temporary file in the folder \"" + platform::FolderOf(path) +
-                "\": " + platform::ErrorText(errorNumber);
-        return false;
-    }
-
-    DescriptorOutputStream stream(descriptor);
-    stream.FailAfter(failAfterBytes);
-    for (std::size_t offset = 0; offset < bytes.size() && !stream.Failed();
-         offset += kWriteChunkBytes) {
-        const std::size_t size = std::min(kWriteChunkBytes, bytes.size() - offset);
-        stream.WriteBytes(bytes.data() + offset, size);
-    }
-    bool written = !stream.Failed();
-    if (!written) {
-        fault = "writing the new file failed after " + std::to_string(stream.BytesWritten()) +
-                " bytes: " +
-                (stream.ErrorNumber() != 0 ? platform::ErrorText(stream.ErrorNumber())
-                                           : std::string("the write limit was reached"));
-    } else if (!platform::SyncFile(descriptor, errorNumber)) {
-        fault = "flushing the new file to the disk failed: " + platform::ErrorText(errorNumber);
-        written = false;
-    }
-    if (!platform::CloseFile(descriptor, errorNumber) && written) {
-        fault = "closing the new file failed: " + platform::ErrorText(errorNumber);
-        written = false;
-    }
-    if (written && !platform::ReplaceWith(temporaryPath, path, errorNumber)) {
-        fault = "replacing the file failed: " + platform::ErrorText(errorNumber);
-        written = false;
-    }
-    if (!written) {
-        platform::RemoveTemporary(temporaryPath);
-        fault += "; the previous file is unchanged";
-        return false;
-    }
-    return true;
+    return file.Write(bytes.data(), bytes.size(), error) && file.Commit(error);
 }
 } // namespace
 
@@ -404,9 +309,10 @@ bool SaveProject(const std::string& path, const std::vector<Plugged*>& objects, 
     // save before the disk is touched.
     VexaMemoryOutputStream content;
     std::string fault;
-    if (!WriteProject(content, objects, fault) ||
-        !ReplaceFile(path, content.Bytes(), failAfterBytes, fault))
+    if (!WriteProject(content, objects, fault))
         return Refuse(error, path + ": " + fault);
+    if (!ReplaceFile(path, content.Bytes(), failAfterBytes, fault))
+        return Refuse(error, fault);
     return true;
 }
 
@@ -538,16 +444,16 @@ bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
 
 bool LoadProject(const std::string& path, std::vector<Plugged*>* objects, std::string* error)
 {
-    const platform::PathKind kind = platform::KindOf(path);
-    if (kind == platform::PathKind::Missing)
-        return Refuse(error, path + ": no such file");
-    if (kind == platform::PathKind::Folder)
-        return Refuse(error, path + ": the path is a folder, not a project file");
+    // A regular file has a size to trust and is read whole; anything else is bounded.
+    const std::size_t bound = platform::KindOf(path) == platform::PathKind::Regular
+                                  ? std::numeric_limits<std::size_t>::max()
+                                  : kProjectMaxStreamBytes;
+    WholeFileReader reader(path, "project file", bound);
     std::vector<std::uint8_t> bytes;
     std::string fault;
     try {
-        if (!ReadProjectFile(path, kind == platform::PathKind::Regular, bytes, fault))
-            return Refuse(error, path + ": " + fault);
+        if (!ReadProjectFile(reader, bytes, fault))
+            return Refuse(error, fault);
     } catch (const std::bad_alloc&) {
         return Refuse(error, path + ": out of memory reading the file");
     }

@@ -37,10 +37,11 @@ VEXA_API bool SaveProjectToStream(VexaOutputStream& s, const std::vector<Plugged
 VEXA_API void WriteProjectHeader(VexaOutputStream& s, unsigned recordCount);
 VEXA_API bool WriteProjectRecord(VexaOutputStream& s, const std::vector<std::uint8_t>& record);
 
-// Saves into the file at path, replacing it only once the new file is complete and flushed. On
-// failure the file at path (if any) is left byte for byte as it was, no temporary file remains
-// and error (if not null) names the path and the cause. failAfterBytes makes the file stream fail
-// once that many bytes are written (a full disk, for tests).
+// Saves into the file at path through the host's checked writer (OutputFile), replacing it only
+// once the new file is complete and flushed. On failure the file at path (if any) is left byte
+// for byte as it was, no temporary file remains and error (if not null) names the path and the
+// cause in the writer's words. failAfterBytes makes the write fail once that many bytes are
+// written (a full disk, for tests).
 VEXA_API bool SaveProject(const std::string& path, const std::vector<Plugged*>& objects,
                           std::string* error, std::size_t failAfterBytes = kProjectNoWriteLimit);
 
@@ -54,9 +55,10 @@ VEXA_API bool SaveProject(const std::string& path, const std::vector<Plugged*>& 
 VEXA_API bool LoadProjectFromStream(VexaInputStream& s, const std::string& sourceName,
                                     std::vector<Plugged*>* objects, std::string* error);
 
-// LoadProjectFromStream over the file at path; messages start with the path. Only the
-// signature is read from a file that does not start with it; a regular file is read up to its
-// size, anything else up to kProjectMaxStreamBytes (more is refused). Running out of memory is
-// a failure like any other, naming the object being loaded.
+// LoadProjectFromStream over the file at path, read through the host's bounded whole-file read
+// (its messages start with the path). Only the signature is read from a file that does not
+// start with it; a regular file is read whole, anything else up to kProjectMaxStreamBytes (more
+// is refused). Running out of memory is a failure like any other, naming the object being
+// loaded.
 VEXA_API bool LoadProject(const std::string& path, std::vector<Plugged*>* objects,
                           std::string* error);

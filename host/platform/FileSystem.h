@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The few file-system calls the host and its program make, one implementation per platform.
@@ -18,6 +19,10 @@ enum class PathKind {
 };
 
 PathKind KindOf(const std::string& path);
+
+// Whether both paths name one existing file: the same device and file number, so that links and
+// other spellings of a path (./name, folder/../name) count as the one file they lead to.
+bool SameFile(const std::string& first, const std::string& second);
 
 // The path that the chain of symbolic links starting at path ends at (path itself when it is
 // no link); relative link contents are taken from the link's own folder. False on a loop.
@@ -38,10 +43,26 @@ bool ReplaceWith(const std::string& temporaryPath, const std::string& target, in
 // Removes a temporary file that will not be used.
 void RemoveTemporary(const std::string& temporaryPath);
 
+// Creates a new, empty folder in parent named ".STEM.tmp-…" for files the program moves out
+// once complete. The folder and every file in it (one level: it holds files only) are removed if
+// the process is ended by a termination signal before RemoveTemporaryFolder.
+bool CreateTemporaryFolder(const std::string& parent, const std::string& stem,
+                           std::string& folderPath, int& errorNumber);
+// Removes the folder with the files left in it.
+void RemoveTemporaryFolder(const std::string& folderPath);
+
 // Opens an existing stream (device or FIFO) for writing without creating or truncating it.
 int OpenStream(const std::string& path, int& errorNumber);
 // The process's standard output, in binary mode; not to be closed.
 int StandardOutput();
+
+// Opens an existing file (or stream) for reading, in binary mode.
+int OpenForReading(const std::string& path, int& errorNumber);
+// The size in bytes of an open regular file; false for anything else (a FIFO, a device), whose
+// size is not known before it ends.
+bool RegularFileSize(int descriptor, std::uint64_t& size);
+// Reads at most size bytes, resuming after interruptions: the count read, 0 at the end, or -1.
+long long ReadSome(int descriptor, void* data, std::size_t size, int& errorNumber);
 
 // Writes every byte, resuming after interruptions and partial writes.
 bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumber);
@@ -49,9 +70,10 @@ bool WriteAll(int descriptor, const void* data, std::size_t size, int& errorNumb
 bool SyncFile(int descriptor, int& errorNumber);
 bool CloseFile(int descriptor, int& errorNumber);
 
-// Termination signals (interrupt, terminate, hang-up) remove the temporary files that exist at
-// that moment, then end the process as the signal would have; a signal ignored at start stays
-// ignored. A write past the file-size limit fails with an error instead of ending the process.
+// Termination signals (interrupt, terminate, hang-up) remove the temporary files and folders
+// that exist at that moment, then end the process as the signal would have; a signal ignored at
+// start stays ignored. A write past the file-size limit fails with an error instead of ending the
+// process.
 void RemoveTemporariesOnSignals();
 
 std::string ErrorText(int errorNumber);

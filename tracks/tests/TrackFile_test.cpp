@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnclosedXml", "<gpx>\n<trk>\n</gpx>",
                 ":3:3: malformed XML: Start-end tags mismatch"},
         BadCase{"OtherXml", "<?xml version=\"1.0\"?>\n<svg/>",
-                ":2:2: XML root element <svg> is neither GPX nor KML"},
+                ":2:2: XML root element 'svg' is neither GPX nor KML"},
         BadCase{"NoLine",
                 "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\"/></gpx>",
                 ": the GPX file holds no line"},
@@ -180,42 +180,169 @@ INSTANTIATE_TEST_SUITE_P(
                 ":2:3: LineString without coordinates"},
         BadCase{"MalformedJson",
                 "{\"type\": \"LineString\",\n \"coordinates\": [[1, 2], [3, 4]]]\n}",
-                ":2:33: malformed JSON: syntax error while parsing object - unexpected ']'; "
-                "expected '}'"},
+                ":2:33: malformed JSON: ']' where ',' or '}' is expected"},
         BadCase{"JsonLatitudeOutOfRange",
                 "{\"type\": \"LineString\", \"coordinates\": [[1, 2], [3, -91]]}",
-                ": /coordinates/1: latitude -91 is beyond +-90 degrees"},
+                ":1:48: /coordinates/1: latitude -91 is beyond +-90 degrees"},
         BadCase{"JsonNotANumber",
                 "{\"type\": \"Feature\", \"geometry\": {\"type\": \"LineString\", \"coordinates\": "
                 "[[1, \"2\"]]}}",
-                ": /geometry/coordinates/0: a position holds '\"2\"', not a number"},
-        BadCase{"JsonNoType", "{\"coordinates\": []}", ": /: a GeoJSON object without a \"type\""},
+                ":1:76: /geometry/coordinates/0: a position holds '\"2\"', not a number"},
+        BadCase{"JsonNoType", "{\"coordinates\": []}",
+                ":1:1: /: a GeoJSON object without a \"type\""},
         BadCase{"JsonNoLine", "{\"type\": \"FeatureCollection\", \"features\": []}",
-                ": the GeoJSON file holds no line"}),
+                ": the GeoJSON file holds no line"},
+        // Beyond the range of a double, either sign: the reader's own fault, not an exception.
+        BadCase{"JsonNumberOverflow",
+                "{\"type\": \"LineString\",\n \"coordinates\": [[1, 2], [3, 1e400]]}",
+                ":2:30: malformed JSON: the number '1e400' is beyond the range of a double"},
+        BadCase{"JsonNegativeOverflow", "{\"a\": [-1E+400]}",
+                ":1:8: malformed JSON: the number '-1E+400' is beyond the range of a double"},
+        BadCase{
+            "JsonRepeatedKey",
+            "{\"type\": \"LineString\", \"coordinates\": [[1, 2], [3, 4]],\n \"type\": \"Point\"}",
+            ":2:2: malformed JSON: the key 'type' appears twice in one object"},
+        BadCase{"JsonRepeatedNestedKey",
+                "{\"type\": \"Feature\", \"geometry\": {\"coordinates\": [], \"type\": "
+                "\"LineString\", \"coordinates\": [[1, 2]]}}",
+                ":1:75: malformed JSON: the key 'coordinates' appears twice in one object"},
+        BadCase{"JsonControlInString", "{\"type\": \"Line\tString\"}",
+                ":1:15: malformed JSON: a control character inside a string"},
+        BadCase{"JsonPointWithoutDigits", "{\"a\": [1., 2]}",
+                ":1:8: malformed JSON: '1.' is not a JSON number"},
+        BadCase{"JsonExponentWithoutDigits", "{\"a\": [1e+]}",
+                ":1:8: malformed JSON: '1e+' is not a JSON number"},
+        BadCase{"JsonLeadingZero", "{\"a\": 01}",
+                ":1:7: malformed JSON: '01' is not a JSON number"},
+        BadCase{"JsonUnclosedString", "{\"type\": \"Line",
+                ":1:10: malformed JSON: a string that is never closed"},
+        BadCase{"JsonTrailingText", "{} x",
+                ":1:4: malformed JSON: 'x' where the end of the text is expected"},
+        BadCase{"JsonEndsEarly", "{\"type\": [1, ",
+                ":1:14: malformed JSON: the text ends where a value is expected"},
+        BadCase{"JsonLoneSurrogate", "{\"a\": \"\\udc00\"}",
+                ":1:8: malformed JSON: '\\udc00' is half a surrogate pair"},
+        BadCase{"JsonHeightOutOfRange",
+                "{\"type\": \"LineString\", \"coordinates\": [[1, 2, 0], [3, 4, 1.2e29]]}",
+                ":1:51: /coordinates/1: height 1.2e+29 m is outside -12000 to 1000000 m"},
+        BadCase{"GpxHeightOutOfRange",
+                "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                "<trkpt lat=\"1\" lon=\"2\"><ele> 1e70</ele></trkpt></trkseg></trk></gpx>",
+                ":2:30: height 1e+70 m is outside -12000 to 1000000 m"},
+        BadCase{"GpxHeightBelowTheOceanFloor",
+                "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n"
+                "<trkpt lat=\"1\" lon=\"2\"><ele>-12000.5</ele></trkpt></trkseg></trk></gpx>",
+                ":2:29: height -12000.5 m is outside -12000 to 1000000 m"},
+        BadCase{"KmlHeightOutOfRange",
+                "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><LineString>\n"
+                "<coordinates>1,2,0 3,4,1000001</coordinates></LineString></Placemark></kml>",
+                ":2:20: height 1000001 m is outside -12000 to 1000000 m"},
+        // The element's text runs on after a comment: the fault is placed in the second piece.
+        BadCase{"KmlNotANumberAfterAComment",
+                "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><LineString>\n"
+                "<coordinates>1,2 3,<!-- c -->4x</coordinates></LineString></Placemark></kml>",
+                ":2:30: '4x' is not a number"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.label); });
 
-// Deep nesting is refused before it exhausts the stack, in one line of bounded length.
+// Deep nesting is refused before it exhausts the stack, in one line of bounded length: nested
+// collections by the reader, any JSON container (a position holding arrays 60,000 deep) by the
+// parser, which keeps its open containers on the heap.
 TEST(TrackBadInputNesting, RefusesCollectionsAndElementsNestedTooDeep)
 {
-    std::string json;
+    std::string collections;
+    for (int i = 0; i < 100; ++i)
+        collections += "{\"type\": \"GeometryCollection\", \"geometries\": [";
+    for (int i = 0; i < 100; ++i)
+        collections += "]}";
     std::string xml = "<kml xmlns=\"http://www.opengis.net/kml/2.2\">";
-    for (int i = 0; i < 300; ++i) {
-        json += "{\"type\": \"GeometryCollection\", \"geometries\": [";
+    for (int i = 0; i < 300; ++i)
         xml += "<Folder>";
-    }
-    for (int i = 0; i < 300; ++i) {
-        json += "]}";
+    for (int i = 0; i < 300; ++i)
         xml += "</Folder>";
-    }
     xml += "</kml>";
+    const std::string deepPosition = "{\"type\": \"LineString\", \"coordinates\": [[1, 2], " +
+                                     std::string(60000, '[') + std::string(60000, ']') + "]}";
     TrackDocument document;
     std::string error;
-    EXPECT_FALSE(ParseTrackText(json, "t", document, error));
-    EXPECT_EQ(error.rfind("t: .../", 0), 0u) << error;
+    EXPECT_FALSE(ParseTrackText(collections, "t", document, error));
+    EXPECT_EQ(error.rfind("t:1:2991: .../", 0), 0u) << error;
     EXPECT_NE(error.find("/0: collections nested deeper than 64"), std::string::npos) << error;
     EXPECT_LT(error.size(), 160u);
     EXPECT_FALSE(ParseTrackText(xml, "t", document, error));
     EXPECT_EQ(error, "t:1:2094: elements nested deeper than 256");
+    EXPECT_FALSE(ParseTrackText(deepPosition, "t", document, error));
+    EXPECT_EQ(error, "t:1:558: malformed JSON: containers nested deeper than 512");
+}
+
+// JSON as editors and exporters write it: a byte-order mark, escapes in names (a surrogate pair
+// among them), numbers in every form the grammar allows, positions with a fourth number.
+TEST(TrackText, ReadsGeoJsonWithAByteOrderMarkEscapesAndEveryNumberForm)
+{
+    const std::string json =
+        "\xEF\xBB\xBF {\"type\": \"Feature\", \"properties\": {\"name\": "
+        "\"Z\\u00fcrich \\\"\\ud83d\\ude00\\\" \\/\\t\"}, \"geometry\": "
+        "{\"type\": \"LineString\", \"coordinates\": [[-0.5E1, 1e-0, 25.5e+1, 9], "
+        "[0, -0.0]]}}\r\n";
+    TrackDocument document;
+    std::string error;
+    ASSERT_TRUE(ParseTrackText(json, "t", document, error)) << error;
+    ASSERT_EQ(document.lines.size(), 1u);
+    EXPECT_EQ(document.lines[0].name, "Z\xC3\xBCrich \"\xF0\x9F\x98\x80\" /\t");
+    ASSERT_EQ(document.lines[0].points.size(), 2u);
+    EXPECT_EQ(document.lines[0].points[0].longitude, -5.0);
+    EXPECT_EQ(document.lines[0].points[0].latitude, 1.0);
+    EXPECT_EQ(document.lines[0].points[0].height, 255.0);
+    EXPECT_FALSE(document.lines[0].points[1].hasHeight);
+}
+
+// Messages quote a short prefix of what is wrong, however long it is in the file.
+TEST(TrackBadInputQuotes, QuoteAShortPrefixOfLongTokens)
+{
+    const std::string longName(1 << 20, 'n');
+    const std::string texts[] = {
+        "<" + longName + "/>",
+        "{\"type\": \"LineString\", \"coordinates\": [[1, " + longName + "]]}",
+        "{\"type\": \"LineString\", \"coordinates\": [[1, \"" + longName + "\"]]}",
+        "{\"type\": \"LineString\", \"coordinates\": [[1, 1" + longName + "]]}",
+        "{\"" + longName + "\": 1, \"" + longName + "\": 2}",
+        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg><trkpt lat=\"1\" lon=\"" +
+            longName + "\"/></trkseg></trk></gpx>",
+    };
+    for (const std::string& text : texts) {
+        TrackDocument document;
+        std::string error;
+        EXPECT_FALSE(ParseTrackText(text, "t", document, error));
+        EXPECT_LT(error.size(), 120u) << error.substr(0, 200);
+    }
+}
+
+// Heights are the element's whole text, whatever comments or CDATA sections split it; longitudes
+// run on past 180 degrees as tracks across the antimeridian write them; the range's ends are
+// heights.
+TEST(TrackText, ReadsSplitHeightsLongitudesPastTheAntimeridianAndTheEndsOfTheRange)
+{
+    const std::string gpx =
+        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
+        "<trkpt lat=\"1\" lon=\"179.5\"><ele>10<!-- x -->03</ele></trkpt>"
+        "<trkpt lat=\"1\" lon=\"180.5\"><ele><![CDATA[-12]]>000</ele></trkpt>"
+        "<trkpt lat=\"1\" lon=\"359.75\"><ele>1000000</ele></trkpt></trkseg></trk></gpx>";
+    const std::string json =
+        "{\"type\": \"LineString\", \"coordinates\": [[-359.5, 2, 1e-400], [360, -2, 5]]}";
+    TrackDocument document;
+    std::string error;
+    ASSERT_TRUE(ParseTrackText(gpx, "t", document, error)) << error;
+    const std::vector<TrackPoint>& points = document.lines.at(0).points;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].height, 1003.0);
+    EXPECT_EQ(points[1].height, -12000.0);
+    EXPECT_EQ(points[2].height, 1000000.0);
+    EXPECT_EQ(points[1].longitude, 180.5);
+    EXPECT_EQ(points[2].longitude, 359.75);
+    ASSERT_TRUE(ParseTrackText(json, "t", document, error)) << error;
+    ASSERT_EQ(document.lines.at(0).points.size(), 2u);
+    EXPECT_EQ(document.lines[0].points[0].longitude, -359.5);
+    EXPECT_EQ(document.lines[0].points[0].height, 0.0); // below the smallest double: zero
+    EXPECT_EQ(document.lines[0].points[1].longitude, 360.0);
 }
 
 // A folder of its own under the system's temporary directory, removed afterwards.

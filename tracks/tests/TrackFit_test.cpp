@@ -188,6 +188,143 @@ TEST(TrackFit, ToleranceGivesAPathThatMeetsItOrSaysItCannot)
     EXPECT_LE(tight.points.size(), 20u);
 }
 
+// Long tracks of several families, beyond the fit's reference points: a spiral of 20 turns, a
+// noisy walk, a receiver left lying (noise in a 10 m box), and a dense row of parallel passes.
+std::vector<Vec3d> LongTrack(int family, int count, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<Vec3d> track;
+    for (int i = 0; i < count; ++i) {
+        const double u = static_cast<double>(i) / (count - 1);
+        if (family == 0) {
+            const double a = 40.0 * kPi * u;
+            track.push_back(Vec3d((100.0 + 2000.0 * u) * std::cos(a),
+                                  (100.0 + 2000.0 * u) * std::sin(a), 50.0 * u));
+        } else if (family == 1) {
+            track.push_back(Sphere(kPlanetRadius + 300.0 * std::sin(7.0 * u),
+                                   46.0 + 0.2 * u + 0.02 * std::sin(31.0 * u) + 2e-5 * unit(random),
+                                   7.0 + 0.3 * u + 2e-5 * unit(random)));
+        } else if (family == 2) {
+            track.push_back(Vec3d(5.0 * unit(random), 5.0 * unit(random), 5.0 * unit(random)));
+        } else {
+            const int passes = 20;
+            const int pass = i * passes / count;
+            const double along = 1000.0 * (u * passes - pass);
+            track.push_back(Vec3d(pass % 2 == 0 ? along : 1000.0 - along, 10.0 * pass, 0.0));
+        }
+    }
+    return track;
+}
+
+// More points never give a worse path, and the deviation reported is the largest distance of
+// every track point as the curve's own search measures each one (the straightforward form of
+// the fit's bounded scan).
+TEST(TrackFit, MorePointsNeverGiveAWorsePathOnLongTracks)
+{
+    std::mt19937 random(26);
+    const std::size_t sizes[] = {8, 21, 34, 50, 64};
+    for (int family = 0; family < 4; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = LongTrack(family, 6000, random);
+        const double slack = kAgreement * Size(track);
+        double previous = INFINITY;
+        for (std::size_t points : sizes) {
+            SCOPED_TRACE(std::to_string(points) + " points");
+            FitOptions options;
+            options.maxPoints = points;
+            FitResult result;
+            ASSERT_TRUE(FitTrack(track, options, result));
+            EXPECT_LE(result.deviation, previous + slack);
+            previous = std::min(previous, result.deviation);
+            TrackCurve curve;
+            ASSERT_TRUE(curve.Build(result.points, false));
+            EXPECT_NEAR(result.deviation, CurveDistance(curve).Largest(track), slack);
+            TrackCurve simplified;
+            ASSERT_TRUE(simplified.Build(Pick(track, DouglasPeuckerKeep(track, points)), false));
+            const double douglasPeucker = CurveDistance(simplified).Largest(track);
+            EXPECT_NEAR(result.douglasPeucker, douglasPeucker, slack);
+            if (family < 3 && points >= 21) { // the greedy path follows curves far better
+                EXPECT_LT(result.deviation, 0.8 * douglasPeucker);
+            }
+        }
+    }
+}
+
+// A tolerance is met against every point of a track far longer than the reference points; one
+// that the best 30-point path meets is met with no more points.
+TEST(TrackFit, ToleranceHoldsForEveryPointOfALongTrack)
+{
+    std::mt19937 random(9);
+    for (int family = 0; family < 3; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = LongTrack(family, 20000, random);
+        FitOptions free;
+        free.maxPoints = 30;
+        FitResult thirty;
+        ASSERT_TRUE(FitTrack(track, free, thirty));
+        FitOptions options;
+        options.tolerance = 1.0001 * thirty.deviation;
+        FitResult result;
+        ASSERT_TRUE(FitTrack(track, options, result));
+        ASSERT_TRUE(result.met);
+        TrackCurve curve;
+        ASSERT_TRUE(curve.Build(result.points, false));
+        const double largest = CurveDistance(curve).Largest(track);
+        EXPECT_LE(largest, *options.tolerance);
+        EXPECT_NEAR(result.deviation, largest, kAgreement * Size(track));
+        EXPECT_LE(result.points.size(), 30u);
+    }
+}
+
+// Progress runs forward from the start to exactly 1 at the end, with and without a tolerance.
+TEST(TrackFit, ReportsProgressForwardToTheEnd)
+{
+    std::mt19937 random(4);
+    const std::vector<Vec3d> track = LongTrack(1, 3000, random);
+    for (const bool tolerance : {false, true}) {
+        SCOPED_TRACE(tolerance ? "tolerance" : "points");
+        std::vector<double> reports;
+        FitOptions options;
+        options.maxPoints = 12;
+        if (tolerance)
+            options.tolerance = 1e6; // met by the first candidate
+        options.progress = [&reports](double done) { reports.push_back(done); };
+        FitResult result;
+        ASSERT_TRUE(FitTrack(track, options, result));
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_GT(reports.front(), 0.0);
+        EXPECT_LT(reports.front(), 0.5);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_EQ(reports.back(), 1.0);
+    }
+}
+
+// A line through the same place twice, whose curves pass every point to rounding: the worst of
+// them may then be a path point, and no point may be taken twice (each path point a later
+// track point than the one before).
+TEST(TrackFit, NeverTakesAPointTwice)
+{
+    const std::vector<Vec3d> track = {Sphere(kPlanetRadius, 6, 7), Sphere(kPlanetRadius, 1, 7),
+                                      Sphere(kPlanetRadius, 4, 7), Sphere(kPlanetRadius, 6, 7),
+                                      Sphere(kPlanetRadius, 0, 7)};
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        FitOptions options;
+        options.closed = closed;
+        options.maxPoints = 50;
+        FitResult result;
+        ASSERT_TRUE(FitTrack(track, options, result));
+        std::size_t next = 0;
+        for (const Vec3d& p : result.points) {
+            while (next < track.size() && !(track[next] == p))
+                ++next;
+            ASSERT_LT(next, track.size());
+            ++next;
+        }
+        EXPECT_LE(result.deviation, kAgreement * Size(track));
+    }
+}
+
 // A straight track is met by its two ends; the fewest points are found below the greedy start.
 TEST(TrackFit, StraightTrackNeedsOnlyItsEnds)
 {
@@ -219,6 +356,65 @@ TEST(DouglasPeucker, KeepsTheCornerFirst)
     EXPECT_EQ(DouglasPeuckerKeep(track, 100).size(), track.size());
 }
 
+// The straightforward form: every stretch scanned point by point for its farthest point from the
+// chord (the first of equals), the stretch of the farthest one split next (the earlier on ties).
+std::vector<std::size_t> PlainDouglasPeucker(const std::vector<Vec3d>& track, std::size_t count)
+{
+    struct Open
+    {
+        double distance;
+        std::size_t first, last, farthest;
+    };
+    auto scan = [&track](std::size_t first, std::size_t last) {
+        Open s{-1.0, first, last, first};
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const Vec3d ab = track[last] - track[first];
+            const Vec3d ap = track[i] - track[first];
+            const double ll = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+            const double u =
+                ll > 0.0 ? std::clamp((ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / ll, 0.0, 1.0)
+                         : 0.0;
+            const Vec3d r = ap - ab * u;
+            const double d = r.x * r.x + r.y * r.y + r.z * r.z;
+            if (d > s.distance) {
+                s.distance = d;
+                s.farthest = i;
+            }
+        }
+        return s;
+    };
+    std::vector<std::size_t> kept = {0, track.size() - 1};
+    std::vector<Open> open = {scan(0, track.size() - 1)};
+    while (kept.size() < count && !open.empty()) {
+        std::size_t top = 0;
+        for (std::size_t k = 1; k < open.size(); ++k)
+            if (open[k].distance > open[top].distance ||
+                (open[k].distance == open[top].distance && open[k].farthest < open[top].farthest))
+                top = k;
+        const Open s = open[top];
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(top));
+        if (s.last - s.first < 2)
+            continue;
+        kept.push_back(s.farthest);
+        open.push_back(scan(s.first, s.farthest));
+        open.push_back(scan(s.farthest, s.last));
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// The ranking's search over boxes of the track picks the same points as a scan of every point,
+// ties and collinear runs (the parallel passes) included.
+TEST(DouglasPeucker, PicksWhatAScanOfEveryPointPicks)
+{
+    std::mt19937 random(31);
+    for (int family = 0; family < 4; ++family) {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const std::vector<Vec3d> track = LongTrack(family, 5000, random);
+        EXPECT_EQ(DouglasPeuckerKeep(track, 300), PlainDouglasPeucker(track, 300));
+    }
+}
+
 TEST(DropDuplicates, DropsRepeatsAndKeepsTheEnds)
 {
     const Vec3d a(0, 0, 0);
@@ -230,6 +426,10 @@ TEST(DropDuplicates, DropsRepeatsAndKeepsTheEnds)
     EXPECT_EQ(DropDuplicates({a, b, c, c + Vec3d(0, 5e-4, 0)}, 1e-3),
               (std::vector<Vec3d>{a, b, c + Vec3d(0, 5e-4, 0)}));
     EXPECT_EQ(DropDuplicates({a, a, a}, 1e-3), (std::vector<Vec3d>{a}));
+    // A jittered repeat of the first point: the first one stays, as the start of the path.
+    const Vec3d aJitter(0, 4e-4, 0);
+    EXPECT_EQ(DropDuplicates({a, aJitter, b, c}, 1e-3), (std::vector<Vec3d>{a, b, c}));
+    EXPECT_EQ(DropDuplicates({aJitter, a, b}, 1e-3), (std::vector<Vec3d>{aJitter, b}));
 }
 
 // Two stretches pass within 5 m of each other; the nearest one must be found from either side,

@@ -52,9 +52,7 @@ TEST(ProjectLoadingFromStreams, ReadsOnlyAsFarAsNeeded)
         writing = false;
     });
     EXPECT_FALSE(LoadProject(fifo.string(), &loaded, &error));
-    EXPECT_EQ(error, fifo.string() + ": the input is not a regular file and holds more than " +
-                         std::to_string(kProjectMaxStreamBytes) +
-                         " bytes, the most a project is read from such an input");
+    EXPECT_EQ(error, fifo.string() + ": larger than 64 MB, refused");
     std::vector<char> sink(64 * 1024);
     for (bool done = false; !done;) { // the rest, so that the writer can finish
         done = !writing;

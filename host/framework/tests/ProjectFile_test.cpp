@@ -520,12 +520,8 @@ TEST_F(ProjectSaving, FailedSaveLeavesThePreviousFile)
          {std::size_t{0}, std::size_t{1}, std::size_t{12}, std::size_t{40}, total / 2, total - 1}) {
         SCOPED_TRACE(k);
         EXPECT_FALSE(SaveProject(path.string(), {m_first.get(), m_second.get()}, &error, k));
-        const std::string start = path.string() + ": writing the new file failed after ";
-        const std::string end =
-            " bytes: the write limit was reached; the previous file is unchanged";
-        EXPECT_EQ(error.rfind(start, 0), 0u) << error;
-        ASSERT_GE(error.size(), end.size());
-        EXPECT_EQ(error.substr(error.size() - end.size()), end);
+        EXPECT_EQ(error, path.string() + ": cannot write: the write limit was reached; the "
+                                         "previous file is unchanged");
         EXPECT_EQ(FileBytes(path), previous);
         EXPECT_EQ(FolderEntries(), std::vector<fs::path>{"scene.vxp"});
     }
@@ -542,22 +538,21 @@ TEST_F(ProjectSaving, UnusablePathsAndObjectsAreReported)
 
     const fs::path missing = m_folder / "missing" / "scene.vxp";
     EXPECT_FALSE(SaveProject(missing.string(), {m_first.get()}, &error));
-    EXPECT_EQ(error, missing.string() + ": cannot create a temporary file in the folder \"" +
-                         (m_folder / "missing").string() + "\": No such file or directory");
+    EXPECT_EQ(error, missing.string() + ": cannot create a file in " +
+                         (m_folder / "missing").string() + ": No such file or directory");
 
     const fs::path underFile = path / "inner.vxp"; // the parent is a regular file
     EXPECT_FALSE(SaveProject(underFile.string(), {m_first.get()}, &error));
     // The reason is the system's: POSIX says the parent is not a folder, Windows that the path
     // does not exist.
-    const std::string underFilePrefix = underFile.string() +
-                                        ": cannot create a temporary file in the folder \"" +
-                                        path.string() + "\": ";
+    const std::string underFilePrefix =
+        underFile.string() + ": cannot create a file in " + path.string() + ": ";
     EXPECT_TRUE(error == underFilePrefix + "Not a directory" ||
                 error == underFilePrefix + "No such file or directory")
         << error;
 
     EXPECT_FALSE(SaveProject(m_folder.string(), {m_first.get()}, &error));
-    EXPECT_EQ(error, m_folder.string() + ": the path is a folder, not a project file");
+    EXPECT_EQ(error, m_folder.string() + ": is a folder");
 
     // Objects that cannot be saved stop the save before the disk is touched.
     m_second->payload = kUnsavablePayload;
@@ -583,8 +578,8 @@ TEST_F(ProjectSaving, UnreadableFilesAreNamed)
     std::string error;
     const fs::path missing = m_folder / "none.vxp";
     EXPECT_FALSE(LoadProject(missing.string(), &loaded, &error));
-    EXPECT_EQ(error, missing.string() + ": no such file");
+    EXPECT_EQ(error, missing.string() + ": cannot open: No such file or directory");
     EXPECT_FALSE(LoadProject(m_folder.string(), &loaded, &error));
-    EXPECT_EQ(error, m_folder.string() + ": the path is a folder, not a project file");
+    EXPECT_EQ(error, m_folder.string() + ": is a folder, not a project file");
     EXPECT_TRUE(loaded.empty());
 }

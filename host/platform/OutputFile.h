@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Every file the program writes goes through an OutputFile, which checks every write, the final
+// Every file the host and its program write goes through an OutputFile (the project save, every
+// output of qzhost, the video's and the frames' bytes), which checks every write, the final
 // flush and (for regular files) the sync to the disk, and never leaves a partial file:
 // - a regular file, or a new one, is written to a temporary file in the same folder and
 //   replaces the old file only on Commit, so the path shows the old content or the complete
