@@ -27,7 +27,7 @@ inline Vec3d SpanTangent(const PowerSpan& s, double u)
 
 inline double SP_NurbsCurve::SampleParameter(std::uint32_t k) const
 {
-    const SampleBlock& block = m_sampleBlocks[k >> kBlockShift];
+    const SampleBlock& block = m_blockParameters[k >> kBlockShift];
     const std::uint32_t offset = k & (kSamplesPerBlock - 1u);
     if (block.uniform)
         return block.start + static_cast<double>(offset) * block.increment;
@@ -41,7 +41,7 @@ inline const PowerSpan& SP_NurbsCurve::SampleSpan(std::uint32_t k, double t) con
 {
     // The rebuild moves on to the next span once t reaches its end; the last span takes the rest.
     const CurveWorkspace& ws = *m_workspace;
-    int span = m_sampleBlocks[k >> kBlockShift].span;
+    int span = m_blockSpans[k >> kBlockShift];
     while (span < ws.lastSpan && !(t < ws.spans[static_cast<std::size_t>(span)].end))
         ++span;
     return ws.spans[static_cast<std::size_t>(span)];
@@ -78,7 +78,7 @@ inline void SP_NurbsCurve::SamplePairSpans(std::uint32_t k, double& t0, double& 
     t0 = SampleParameter(k);
     t1 = t0 + m_sampleStep;
     const PowerSpan* spans = ws.spans.data();
-    int span = m_sampleBlocks[k >> kBlockShift].span;
+    int span = m_blockSpans[k >> kBlockShift];
     while (span < ws.lastSpan && !(t0 < spans[span].end))
         ++span;
     s0 = spans + span;
@@ -163,33 +163,45 @@ inline void SP_NurbsCurve::SampleBendPair(std::uint32_t k, const Vec3d& tangent0
     // SampleBend of samples k and k + 1: their windows start and end one sample apart (or at the
     // same clipped sample), so each pair of window ends is one paired lookup; a loop's as well,
     // away from its seam (LoopBendPair).
+    const int b = static_cast<int>(k);
+    const int count = static_cast<int>(m_sampleCount);
+    const double square0 =
+        tangent0.x * tangent0.x + tangent0.y * tangent0.y + tangent0.z * tangent0.z;
+    const double square1 =
+        tangent1.x * tangent1.x + tangent1.y * tangent1.y + tangent1.z * tangent1.z;
+    Vec3d before0;
+    Vec3d before1;
+    Vec3d after0;
+    Vec3d after1;
+    if (b > kBendHalfWindow && b + kBendHalfWindow < count - 1) {
+        // Both windows whole, clear of the ends and of a loop's seam (whose period is count - 1):
+        // 2 kBendHalfWindow differences each, open or closed.
+        SampleTangentPair(static_cast<std::uint32_t>(b - kBendHalfWindow - 1), before0, before1);
+        SampleTangentPair(static_cast<std::uint32_t>(b + kBendHalfWindow - 1), after0, after1);
+        const double differences = 2.0 * kBendHalfWindow;
+        bend0 = square0 > 0.0 ? (after0 - before0) * (1.0 / (differences * std::sqrt(square0)))
+                              : Vec3d();
+        bend1 = square1 > 0.0 ? (after1 - before1) * (1.0 / (differences * std::sqrt(square1)))
+                              : Vec3d();
+        return;
+    }
     if (m_closed) {
         LoopBendPair(k, tangent0, tangent1, bend0, bend1);
         return;
     }
-    const int b = static_cast<int>(k);
-    const int count = static_cast<int>(m_sampleCount);
     const int low0 = b - kBendHalfWindow < 1 ? 1 : b - kBendHalfWindow;
     const int low1 = b + 1 - kBendHalfWindow < 1 ? 1 : b + 1 - kBendHalfWindow;
     const int high0 = b + kBendHalfWindow - 1 > count - 1 ? count - 1 : b + kBendHalfWindow - 1;
     const int high1 = b + kBendHalfWindow > count - 1 ? count - 1 : b + kBendHalfWindow;
-    Vec3d before0;
-    Vec3d before1;
     SampleTangentPair(static_cast<std::uint32_t>(low0 - 1), before0, before1);
     if (low1 == low0)
         before1 = before0;
-    Vec3d after0;
-    Vec3d after1;
     if (high0 + 1 < count) { // then high1 = high0 + 1: only the last sample clips the end
         SampleTangentPair(static_cast<std::uint32_t>(high0), after0, after1);
     } else {
         after0 = SampleTangent(static_cast<std::uint32_t>(high0));
         after1 = after0;
     }
-    const double square0 =
-        tangent0.x * tangent0.x + tangent0.y * tangent0.y + tangent0.z * tangent0.z;
-    const double square1 =
-        tangent1.x * tangent1.x + tangent1.y * tangent1.y + tangent1.z * tangent1.z;
     bend0 = square0 > 0.0 ? (after0 - before0) *
                                 (1.0 / (static_cast<double>(high0 - low0 + 1) * std::sqrt(square0)))
                           : Vec3d();

@@ -12,10 +12,10 @@ constexpr std::uint32_t kSamplesPerRecord = 1024; // table resolution; samples s
 constexpr std::uint32_t kSpareEntries = 10;       // never read; absorbs one write past the end
 constexpr int kLoopExtraKnots = 3; // periodic knots u(-2), u(-1) and u(n) beside u(0 .. n - 1)
 
-// The block directory's parameters of a table of count samples a step apart (spans 0): they
-// depend on the count alone, and accumulating every sample's parameter costs a tenth of a
-// 64-point rebuild, so each count's are worked out once per process and copied. Throws
-// std::bad_alloc when memory is short.
+// The block directory's parameters of a table of count samples a step apart: they depend on the
+// count alone, and accumulating every sample's parameter costs a tenth of a 64-point rebuild, so
+// each count's are worked out once per process and shared by its curves (a map's entries stay
+// where they are while others are added). Throws std::bad_alloc when memory is short.
 const std::vector<SampleBlock>& BlockParameters(std::uint32_t count, double step)
 {
     static std::mutex guard;
@@ -107,9 +107,9 @@ bool CurveWorkspace::ReserveDense(int recordCount)
 }
 
 SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
-    : m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount), m_pointCount(pointCount),
-      m_degree(0), m_closed(closed && pointCount >= kMinLoopPoints), m_tablesBuilt(false),
-      m_usable(false)
+    : m_blockParameters(nullptr), m_sampleCount(0), m_sampleStep(0.0), m_userPointCount(pointCount),
+      m_pointCount(pointCount), m_degree(0), m_closed(closed && pointCount >= kMinLoopPoints),
+      m_tablesBuilt(false), m_usable(false)
 {
     if (order <= 1)
         order = 2;
@@ -126,7 +126,8 @@ SP_NurbsCurve::SP_NurbsCurve(int order, unsigned pointCount, bool closed)
         // Without memory the curve stays inert: no records, no samples, every query answers 0.
         ReleaseLazySamples();
         m_sampleLengths.clear();
-        m_sampleBlocks.clear();
+        m_blockParameters = nullptr;
+        m_blockSpans.clear();
         m_points.clear();
         m_workspace.reset();
         m_sampleCount = 0;
@@ -143,7 +144,8 @@ void SP_NurbsCurve::AllocateSamples()
     m_sampleStep = 1.0 / static_cast<double>(m_sampleCount - 1u);
     m_sampleLengths.assign(m_sampleCount + kSpareEntries, 0.0);
     const std::vector<SampleBlock>& directory = BlockParameters(m_sampleCount, m_sampleStep);
-    m_sampleBlocks.assign(directory.begin(), directory.end());
+    m_blockSpans.assign(directory.size(), 0);
+    m_blockParameters = directory.data();
 }
 
 bool SP_NurbsCurve::EnsureLazySamples()

@@ -15,13 +15,13 @@ constexpr int kCurveOrder = 3; // the rebuild makes quadratic curves only
 constexpr std::uint32_t kMinLoopPoints = 3;
 
 // A run of kSamplesPerBlock samples of a built table: where its parameters start and how they go
-// on, and the span its first sample lies in, enough to give any of its samples from the power
-// form without storing them.
+// on. With the span its first sample lies in (kept per curve, beside it) enough to give any of
+// its samples from the power form without storing them. The parameters depend on the sample count
+// alone, so curves of one count share one directory of them.
 struct SampleBlock
 {
     double start = 0.0;     // parameter of the block's first sample, accumulated by addition
     double increment = 0.0; // the block's steps all add exactly this (when uniform)
-    std::int32_t span = 0;  // span of the first sample (set by the rebuild)
     bool uniform = false;   // start + k increment is sample k's accumulated parameter exactly
 };
 
@@ -176,7 +176,11 @@ private:
     // Built tables store per sample only its arc length; points, tangents and bends come from
     // the power form. The four lazy columns are empty unless a lookup ran on tables not built.
     std::vector<double> m_sampleLengths; // m_sampleCount + 10, arc length from t = 0, scene units
-    std::vector<SampleBlock> m_sampleBlocks; // one per kSamplesPerBlock samples
+    // One per kSamplesPerBlock samples: the parameters, shared by every curve of this sample count
+    // (owned by the process's directory of counts, never freed), and the span of each block's
+    // first sample (set by the rebuild).
+    const SampleBlock* m_blockParameters;
+    std::vector<std::int32_t> m_blockSpans;
     std::vector<Vec3d> m_samplePoints;       // lazy: m_sampleCount + 10
     std::vector<Vec3d> m_sampleTangents;     // lazy: first derivative (not normalised)
     std::vector<Vec3d> m_sampleBends;        // lazy: the exact second derivative

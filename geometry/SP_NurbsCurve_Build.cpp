@@ -111,7 +111,7 @@ void SP_NurbsCurve::BuildSampleTables()
     CurveWorkspace& ws = *m_workspace;
     const int count = static_cast<int>(m_sampleCount);
     double* lengths = m_sampleLengths.data();
-    FillSampleLengths(ws, m_sampleStep, count, lengths, m_sampleBlocks.data());
+    FillSampleLengths(ws, m_sampleStep, count, lengths, m_blockSpans.data());
     UpdateLengthIndex();
 }
 

@@ -237,7 +237,7 @@ bool SP_NurbsCurve::ReplayBisection(double s, double& t) const
     const int k = StepHolding(lengths, count, IndexedGuess(*m_workspace, count, s, total), s);
     // The answer lies between samples k and k + 1 (to within one sample); start fetching the
     // block the final SampleAt evaluates from while the replay runs.
-    __builtin_prefetch(&m_sampleBlocks[static_cast<std::uint32_t>(k) >> kBlockShift]);
+    __builtin_prefetch(&m_blockSpans[static_cast<std::uint32_t>(k) >> kBlockShift]);
     const double a = lengths[k];
     const double b = lengths[k + 1];
     // Also where the search's step does not hold s at all (it always does: a search that strayed

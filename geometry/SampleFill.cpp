@@ -257,7 +257,7 @@ double SampleStepRefined(const PowerSpan& s, double a, double b, double fa, doub
 // this arithmetic. A vector path takes every run of samples whose steps lie inside their span
 // (all but a few around each knot); the scalar steps below take the rest.
 void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* lengths,
-                       SampleBlock* blocks)
+                       std::int32_t* blockSpans)
 {
     const StepRule rule;
     const SampleRunFill run = SampleRunFillOf(ActiveSampleFillPath());
@@ -274,13 +274,14 @@ void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* le
             // Never sample 0: its step would start at -h, before the first span, so no run
             // takes it.
             if (run != nullptr) {
-                i = run(vectorRule, s, span, h, i, count, end, t, previousSpeed, lengths, blocks);
+                i = run(vectorRule, s, span, h, i, count, end, t, previousSpeed, lengths,
+                        blockSpans);
                 if (!(i < count && t < end))
                     break;
             }
             const double speed = SampleSpeed(s, t);
             if ((static_cast<std::uint32_t>(i) & (kSamplesPerBlock - 1u)) == 0u) // a block's first
-                blocks[static_cast<std::uint32_t>(i) >> kBlockShift].span = span;
+                blockSpans[static_cast<std::uint32_t>(i) >> kBlockShift] = span;
             // The step [t - h, t]; its start shares the previous sample's speed.
             if (i == 0)
                 lengths[0] = 0.0;

@@ -19,9 +19,9 @@ enum class SampleFillPath {
 };
 
 // Fills lengths[0 .. count - 1] for count samples a step h apart (t_0 = 0, t_k = t_(k-1) + h,
-// accumulated) and the span of every block's first sample, from the power form in ws.
+// accumulated) and blockSpans[b], the span of block b's first sample, from the power form in ws.
 void FillSampleLengths(const CurveWorkspace& ws, double h, int count, double* lengths,
-                       SampleBlock* blocks);
+                       std::int32_t* blockSpans);
 
 // Test hook: every later fill runs on path (Automatic restores the choice by the processor).
 // False, and the choice left as it was, when this build or this processor has no such path.
@@ -60,7 +60,7 @@ double SampleStepRefined(const PowerSpan& s, double a, double b, double fa, doub
 // previousSpeed moved on to it.
 using SampleRunFill = int (*)(const SampleFillRule& rule, const PowerSpan& s, int span, double h,
                               int i, int count, double end, double& t, double& previousSpeed,
-                              double* lengths, SampleBlock* blocks);
+                              double* lengths, std::int32_t* blockSpans);
 
 // The vector path of an instruction set, null where this build has none or the processor (and
 // its operating system, which must save the wide registers) lacks the instructions.

@@ -39,7 +39,8 @@ template <class Lanes> typename Lanes::V PolynomialSpeed(const PowerSpan& s, typ
 
 template <class Lanes>
 int FillRuns(const SampleFillRule& rule, const PowerSpan& s, int span, double h, int i, int count,
-             double end, double& tNext, double& previousSpeed, double* lengths, SampleBlock* blocks)
+             double end, double& tNext, double& previousSpeed, double* lengths,
+             std::int32_t* blockSpans)
 {
     using V = typename Lanes::V;
     constexpr int kLanes = Lanes::kCount;
@@ -118,7 +119,7 @@ int FillRuns(const SampleFillRule& rule, const PowerSpan& s, int span, double h,
         const std::uint32_t firstBlockSample =
             (static_cast<std::uint32_t>(i) + (kSamplesPerBlock - 1u)) & ~(kSamplesPerBlock - 1u);
         if (firstBlockSample < static_cast<std::uint32_t>(i + kLanes))
-            blocks[firstBlockSample >> kBlockShift].span = span;
+            blockSpans[firstBlockSample >> kBlockShift] = span;
 
         speedBefore = fb[kLanes - 1];
         t = last + h;

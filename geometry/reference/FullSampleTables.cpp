@@ -29,7 +29,7 @@ FullSampleTables::FullSampleTables(SP_NurbsCurve& built) : curve(&built)
 std::size_t FullSampleTables::CurveTableBytes(const SP_NurbsCurve& c)
 {
     return c.m_sampleLengths.capacity() * sizeof(double) +
-           c.m_sampleBlocks.capacity() * sizeof(SampleBlock) +
+           c.m_blockSpans.capacity() * sizeof(std::int32_t) +
            (c.m_samplePoints.capacity() + c.m_sampleTangents.capacity() +
             c.m_sampleBends.capacity()) *
                sizeof(Vec3d) +

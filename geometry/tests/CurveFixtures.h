@@ -28,12 +28,9 @@ struct SP_NurbsCurveTestPeer
     }
     static const std::vector<double>& Lengths(const SP_NurbsCurve& c) { return c.m_sampleLengths; }
     static std::vector<std::uint8_t>& Ready(SP_NurbsCurve& c) { return c.m_sampleReady; }
-    static std::vector<std::int32_t> BlockSpans(const SP_NurbsCurve& c)
+    static const std::vector<std::int32_t>& BlockSpans(const SP_NurbsCurve& c)
     {
-        std::vector<std::int32_t> spans;
-        for (const SampleBlock& block : c.m_sampleBlocks)
-            spans.push_back(block.span);
-        return spans;
+        return c.m_blockSpans;
     }
     // Every length no fill could give, so that an entry a fill leaves alone shows.
     static void PoisonLengths(SP_NurbsCurve& c)

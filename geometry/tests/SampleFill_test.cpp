@@ -79,9 +79,7 @@ TEST(SampleFillRuns, FillEveryWholeRunInsideTheSpanAndLeaveTheRest)
             continue;
         std::vector<double> lengths(expected);
         std::fill(lengths.begin() + helix.first, lengths.end(), -1.0);
-        std::vector<SampleBlock> blocks(curve.SampleCount() / kSamplesPerBlock + 1);
-        for (SampleBlock& b : blocks)
-            b.span = -1;
+        std::vector<std::int32_t> blocks(curve.SampleCount() / kSamplesPerBlock + 1, -1);
         double t = Peer::SampleParameter(curve, helix.first);
         double speed = SampleSpeed(curve, helix.first - 1);
         const int next =
@@ -99,7 +97,7 @@ TEST(SampleFillRuns, FillEveryWholeRunInsideTheSpanAndLeaveTheRest)
         for (std::uint32_t b = 0; b < blocks.size(); ++b) {
             const std::uint32_t k = b * kSamplesPerBlock;
             const bool filled = k >= helix.first && k < static_cast<std::uint32_t>(next);
-            EXPECT_EQ(blocks[b].span, filled ? HelixSpan::kSpan : -1) << "block " << b;
+            EXPECT_EQ(blocks[b], filled ? HelixSpan::kSpan : -1) << "block " << b;
         }
     }
 }
@@ -135,7 +133,7 @@ TEST(SampleFillRuns, LeaveARunThatDoesNotLieWhollyInsideToTheScalarSteps)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", lanes " + std::to_string(p.lanes));
             std::vector<double> lengths(curve.SampleCount() + 16, -1.0);
-            std::vector<SampleBlock> blocks(curve.SampleCount() / kSamplesPerBlock + 1);
+            std::vector<std::int32_t> blocks(curve.SampleCount() / kSamplesPerBlock + 1);
             const double t0 = Peer::SampleParameter(curve, c.from);
             double t = t0;
             double speed = 1.0;
@@ -207,7 +205,7 @@ void ExpectEveryPathFillsAsTheScalarPath(const PowerSpan& s, double h, int count
     ws.firstSpan = 0;
     ws.lastSpan = 0;
     std::vector<double> expected(static_cast<std::size_t>(count));
-    std::vector<SampleBlock> blocks(static_cast<std::size_t>(count) / kSamplesPerBlock + 1);
+    std::vector<std::int32_t> blocks(static_cast<std::size_t>(count) / kSamplesPerBlock + 1);
     ASSERT_TRUE(ForceSampleFillPath(SampleFillPath::Scalar));
     FillSampleLengths(ws, h, count, expected.data(), blocks.data());
     for (const VectorPath& p : kVectorPaths) {
