@@ -23,6 +23,11 @@ constexpr double kCornerSlack = 1e-9;
 // a projected raster's edges are curved in latitude and longitude, its corners' box is not
 // quite its bounds.
 constexpr double kBoundsMargin = 0.02;
+// Metres above the sphere that ground may have: below the deepest ocean floor (about -11 km) and
+// far above the highest mountain of any planet (about 22 km), the plausible range of track heights
+// too. Outside it a cell holds no ground.
+constexpr double kLowestGround = -12000.0;
+constexpr double kHighestGround = 1000000.0;
 // Points taken along each edge of a projected raster for its bounds: its edges are curves in
 // latitude and longitude and may reach further than its corners (towards a pole, most).
 constexpr int kEdgeSamples = 64;
@@ -516,7 +521,12 @@ double RasterTerrain::CellHeight(std::size_t index, long column, long row) const
     // The no-data value is compared exactly, as stored: it marks cells, it is no measurement.
     if (!std::isfinite(value) || (raster.hasNoData && value == raster.noData))
         return 0.0; // no data: the sphere
-    return value * raster.scale + raster.offset;
+    const double height = value * raster.scale + raster.offset;
+    // A height no ground has is a hole marked without a declared no-data value (the largest
+    // float, say): no data too.
+    if (height < kLowestGround || height > kHighestGround)
+        return 0.0;
+    return height;
 }
 
 bool RasterTerrain::EvictOldest() const

@@ -110,6 +110,23 @@ TEST(RasterTerrain, ConeFollowsItsFormulaWithinOneCellOfSlope)
     }
 }
 
+// Holes marked without a declared no-data value, as the largest float either way: no ground
+// has such heights, so they read as the sphere too.
+TEST(RasterTerrain, UndeclaredHoleMarksAreTheSphere)
+{
+    TestFolder folder;
+    RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
+    spec.float32 = true;
+    const double largest = 3.4028234663852886e38;
+    WriteRaster(folder.Path("marked.tif"), spec, [&](int c, int r) {
+        return c == 4 && r == 4 ? largest : c == 6 && r == 6 ? -largest : 500.0;
+    });
+    RasterTerrain terrain = Opened({folder.Path("marked.tif")});
+    EXPECT_NEAR(terrain.HeightAt(9.55, 0.45), 0.0, 1e-9);   // cell (4, 4)
+    EXPECT_NEAR(terrain.HeightAt(9.35, 0.65), 0.0, 1e-9);   // cell (6, 6)
+    EXPECT_NEAR(terrain.HeightAt(9.85, 0.15), 500.0, 1e-9); // cell (1, 1)
+}
+
 TEST(RasterTerrain, NoDataCellsAreTheSphere)
 {
     TestFolder folder;
@@ -131,7 +148,7 @@ TEST(RasterTerrain, TilesWithSamplesOnTheAntimeridianAndThePoleOverhangThem)
     const double cell = 0.05;
     const auto eastward = [](double lon, double lat) {
         const double east = lon < 0.0 ? lon + 360.0 : lon; // degrees east, on across the line
-        return 1000.0 + 400.0 * (east - 179.0) + 20.0 * (lat - 59.0);
+        return 1000.0 + 4.0 * (east - 179.0) + 20.0 * (lat - 59.0); // within any ground's heights
     };
     WriteFormula(folder.Path("east.tif"),
                  GeographicRaster(179.0 - cell / 2, 60.0 + cell / 2, 21, 21, cell), eastward);
