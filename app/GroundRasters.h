@@ -24,6 +24,8 @@ public:
     // Throws a CommandError naming the raster when a block could not be read while the work ran
     // (such a block read as the sphere): called before a command writes its outputs.
     void RequireReadable() const;
+    // The first such failure ("<file>: <reason>"), empty while there was none.
+    std::string ReadFault() const;
 
     // The rasters installed now, or null.
     static const GroundRasters* Installed();

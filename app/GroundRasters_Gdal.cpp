@@ -37,6 +37,11 @@ GroundRasters::~GroundRasters()
     g_installed = nullptr;
 }
 
+std::string GroundRasters::ReadFault() const
+{
+    return m_impl ? m_impl->terrain.ReadFault() : std::string();
+}
+
 void GroundRasters::RequireReadable() const
 {
     if (m_impl && !m_impl->terrain.ReadFault().empty())

@@ -18,6 +18,11 @@ GroundRasters::~GroundRasters() = default;
 
 void GroundRasters::RequireReadable() const {}
 
+std::string GroundRasters::ReadFault() const
+{
+    return {};
+}
+
 const GroundRasters* GroundRasters::Installed()
 {
     return nullptr;

@@ -1,5 +1,7 @@
 #include "ViewerWindow.h"
 
+#include "GroundRasters.h"
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
@@ -182,6 +184,7 @@ bool ViewerWindow::Frame(const std::string* screenshot, std::string* error)
     glfwGetFramebufferSize(m_window, &m_framebufferWidth, &m_framebufferHeight);
     UpdateCamera();
     DrawScene(m_framebufferWidth, m_framebufferHeight);
+    ReportGroundFault();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     bool written = true;
     if (screenshot != nullptr)
@@ -193,6 +196,20 @@ bool ViewerWindow::Frame(const std::string* screenshot, std::string* error)
     }
     UpdateTitle();
     return written;
+}
+
+// A raster block that could not be read shows as the sphere, and a drop there lands on it: the
+// user is told once, as the commands refuse to write over such ground.
+void ViewerWindow::ReportGroundFault()
+{
+    const GroundRasters* ground = GroundRasters::Installed();
+    if (m_groundFaultShown || ground == nullptr)
+        return;
+    const std::string fault = ground->ReadFault();
+    if (fault.empty())
+        return;
+    m_groundFaultShown = true;
+    Report(fault + "; the ground there reads as the sphere, and drops onto it land there");
 }
 
 void ViewerWindow::OnClose()

@@ -49,6 +49,7 @@ public:
     // The status line: an error (red, with its reason; also on standard error) or a piece of
     // information (the normal colour; also on standard output). The next action clears it.
     void Report(const std::string& message);
+    void ReportGroundFault();
     void Inform(const std::string& message);
     void ClearStatus();
     const std::string& Status() const { return m_status; }
@@ -205,6 +206,7 @@ private:
     Vec3d m_createLast;
 
     std::string m_status;
+    bool m_groundFaultShown = false; // a raster's read failure was reported
     bool m_statusError = false;
     std::string m_title;
     std::vector<PanelSection> m_panelSections;
