@@ -42,11 +42,21 @@ void RegisterDrivers()
     });
 }
 
-// GDAL's message for the last failure, or fallback when it gave none.
-std::string GdalReason(const std::string& fallback)
+// GDAL's message for the last failure about the file at path, or fallback when it gave none.
+// GDAL names the file itself ("<path>: …", "`<path>' not recognized …", "<path>, band 1: …");
+// our messages name it once, in front, so those mentions are left out.
+std::string GdalReason(const std::string& path, const std::string& fallback)
 {
     const char* message = CPLGetLastErrorMsg();
-    return message != nullptr && *message != '\0' ? std::string(message) : fallback;
+    if (message == nullptr || *message == '\0')
+        return fallback;
+    std::string reason = message;
+    for (const std::string& mention : {path + ": ", "`" + path + "' ", path + ", "}) {
+        const std::size_t at = reason.find(mention);
+        if (at != std::string::npos)
+            reason.erase(at, mention.size());
+    }
+    return reason;
 }
 
 // Quiet while GDAL runs: its messages come back through GdalReason, never on standard error.
@@ -191,15 +201,7 @@ bool RasterTerrain::Raster::Open(std::string& fault)
     }
     dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     if (dataset == nullptr) {
-        fault = GdalReason("GDAL cannot open it");
-        // GDAL names the file itself ("<path>: …", "`<path>' not recognized …"); the message
-        // names it once, in front.
-        if (fault.rfind(path + ": ", 0) == 0)
-            fault.erase(0, path.size() + 2);
-        const std::string quoted = "`" + path + "' ";
-        const std::size_t at = fault.find(quoted);
-        if (at != std::string::npos)
-            fault.erase(at, quoted.size());
+        fault = GdalReason(path, "GDAL cannot open it");
         return false;
     }
     if (GDALGetRasterCount(dataset) < 1) {
@@ -250,7 +252,7 @@ bool RasterTerrain::Raster::ReadPlacement(std::string& fault)
     OSRDestroySpatialReference(planeSrs);
     OSRDestroySpatialReference(lonLatSrs);
     if (!lonLat && (fromLonLat == nullptr || toLonLat == nullptr)) {
-        fault = GdalReason("no transformation of its coordinates to latitude and longitude");
+        fault = GdalReason(path, "no transformation of its coordinates to latitude and longitude");
         return false;
     }
     return true;
@@ -277,7 +279,7 @@ bool RasterTerrain::Raster::FindBounds(std::string& fault)
         double longitude = 0.0;
         double latitude = 0.0;
         if (!LonLatOf(corner[0], corner[1], longitude, latitude)) {
-            fault = GdalReason("a corner cannot be transformed to latitude and longitude");
+            fault = GdalReason(path, "a corner cannot be transformed to latitude and longitude");
             return false;
         }
         if (std::fabs(latitude) > 90.0 + latitudeSlack ||
@@ -503,8 +505,8 @@ double RasterTerrain::CellHeight(std::size_t index, long column, long row) const
                          block.values.data(), block.width, blockHeight, GDT_Float64, 0,
                          0) != CE_None) {
             if (m_readFault.empty())
-                m_readFault =
-                    raster.path + ": " + GdalReason("a block of the raster cannot be read");
+                m_readFault = raster.path + ": " +
+                              GdalReason(raster.path, "a block of the raster cannot be read");
             std::fill(block.values.begin(), block.values.end(), 0.0);
         }
         const std::size_t bytes = block.values.size() * sizeof(double);

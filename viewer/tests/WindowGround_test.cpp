@@ -33,7 +33,9 @@ TEST_F(WindowScript, UnreadableRasterBlocksAreReportedOnce)
     const std::size_t at = run.err.find(said);
     ASSERT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(said, at + 1), std::string::npos) << "reported once: " << run.err;
-    EXPECT_NE(run.err.find("cut.tif"), std::string::npos) << run.err;
+    const std::size_t named = run.err.find(raster);
+    ASSERT_NE(named, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(raster, named + 1), std::string::npos) << "named once: " << run.err;
 }
 
 } // namespace windowtest
