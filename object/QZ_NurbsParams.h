@@ -25,7 +25,7 @@ constexpr int kHighestPointCount = static_cast<int>(QZ_Nurbs::kMaxPoints);
 constexpr int kMaxPointIndex = kHighestPointCount - 1;
 constexpr double kNoSelection = -1.0; // below the index range: the first Update fixes it
 
-struct PathParamSpec
+struct PathParamRow
 {
     const char* name;
     PathParamKind kind;
@@ -40,7 +40,7 @@ struct PathParamSpec
     Color color;   // default of a Color parameter
 };
 
-inline const PathParamSpec kPathParams[kPathParamCount] = {
+inline const PathParamRow kPathParams[kPathParamCount] = {
     {"Num Points", PathParamKind::Int, kEditorValue, 0, kNoGroup, 0, true, kLowestPointCount,
      kHighestPointCount, 4.0, Color()},
     {"Flip Direction !", PathParamKind::Int, kEditorButton, 0, kNoGroup, 0, false, 0, 0, 0.0,

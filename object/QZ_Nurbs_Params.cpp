@@ -7,30 +7,30 @@ namespace {
 constexpr int kSubPlugCount = 1;
 
 // A parameter made from its row of the table, owned by owner's parameter array once stored.
-Param* MakeParam(ParamObj* owner, const PathParamSpec& spec)
+Param* MakeParam(ParamObj* owner, const PathParamRow& row)
 {
     Param* param = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
     case PathParamKind::Int: {
-        auto* value = new SParam<int>(owner, static_cast<int>(spec.number));
-        if (spec.ranged)
-            value->SetRange(spec.low, spec.high);
+        auto* value = new SParam<int>(owner, static_cast<int>(row.number));
+        if (row.ranged)
+            value->SetRange(row.low, row.high);
         param = value;
         break;
     }
     case PathParamKind::Double:
-        param = new SParam<double>(owner, spec.number);
+        param = new SParam<double>(owner, row.number);
         break;
     case PathParamKind::Color:
-        param = new SParam<Color>(owner, spec.color);
+        param = new SParam<Color>(owner, row.color);
         break;
     }
     // The attributes in the order the host expects them set.
-    param->evalFlag = spec.evalFlag;
-    param->name = spec.name;
-    param->editorKind = spec.editorKind;
-    param->indexFlag = spec.indexFlag;
-    param->group = spec.group;
+    param->evalFlag = row.evalFlag;
+    param->name = row.name;
+    param->editorKind = row.editorKind;
+    param->indexFlag = row.indexFlag;
+    param->group = row.group;
     return param;
 }
 } // namespace

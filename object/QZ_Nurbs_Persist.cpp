@@ -201,15 +201,15 @@ int QZ_Nurbs::OldVersionParamLoad(int version, VexaInputStream& s)
     for (int index = 0; index < kPathParamCount; ++index) {
         if (stored[index])
             continue;
-        const PathParamSpec& spec = kPathParams[index];
+        const PathParamRow& row = kPathParams[index];
         if (index == kSelectLowParam || index == kSelectHighParam)
             m_params[index]->SetInt(0, context);
-        else if (spec.kind == PathParamKind::Color)
-            m_params[index]->SetColor(spec.color, context);
-        else if (spec.kind == PathParamKind::Double)
-            m_params[index]->SetDouble(spec.number, context);
+        else if (row.kind == PathParamKind::Color)
+            m_params[index]->SetColor(row.color, context);
+        else if (row.kind == PathParamKind::Double)
+            m_params[index]->SetDouble(row.number, context);
         else
-            m_params[index]->SetInt(static_cast<int>(spec.number), context);
+            m_params[index]->SetInt(static_cast<int>(row.number), context);
     }
     return kDone;
 }

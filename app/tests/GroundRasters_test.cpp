@@ -121,8 +121,8 @@ TEST_F(GroundRastersCommand, DropPutsEverySelectedPointAtTheRasterHeightPlusTheO
 
 TEST_F(GroundRastersCommand, RenderShowsTheConeWhereTheCameraPutsIt)
 {
-    const RasterSpec spec = GeographicRaster(6.8, 47.0, 280, 200, 0.005);
-    WriteFormula(Path("cone.tif"), spec, Cone);
+    const RasterLayout layout = GeographicRaster(6.8, 47.0, 280, 200, 0.005);
+    WriteFormula(Path("cone.tif"), layout, Cone);
     const std::string project = PathProject(
         {{46.0, 6.9, 100.0}, {46.1, 6.95, 100.0}, {46.2, 7.0, 100.0}, {46.3, 7.05, 100.0}});
     // Straight down onto the apex from 50 km above the sphere, north up, 60 degrees of view.
@@ -163,7 +163,7 @@ TEST_F(GroundRastersCommand, RefusesRastersThatCannotBeGroundAndWritesNothing)
     const std::string project = PathProject(
         {{46.0, 6.9, 100.0}, {46.1, 6.95, 100.0}, {46.2, 7.0, 100.0}, {46.3, 7.05, 100.0}});
     m_files.Write("notes.tif", "not a raster\n");
-    RasterSpec unplaced = GeographicRaster(7.0, 47.0, 4, 4, 0.1);
+    RasterLayout unplaced = GeographicRaster(7.0, 47.0, 4, 4, 0.1);
     unplaced.placed = false;
     WriteRaster(Path("unplaced.tif"), unplaced, [](int, int) { return 1.0; });
     for (const std::string name : {"notes.tif", "unplaced.tif", "missing.tif"}) {

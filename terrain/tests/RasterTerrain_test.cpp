@@ -20,7 +20,7 @@ double Plane(double longitude, double latitude)
     return 100.0 + 50.0 * longitude - 30.0 * latitude;
 }
 
-RasterSpec GeographicSquare(double west, double north, int cells, double cellDegrees)
+RasterLayout GeographicSquare(double west, double north, int cells, double cellDegrees)
 {
     return GeographicRaster(west, north, cells, cells, cellDegrees);
 }
@@ -39,8 +39,8 @@ RasterTerrain Opened(const std::vector<std::string>& paths)
 TEST(RasterTerrain, PlaneIsExactBetweenCellCentresAndTheSphereOutside)
 {
     TestFolder folder;
-    const RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
-    WriteFormula(folder.Path("plane.tif"), spec, Plane);
+    const RasterLayout layout = GeographicSquare(0.0, 10.0, 10, 0.1);
+    WriteFormula(folder.Path("plane.tif"), layout, Plane);
     RasterTerrain terrain;
     std::string error;
     ASSERT_TRUE(terrain.Add(folder.Path("plane.tif"), error)) << error;
@@ -71,7 +71,7 @@ TEST(RasterTerrain, ReadsHgtTilesAndAsciiGridsAsTheirFormatsLayThemOut)
     // A 3-arc-second tile of 1201 x 1201 samples, its edges on whole degrees: the samples sit
     // on the grid lines, so the cells' corners lie half a sample outside.
     const double step = 1.0 / 1200.0;
-    RasterSpec tile;
+    RasterLayout tile;
     tile.width = 1201;
     tile.height = 1201;
     tile.geoTransform = {7.0 - step / 2, step, 0.0, 47.0 + step / 2, 0.0, -step};
@@ -93,12 +93,12 @@ TEST(RasterTerrain, ReadsHgtTilesAndAsciiGridsAsTheirFormatsLayThemOut)
 TEST(RasterTerrain, ConeFollowsItsFormulaWithinOneCellOfSlope)
 {
     TestFolder folder;
-    const RasterSpec spec = GeographicSquare(7.0, 47.0, 40, 0.025);
+    const RasterLayout layout = GeographicSquare(7.0, 47.0, 40, 0.025);
     const auto cone = [](double lon, double lat) {
         const double distance = std::hypot(lon - 7.5, lat - 46.5); // degrees
         return std::max(0.0, 3000.0 - 6000.0 * distance);          // 6000 m a degree
     };
-    WriteFormula(folder.Path("cone.tif"), spec, cone);
+    WriteFormula(folder.Path("cone.tif"), layout, cone);
     RasterTerrain terrain = Opened({folder.Path("cone.tif")});
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> offset(-0.45, 0.45);
@@ -115,10 +115,10 @@ TEST(RasterTerrain, ConeFollowsItsFormulaWithinOneCellOfSlope)
 TEST(RasterTerrain, UndeclaredHoleMarksAreTheSphere)
 {
     TestFolder folder;
-    RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
-    spec.float32 = true;
+    RasterLayout layout = GeographicSquare(0.0, 10.0, 10, 0.1);
+    layout.float32 = true;
     const double largest = 3.4028234663852886e38;
-    WriteRaster(folder.Path("marked.tif"), spec, [&](int c, int r) {
+    WriteRaster(folder.Path("marked.tif"), layout, [&](int c, int r) {
         return c == 4 && r == 4 ? largest : c == 6 && r == 6 ? -largest : 500.0;
     });
     RasterTerrain terrain = Opened({folder.Path("marked.tif")});
@@ -130,9 +130,9 @@ TEST(RasterTerrain, UndeclaredHoleMarksAreTheSphere)
 TEST(RasterTerrain, NoDataCellsAreTheSphere)
 {
     TestFolder folder;
-    RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
-    spec.noData = -32768.0;
-    WriteRaster(folder.Path("holes.tif"), spec,
+    RasterLayout layout = GeographicSquare(0.0, 10.0, 10, 0.1);
+    layout.noData = -32768.0;
+    WriteRaster(folder.Path("holes.tif"), layout,
                 [](int c, int r) { return c == 4 && r == 4 ? -32768.0 : 500.0; });
     RasterTerrain terrain = Opened({folder.Path("holes.tif")});
     EXPECT_NEAR(terrain.HeightAt(9.55, 0.45), 0.0, 1e-9);   // the centre of cell (4, 4)
@@ -177,11 +177,11 @@ TEST(RasterTerrain, ScaledCellsAreReadInMetres)
 {
     TestFolder folder;
     // Heights stored as decimetres above 1000 m, as compact DEMs store them.
-    RasterSpec spec = GeographicSquare(0.0, 10.0, 10, 0.1);
-    spec.scale = 0.1;
-    spec.offset = 1000.0;
-    spec.noData = -32768.0;
-    WriteRaster(folder.Path("scaled.tif"), spec,
+    RasterLayout layout = GeographicSquare(0.0, 10.0, 10, 0.1);
+    layout.scale = 0.1;
+    layout.offset = 1000.0;
+    layout.noData = -32768.0;
+    WriteRaster(folder.Path("scaled.tif"), layout,
                 [](int c, int r) { return c == 4 && r == 4 ? -32768.0 : 10.0 * c; });
     RasterTerrain terrain = Opened({folder.Path("scaled.tif")});
     EXPECT_NEAR(terrain.HeightAt(9.85, 0.15), 1001.0, 1e-9); // the centre of cell (1, 1)
@@ -190,9 +190,9 @@ TEST(RasterTerrain, ScaledCellsAreReadInMetres)
     EXPECT_NEAR(terrain.HeightAt(9.55, 0.45), 0.0, 1e-9);
 
     // A scale or offset that is no number is no scale: the cells read as stored.
-    spec.scale = std::nan("");
-    spec.offset = std::nan("");
-    WriteRaster(folder.Path("broken.tif"), spec, [](int c, int) { return 10.0 * c; });
+    layout.scale = std::nan("");
+    layout.offset = std::nan("");
+    WriteRaster(folder.Path("broken.tif"), layout, [](int c, int) { return 10.0 * c; });
     EXPECT_NEAR(Opened({folder.Path("broken.tif")}).HeightAt(9.85, 0.15), 10.0, 1e-9);
 }
 
@@ -201,48 +201,48 @@ TEST(RasterTerrain, EveryCellCentreReadsItsCellInRotatedAndPolarRasters)
     TestFolder folder;
     // Each cell holds its own number, so a centre read from a wrong cell, or not found, shows.
     const auto cellValue = [](int c, int r) { return 1000.0 + 7.0 * c + 1.0 / 64.0 * r; };
-    RasterSpec rotated = GeographicSquare(10.0, 20.0, 30, 0.01);
+    RasterLayout rotated = GeographicSquare(10.0, 20.0, 30, 0.01);
     rotated.geoTransform = {10.0, 0.008, 0.006, 20.0, 0.006, -0.008}; // turned by about 37 deg
     // North polar stereographic: 300 km about the pole each way, the pole inside; and a strip
     // 100 to 600 km from it, whose edge nearest the pole reaches 4 degrees further north than
     // its corners.
-    RasterSpec pole;
+    RasterLayout pole;
     pole.srs = "EPSG:3995";
     pole.width = 120;
     pole.height = 120;
     pole.geoTransform = {-300000.0, 5000.0, 0.0, 300000.0, 0.0, -5000.0};
-    RasterSpec strip = pole;
+    RasterLayout strip = pole;
     strip.width = 100;
     strip.height = 50;
     strip.geoTransform = {-500000.0, 10000.0, 0.0, 600000.0, 0.0, -10000.0};
     // UTM zone 60 north, 200 km across the antimeridian at 60 degrees north.
-    RasterSpec across;
+    RasterLayout across;
     across.srs = "EPSG:32660";
     across.width = 40;
     across.height = 40;
     across.geoTransform = {550000.0, 5000.0, 0.0, 6800000.0, 0.0, -5000.0};
     // UTM zone 31 north, across the prime meridian at 45 degrees north.
-    RasterSpec prime = across;
+    RasterLayout prime = across;
     prime.srs = "EPSG:32631";
     prime.width = 28;
     prime.geoTransform = {200000.0, 5000.0, 0.0, 5100000.0, 0.0, -5000.0};
     const struct
     {
         std::string name;
-        RasterSpec spec;
+        RasterLayout layout;
     } cases[] = {{"rotated.tif", rotated},
                  {"pole.tif", pole},
                  {"strip.tif", strip},
                  {"across.tif", across},
                  {"prime.tif", prime}};
     for (const auto& c : cases) {
-        WriteRaster(folder.Path(c.name), c.spec, cellValue);
+        WriteRaster(folder.Path(c.name), c.layout, cellValue);
         RasterTerrain terrain = Opened({folder.Path(c.name)});
-        for (int row = 0; row < c.spec.height; row += 7) {
-            for (int column = 0; column < c.spec.width; column += 3) {
+        for (int row = 0; row < c.layout.height; row += 7) {
+            for (int column = 0; column < c.layout.width; column += 3) {
                 double longitude = 0.0;
                 double latitude = 0.0;
-                CellCentre(c.spec, column, row, longitude, latitude);
+                CellCentre(c.layout, column, row, longitude, latitude);
                 ASSERT_NEAR(terrain.HeightAt(latitude, longitude), cellValue(column, row), 1e-6)
                     << c.name << " cell " << column << ", " << row;
             }
@@ -298,13 +298,13 @@ TEST(RasterTerrain, ProjectedRasterGivesTheGeographicHeights)
     const auto hills = [](double lon, double lat) {
         return 1500.0 + 1000.0 * std::sin(lon * 2.0 * kPi / 0.4) * std::cos(lat * 2.0 * kPi / 0.3);
     };
-    RasterSpec utm;
+    RasterLayout utm;
     utm.srs = "EPSG:32632"; // UTM zone 32 north
     utm.width = 200;
     utm.height = 200;
     utm.geoTransform = {500000.0, 100.0, 0.0, 5110000.0, 0.0, -100.0}; // 100 m cells
     WriteFormula(folder.Path("utm.tif"), utm, hills);
-    const RasterSpec geographic = GeographicSquare(8.9, 46.2, 300, 0.001);
+    const RasterLayout geographic = GeographicSquare(8.9, 46.2, 300, 0.001);
     WriteFormula(folder.Path("geographic.tif"), geographic, hills);
     RasterTerrain projected = Opened({folder.Path("utm.tif")});
     RasterTerrain plain = Opened({folder.Path("geographic.tif")});
@@ -327,15 +327,15 @@ TEST(RasterTerrain, RefusesWhatCannotBeGroundWithTheFileAndTheReason)
 {
     TestFolder folder;
     std::ofstream(folder.Path("notes.tif")) << "not a raster\n";
-    RasterSpec unplaced = GeographicSquare(0.0, 10.0, 4, 0.1);
+    RasterLayout unplaced = GeographicSquare(0.0, 10.0, 4, 0.1);
     unplaced.placed = false;
     WriteRaster(folder.Path("unplaced.tif"), unplaced, [](int, int) { return 1.0; });
-    RasterSpec noSystem = GeographicSquare(0.0, 10.0, 4, 0.1);
+    RasterLayout noSystem = GeographicSquare(0.0, 10.0, 4, 0.1);
     noSystem.srs.clear();
     WriteRaster(folder.Path("nosystem.tif"), noSystem, [](int, int) { return 1.0; });
     WriteRaster(folder.Path("beyond.tif"), GeographicSquare(179.0, 10.0, 20, 0.1),
                 [](int, int) { return 1.0; });
-    RasterSpec oneBlock = GeographicSquare(0.0, 10.0, 2100, 0.0001);
+    RasterLayout oneBlock = GeographicSquare(0.0, 10.0, 2100, 0.0001);
     oneBlock.float32 = true;
     oneBlock.creationOptions = {"BLOCKYSIZE=2100", "COMPRESS=DEFLATE"};
     WriteRaster(folder.Path("oneblock.tif"), oneBlock, [](int, int) { return 0.0; });
@@ -368,7 +368,7 @@ TEST(RasterTerrain, LargeRasterIsReadByBlocksWithinTheCache)
 {
     TestFolder folder;
     // 40,000 x 40,000 cells (6.4 GB as doubles), written sparse: the file stays small.
-    RasterSpec large = GeographicSquare(0.0, 40.0, 40000, 0.001);
+    RasterLayout large = GeographicSquare(0.0, 40.0, 40000, 0.001);
     large.float32 = true;
     large.creationOptions = {"TILED=YES", "SPARSE_OK=TRUE", "BIGTIFF=YES"};
     large.noData = -32768.0;

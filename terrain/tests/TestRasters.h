@@ -8,7 +8,7 @@
 // Elevation rasters made by the tests themselves with GDAL, from a formula, so that what the
 // terrain reads can be checked against the formula that made it.
 
-struct RasterSpec
+struct RasterLayout
 {
     int width = 10;  // cells
     int height = 10; // cells
@@ -28,23 +28,24 @@ struct RasterSpec
 
 // Writes a GeoTIFF at path whose cell (column, row) holds value(column, row); with no value, no
 // cell is written (a sparse file reads as its no-data value).
-void WriteRaster(const std::string& path, const RasterSpec& spec,
+void WriteRaster(const std::string& path, const RasterLayout& layout,
                  const std::function<double(int, int)>& value);
 
-// The raster of spec written in another of GDAL's formats ("SRTMHGT" for a .hgt tile,
+// The raster of layout written in another of GDAL's formats ("SRTMHGT" for a .hgt tile,
 // "AAIGrid" for an ASCII grid with its .prj), as that format's own writer lays it out.
-void WriteRasterAs(const std::string& driver, const std::string& path, const RasterSpec& spec,
+void WriteRasterAs(const std::string& driver, const std::string& path, const RasterLayout& layout,
                    const std::function<double(int, int)>& value);
 
 // A raster in latitude and longitude: columns x rows cells of cell degrees, its north-west corner
 // at north, west.
-RasterSpec GeographicRaster(double west, double north, int columns, int rows, double cell);
+RasterLayout GeographicRaster(double west, double north, int columns, int rows, double cell);
 
 // WriteRaster (or WriteRasterAs with a driver) of formula(longitude, latitude) at every cell's
 // centre.
-void WriteFormula(const std::string& path, const RasterSpec& spec,
+void WriteFormula(const std::string& path, const RasterLayout& layout,
                   const std::function<double(double, double)>& formula,
                   const std::string& driver = "GTiff");
 
 // The longitude and latitude (degrees, WGS 84) of the centre of cell (column, row).
-void CellCentre(const RasterSpec& spec, int column, int row, double& longitude, double& latitude);
+void CellCentre(const RasterLayout& layout, int column, int row, double& longitude,
+                double& latitude);

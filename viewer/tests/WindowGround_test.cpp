@@ -16,15 +16,15 @@ TEST_F(WindowScript, UnreadableRasterBlocksAreReportedOnce)
     const Vec3d p = m_before.paths.at(0).front();
     const double latitude = std::atan2(p.z, std::hypot(p.x, p.y)) * kDegrees;
     const double longitude = std::atan2(p.y, p.x) * kDegrees;
-    RasterSpec spec;
-    spec.width = 512;
-    spec.height = 512;
-    spec.float32 = true;
-    spec.geoTransform = {longitude - 2.0, 4.0 / 512, 0.0, latitude + 2.0, 0.0, -4.0 / 512};
+    RasterLayout layout;
+    layout.width = 512;
+    layout.height = 512;
+    layout.float32 = true;
+    layout.geoTransform = {longitude - 2.0, 4.0 / 512, 0.0, latitude + 2.0, 0.0, -4.0 / 512};
     const std::string raster = m_folder.Path("cut.tif");
     // The cloud-optimised layout keeps the raster's directory first, so the cut leaves a file
     // that opens and blocks that fail.
-    WriteRasterAs("COG", raster, spec, [](int c, int r) { return 500.0 + c + r; });
+    WriteRasterAs("COG", raster, layout, [](int c, int r) { return 500.0 + c + r; });
     std::filesystem::resize_file(raster, std::filesystem::file_size(raster) / 2);
 
     const ProcessResult run = View("wait-frames 3\n", {Project(), "--terrain", raster});
