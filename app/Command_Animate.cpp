@@ -529,12 +529,6 @@ void RunAnimate(const AnimateOptions& options, const std::string& modulePath, st
         key.pose = camera.At(key.time);
         Orient(key, k == 0 ? nullptr : &previous, options.fps);
         key.globe = GlobeAngles(key.pose.frame, planet);
-        // An eye whose distance from the planet centre no longer squares in a double would make
-        // every number after it NaN. The options' bound of 1e150 keeps every flight inside, so
-        // this is a backstop that no command line reaches: no frame that is not finite is written.
-        if (!std::isfinite(key.pose.frame.position.Length()))
-            Fail("the camera at " + NumberText(key.time) +
-                 " s lies beyond the range of numbers (too large a --clearance or --chase)");
         if (!options.clearance)
             below.Check(key.time, key.pose.frame.position);
         outputs.Add(k, key, length);

@@ -260,10 +260,8 @@ void InsertThenDelete(PreviewObject& object, Mouse& mouse, std::ostream& report)
 
 void DropOntoTerrain(PreviewObject& object, std::ostream& report)
 {
-    // "Ground Reference" evaluates the terrain height where the drop asks.
-    RequireParam(object, "Ground Reference").AttachFunction([](FunContext* at) {
-        return globalCore.PlanetHeight(at, 0);
-    });
+    // "Ground Reference" evaluates the terrain where the drop asks: the session plugged the
+    // installed terrain into it when it made the object.
     SetSelectRange(object, kDropLow, kDropHigh);
     SetDoubleParam(object, "Ground Offset", kDropOffset);
     SetIntParam(object, "Drop to ground !", 1);

@@ -111,13 +111,10 @@ std::string PathName(const TrackLine& line, const std::string& trackPath)
     return std::filesystem::path(trackPath).stem().string();
 }
 
-// The "Ground Reference" of a dropped import is the terrain height where the drop asks, as in
-// the host's own drop onto its planet.
+// The "Ground Reference" of a dropped import is the terrain where the drop asks (the session
+// plugs an installed terrain into it when it loads the object), else the sphere.
 void DropAll(PreviewObject& object, std::size_t count)
 {
-    RequireParam(object, "Ground Reference").AttachFunction([](FunContext* at) {
-        return globalCore.PlanetHeight(at, 0);
-    });
     SetSelectRange(object, 0, static_cast<int>(count) - 1);
     SetIntParam(object, "Drop to ground !", 1);
 }
